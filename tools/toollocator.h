@@ -1,0 +1,28 @@
+#pragma once
+
+#include "model/messages.h"
+
+#include <string>
+#include <vector>
+
+/// Folders searched for the tools after the working directory, in order. A Windows
+/// build searches the system folders; a Linux build the folders of our own stand-ins,
+/// found from the program's location (beside it, then <prefix>/libexec/lanterix).
+std::vector<std::string> ToolSearchFolders();
+
+/// The program started as the command interpreter: "cmd" on Windows, our own
+/// interpreter from the search folders on Linux.
+std::string InterpreterProgram();
+
+/// Joins a folder and a file name with the platform's separator.
+std::string JoinPath(const std::string& folder, const std::string& fileName);
+
+/// Path of the executable of tool ("ping", "arp" or "nslookup"): the bare file name when
+/// it lies in the working directory, else the first match in searchFolders. When none
+/// is found, shows the "File error" box (error kind for ping, warning otherwise) and
+/// returns an empty string. Only regular files count.
+std::string FindWindowsCommand(const std::string& tool, IMessages& messages,
+                               const std::vector<std::string>& searchFolders);
+
+/// FindWindowsCommand over ToolSearchFolders().
+std::string FindWindowsCommand(const std::string& tool, IMessages& messages);
