@@ -24,5 +24,5 @@ public:
 
 private:
   std::string text_;
-  std::vector<std::size_t> lineStarts_;  // start of every piece; the last may be empty
+  std::vector<std::size_t> lineStarts_{0};  // start of every piece; the last may be empty
 };
