@@ -1,0 +1,219 @@
+#include "app/mainwindow.h"
+
+#include "app/errorreport.h"
+#include "evaluation/evaluator.h"
+#include "help/helpwindow.h"
+#include "model/networkfile.h"
+#include "tools/cmdwindow.h"
+#include "tools/toollocator.h"
+#include "ui_mainwindow.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QHeaderView>
+
+#include <filesystem>
+
+namespace {
+
+// Design values are at 120 dpi; the window is laid out in Qt's logical pixels (96 dpi).
+constexpr int Scaled(int designPixels) { return (designPixels * 96 + 60) / 120; }
+
+constexpr int kColumnWidths[kGridColumns] = {103, 328, 137, 122, 196, 67};
+
+// Folder part of a file name, without a trailing separator except at the root.
+std::string FolderOf(const std::string& fileName) {
+  const std::filesystem::path folder = std::filesystem::path(fileName).parent_path();
+  if (folder.empty()) return QDir::currentPath().toStdString();
+  return QDir::toNativeSeparators(QString::fromStdString(folder.string())).toStdString();
+}
+
+}  // namespace
+
+TfLanterix::TfLanterix(MessageBoxes& boxes, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      sequencer(prCmd, transcript, aComputers, sPingPath, sArpPath, sNslookupPath),
+      ui(std::make_unique<Ui::TfLanterix>()),
+      grid(*(ui->setupUi(this), ui->sgNetwork)),
+      boxes_(boxes) {
+  boxes_.parent = this;
+
+  QFont heading = ui->StaticText1->font();
+  heading.setBold(true);
+  heading.setPixelSize(Scaled(20));
+  ui->StaticText1->setFont(heading);
+
+  QTableWidget& table = *ui->sgNetwork;
+  table.verticalHeader()->hide();
+  table.horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table.horizontalHeader()->setSectionsMovable(false);
+  table.verticalHeader()->setSectionsMovable(false);
+  table.horizontalHeader()->setFixedHeight(Scaled(25));
+  for (int column = 0; column < kGridColumns; ++column)
+    table.setColumnWidth(column, Scaled(kColumnWidths[column]));
+  for (int row = 1; row <= kGridHostRows; ++row)
+    table.setRowHeight(row - 1, Scaled(row <= 4 ? 25 : 27));
+
+  const int menuHeight = ui->mMenu->sizeHint().height();
+  resize(Scaled(975), Scaled(528) + menuHeight);
+  move(Scaled(70), Scaled(101));
+
+  connect(ui->mNetworkNew, &QAction::triggered, this, &TfLanterix::mNetworkNewClick);
+  connect(ui->mNetworkExit, &QAction::triggered, this, &TfLanterix::mNetworkExitClick);
+  connect(ui->mOptionsConsole, &QAction::triggered, this, &TfLanterix::mOptionsConsoleClick);
+  connect(ui->mHelpHelp, &QAction::triggered, this, &TfLanterix::mHelpHelpClick);
+  connect(ui->mHelpAbout, &QAction::triggered, this, &TfLanterix::mHelpAboutClick);
+  connect(ui->btRun, &QPushButton::clicked, this, &TfLanterix::btRunClick);
+  connect(&tiCmd, &QTimer::timeout, this, &TfLanterix::tiCmdTimer);
+
+  FormCreate();
+}
+
+TfLanterix::~TfLanterix() = default;
+
+void TfLanterix::FormCreate() {
+  sDirectory = CurrentDirectory();
+  aComputers.clear();
+  tiCmd.setInterval(CommandSequencer::kTimerIntervalMs);
+  tiCmd.setTimerType(Qt::PreciseTimer);
+  sequencer.currentDirectory = &TfLanterix::CurrentDirectory;
+  sequencer.onEndOfSequence = [this] { EndOfSequence(); };
+  bStart = true;
+}
+
+std::string TfLanterix::CurrentDirectory() {
+  return QDir::toNativeSeparators(QDir::currentPath()).toStdString();
+}
+
+void TfLanterix::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  // The tools are located once the window is up, not while it is being activated.
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && bStart)
+    QMetaObject::invokeMethod(this, &TfLanterix::FormActivate, Qt::QueuedConnection);
+}
+
+void TfLanterix::FormActivate() {
+  // Message boxes below run their own event loop, which may activate the window again.
+  if (!bStart || activating_) return;
+  activating_ = true;
+  Guarded(boxes_, [this] {
+    sPingPath = FindWindowsCommand("ping", boxes_);
+    if (sPingPath.empty()) {
+      ui->btRun->setEnabled(false);
+    } else {
+      sArpPath = FindWindowsCommand("arp", boxes_);
+      sNslookupPath = FindWindowsCommand("nslookup", boxes_);
+    }
+  });
+  bStart = false;
+  activating_ = false;
+}
+
+void TfLanterix::mNetworkNewClick() {
+  const std::optional<std::string> fileName =
+      boxes_.OpenFileName(this, "Open network description file", sDirectory,
+                          "Network description file (*.nwd)");
+  if (!fileName) return;
+  // The host list is replaced: a check still running would walk a list it did not start with.
+  sequencer.Stop();
+  SyncTimer();
+  std::string title;
+  std::string errorText;
+  sDNSServer.clear();
+  aComputers.clear();
+  Guarded(boxes_, [&] {
+    ReadNetworkFile(*fileName, title, sDNSServer, aComputers, errorText, boxes_);
+    if (!errorText.empty()) {
+      ui->btRun->setEnabled(false);
+      return;
+    }
+    sDirectory = FolderOf(*fileName);
+    sTitle = title;
+    ShowHosts();
+    ui->btRun->setEnabled(bStart || !sPingPath.empty());
+  });
+}
+
+void TfLanterix::ShowHosts() {
+  for (int row = 1; row <= kGridHostRows; ++row) {
+    for (int column = 0; column < kGridColumns; ++column) grid.SetCell(column, row, "");
+    if (row > static_cast<int>(aComputers.size())) continue;
+    const TComputer& host = aComputers[row - 1];
+    if (row == 1 || host.Name != aComputers[row - 2].Name) grid.SetCell(ColName, row, host.Name);
+    grid.SetCell(ColDescription, row, host.Description);
+    grid.SetCell(ColIPAddress, row, host.IPAddress);
+    grid.SetCell(ColState, row, host.State);
+  }
+  ui->sgNetwork->setToolTip(QString::fromStdString(sTitle));
+}
+
+void TfLanterix::mNetworkExitClick() {
+  close();
+}
+
+void TfLanterix::closeEvent(QCloseEvent* event) {
+  sequencer.Stop();
+  SyncTimer();
+  if (fCmd) fCmd->close();
+  if (fHelp) fHelp->close();
+  event->accept();
+}
+
+void TfLanterix::mOptionsConsoleClick() {
+  // A checkable action already inverted its check mark; nothing else happens.
+}
+
+void TfLanterix::mHelpHelpClick() {
+  if (!fHelp) return;
+  if (fHelp->isVisible()) {
+    fHelp->close();
+  } else {
+    fHelp->show();
+    fHelp->raise();
+    fHelp->activateWindow();
+  }
+}
+
+void TfLanterix::mHelpAboutClick() {
+  boxes_.Show(MessageKind::Information, "About \"Lanterix\"",
+              "Network tool:\r\nShow computers actually present on the network.\r\n\r\n"
+              "Version 1.0, February 2022.");
+}
+
+void TfLanterix::btRunClick() {
+  Guarded(boxes_, [this] {
+    if (!sequencer.Run()) return;
+    if (fCmd) {
+      fCmd->ClearView();
+      if (ui->mOptionsConsole->isChecked()) {
+        fCmd->show();
+        fCmd->raise();
+      }
+    }
+  });
+  SyncTimer();
+}
+
+void TfLanterix::tiCmdTimer() {
+  // While the error report is up its event loop would run further ticks.
+  tiCmd.stop();
+  Guarded(boxes_, [this] { sequencer.Tick(); });
+  if (fCmd) fCmd->ShowTranscript(transcript);
+  SyncTimer();
+}
+
+void TfLanterix::SyncTimer() {
+  if (sequencer.TimerEnabled() != tiCmd.isActive()) {
+    if (sequencer.TimerEnabled())
+      tiCmd.start();
+    else
+      tiCmd.stop();
+  }
+}
+
+void TfLanterix::EndOfSequence() {
+  EvaluateResults(transcript, aComputers, sArpPath, sNslookupPath, sDNSServer, CurrentDirectory(),
+                  grid);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "model/messages.h"
+
+#include <optional>
+#include <string>
+
+class QWidget;
+
+/// Every dialog the program shows: message boxes, the general error report and the
+/// open-file dialog. Tests derive from it and answer without showing anything.
+class MessageBoxes : public IMessages {
+public:
+  void Show(MessageKind kind, const std::string& caption, const std::string& text) override;
+  /// The general error report: an error box with OK and Abort; true when Abort was chosen.
+  virtual bool ShowErrorReport(const std::string& text);
+  /// The open dialog; nullopt when the user cancels.
+  virtual std::optional<std::string> OpenFileName(QWidget* parent, const std::string& title,
+                                                  const std::string& folder,
+                                                  const std::string& filter);
+  /// Window the boxes are shown over.
+  QWidget* parent = nullptr;
+};

@@ -1,0 +1,42 @@
+# Shared set-up of scripts/run and scripts/test: Debian packages, configure, build.
+# Sourced, not run. Sets LANTERIX_ROOT and LANTERIX_BUILD.
+
+LANTERIX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+LANTERIX_BUILD="$LANTERIX_ROOT/build"
+
+# Packages for building and running the program and for its tests.
+LANTERIX_PACKAGES=(
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev libgl-dev
+  libgtest-dev
+  iproute2 iputils-ping dnsmasq-base
+)
+
+# lanterix_install_packages [extra packages...]: installs what is missing.
+lanterix_install_packages() {
+  local wanted=("${LANTERIX_PACKAGES[@]}" "$@") missing=() package
+  for package in "${wanted[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+      missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing Debian packages. Install them with:" >&2
+    echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+    return 1
+  fi
+  echo "Installing: ${missing[*]}"
+  apt-get update -qq &&
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# lanterix_build DIR [cmake options...]: configures (once) and builds in DIR.
+lanterix_build() {
+  local dir=$1
+  shift
+  if [ ! -f "$dir/CMakeCache.txt" ]; then
+    cmake -S "$LANTERIX_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "$@" || return 1
+  fi
+  cmake --build "$dir" -j "$(nproc)"
+}

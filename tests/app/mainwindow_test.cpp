@@ -1,0 +1,136 @@
+// The main window's New command and grid.
+#include "app/mainwindow.h"
+#include "testsupport.h"
+#include "ui_mainwindow.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+std::string HostLine(const std::string& name, const std::string& address,
+                     const std::string& description) {
+  std::string line = name;
+  line.resize(16, ' ');
+  line += address;
+  line.resize(32, ' ');
+  return line + description;
+}
+
+std::string NetworkFile(const std::vector<std::array<std::string, 3>>& hosts,
+                        const std::string& dns = "192.168.1.1") {
+  std::string text = "Test network\nDNS=" + dns + "\n";
+  for (const auto& [name, address, description] : hosts)
+    text += HostLine(name, address, description) + "\n";
+  return text;
+}
+
+class MainWindowTest : public testing::Test {
+protected:
+  std::string Cell(int column, int row) const { return window.grid.Cell(column, row); }
+  bool RunEnabled() const { return window.ui->btRun->isEnabled(); }
+  void Load(const std::string& fileName) {
+    boxes.fileToOpen = fileName;
+    window.mNetworkNewClick();
+  }
+
+  TempFolder folder;
+  RecordingBoxes boxes;
+  TfLanterix window{boxes};
+};
+
+TEST_F(MainWindowTest, ShowsHostsWithRepeatedNamesOnceAndStateUnknown) {
+  Load(folder.Write("home.nwd", NetworkFile({{"router", "192.168.1.1", "Internet router"},
+                                             {"pc-office", "192.168.1.20", "Office computer"},
+                                             {"pc-office", "192.168.1.21", "Second card"},
+                                             {"laptop", "192.168.1.30", ""}})));
+  ASSERT_TRUE(boxes.boxes.empty());
+  const std::vector<std::array<std::string, 6>> expected = {
+      {"router", "Internet router", "", "192.168.1.1", "", "unknown"},
+      {"pc-office", "Office computer", "", "192.168.1.20", "", "unknown"},
+      {"", "Second card", "", "192.168.1.21", "", "unknown"},
+      {"laptop", "", "", "192.168.1.30", "", "unknown"},
+  };
+  for (int row = 1; row <= 4; ++row)
+    for (int column = 0; column < 6; ++column)
+      EXPECT_EQ(Cell(column, row), expected[row - 1][column]) << row << "," << column;
+  EXPECT_EQ(Cell(3, 5), "");
+  EXPECT_EQ(window.sDirectory, folder.path().string());
+  EXPECT_EQ(window.sDNSServer, "192.168.1.1");
+  EXPECT_TRUE(RunEnabled());
+  ASSERT_EQ(boxes.dialogs.size(), 1u);
+  EXPECT_EQ(boxes.dialogs[0][0], "Open network description file");
+}
+
+TEST_F(MainWindowTest, TwentyHostsFillFifteenRowsAndASmallerFileClearsThem) {
+  std::vector<std::array<std::string, 3>> hosts;
+  for (int i = 1; i <= 20; ++i)
+    hosts.push_back({"pc" + std::to_string(i), "10.0.0." + std::to_string(i), "host"});
+  Load(folder.Write("big.nwd", NetworkFile(hosts, "10.0.0.1")));
+  EXPECT_EQ(window.aComputers.size(), 20u);
+  EXPECT_EQ(Cell(3, 15), "10.0.0.15");
+  EXPECT_EQ(Cell(0, 15), "pc15");
+
+  Load(folder.Write("small.nwd", NetworkFile({{"one", "10.0.0.1", "only"}}, "10.0.0.1")));
+  EXPECT_EQ(Cell(3, 1), "10.0.0.1");
+  for (int row = 2; row <= 15; ++row)
+    for (int column = 0; column < 6; ++column) EXPECT_EQ(Cell(column, row), "") << row;
+}
+
+TEST_F(MainWindowTest, DataErrorKeepsGridAndDisablesRun) {
+  Load(folder.Write("good.nwd", NetworkFile({{"a", "10.0.0.1", "first"}}, "10.0.0.1")));
+  ASSERT_TRUE(RunEnabled());
+  const std::string directoryBefore = window.sDirectory;
+  TempFolder other;
+  Load(other.Write("bad.nwd", NetworkFile({{"b", "10.0.0.2", "x"}, {"c", "10.0.0.300", "y"}},
+                                          "10.0.0.2")));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].caption, "Data error");
+  EXPECT_EQ(boxes.boxes[0].kind, MessageKind::Error);
+  EXPECT_FALSE(RunEnabled());
+  EXPECT_EQ(Cell(3, 1), "10.0.0.1");  // the previous file's rows stay on screen
+  EXPECT_EQ(window.aComputers.size(), 2u);  // while the host list is the faulty file's
+  EXPECT_EQ(window.sDirectory, directoryBefore);
+}
+
+TEST_F(MainWindowTest, CancelChangesNothing) {
+  Load(folder.Write("good.nwd", NetworkFile({{"a", "10.0.0.1", "first"}}, "10.0.0.1")));
+  const std::string directory = window.sDirectory;
+  boxes.fileToOpen.reset();
+  window.mNetworkNewClick();
+  EXPECT_EQ(window.sDirectory, directory);
+  EXPECT_EQ(window.aComputers.size(), 1u);
+  EXPECT_EQ(window.sDNSServer, "10.0.0.1");
+  ASSERT_EQ(boxes.dialogs.size(), 2u);
+  EXPECT_EQ(boxes.dialogs[1][1], directory);  // the dialog opens where the last file was
+}
+
+TEST_F(MainWindowTest, InputOutputErrorGoesToTheErrorReport) {
+  Load(folder.Write("good.nwd", NetworkFile({{"a", "10.0.0.1", "first"}}, "10.0.0.1")));
+  const std::string missing = (folder.path() / "gone.nwd").string();
+  Load(missing);
+  ASSERT_EQ(boxes.errorReports.size(), 1u);
+  EXPECT_NE(boxes.errorReports[0].find("gone.nwd"), std::string::npos);
+  EXPECT_TRUE(window.aComputers.empty());
+  EXPECT_TRUE(window.sDNSServer.empty());
+  EXPECT_EQ(Cell(3, 1), "10.0.0.1");
+  EXPECT_TRUE(RunEnabled());
+}
+
+TEST_F(MainWindowTest, RunStaysDisabledWhenPingWasNotLocated) {
+  window.bStart = false;  // the first activation found no ping
+  window.sPingPath.clear();
+  window.ui->btRun->setEnabled(false);
+  Load(folder.Write("good.nwd", NetworkFile({{"a", "10.0.0.1", "first"}}, "10.0.0.1")));
+  EXPECT_EQ(Cell(3, 1), "10.0.0.1");
+  EXPECT_FALSE(RunEnabled());
+}
+
+TEST_F(MainWindowTest, RunWithoutHostsDoesNothing) {
+  window.btRunClick();
+  EXPECT_FALSE(window.tiCmd.isActive());
+  EXPECT_EQ(window.transcript.Count(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "app/messageboxes.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+/// Answers every dialog without showing anything and records what would have been shown.
+class RecordingBoxes : public MessageBoxes {
+public:
+  struct Box {
+    MessageKind kind;
+    std::string caption;
+    std::string text;
+  };
+  void Show(MessageKind kind, const std::string& caption, const std::string& text) override {
+    boxes.push_back({kind, caption, text});
+  }
+  bool ShowErrorReport(const std::string& text) override {
+    errorReports.push_back(text);
+    return false;  // OK
+  }
+  std::optional<std::string> OpenFileName(QWidget*, const std::string& title,
+                                          const std::string& folder,
+                                          const std::string& filter) override {
+    dialogs.push_back({title, folder, filter});
+    return fileToOpen;
+  }
+
+  std::vector<Box> boxes;
+  std::vector<std::string> errorReports;
+  std::vector<std::vector<std::string>> dialogs;
+  std::optional<std::string> fileToOpen;
+};
+
+/// Runs the event loop until done() holds or timeoutMs passed; returns done().
+inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < timeoutMs)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  return done();
+}
+
+/// A fresh folder, removed afterwards; optionally the working directory meanwhile.
+class TempFolder {
+public:
+  explicit TempFolder(bool enter = false) {
+    char pattern[] = "/tmp/lanterix-test-XXXXXX";
+    path_ = mkdtemp(pattern);
+    if (enter) {
+      previous_ = std::filesystem::current_path();
+      std::filesystem::current_path(path_);
+    }
+  }
+  ~TempFolder() {
+    if (!previous_.empty()) std::filesystem::current_path(previous_);
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+  std::string Write(const std::string& name, const std::string& bytes) const {
+    const std::filesystem::path file = path_ / name;
+    std::ofstream(file, std::ios::binary) << bytes;
+    return file.string();
+  }
+
+private:
+  std::filesystem::path path_;
+  std::filesystem::path previous_;
+};
+
+/// The folder that holds the running test program (and, in the build tree, the
+/// interpreter and tools beside it).
+inline std::filesystem::path ProgramFolder() {
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path();
+}

@@ -1,0 +1,115 @@
+// Menus, the console and help windows, and the About message.
+#include "app/mainwindow.h"
+#include "help/helpwindow.h"
+#include "testsupport.h"
+#include "tools/cmdwindow.h"
+#include "ui_mainwindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+namespace {
+
+class WindowsTest : public testing::Test {
+protected:
+  WindowsTest() {
+    window.SetConsoleWindow(&console);
+    window.SetHelpWindow(&help);
+  }
+  RecordingBoxes boxes;
+  TfLanterix window{boxes};
+  TfCmd console;
+  TfHelp help;
+};
+
+TEST_F(WindowsTest, MainWindowLayout) {
+  EXPECT_EQ(window.windowTitle(), "Network state");
+  EXPECT_EQ(window.ui->StaticText1->text(), "Home network: Intranet computers.");
+  EXPECT_TRUE(window.ui->StaticText1->font().bold());
+  EXPECT_EQ(window.ui->btRun->text(), "Run");
+  EXPECT_TRUE(window.ui->btRun->isEnabled());
+  EXPECT_EQ(window.ui->sgNetwork->columnCount(), 6);
+  EXPECT_EQ(window.ui->sgNetwork->rowCount(), 15);
+  const char* headers[] = {"Name", "Description", "MAC address", "IP address", "DNS name", "State"};
+  for (int column = 0; column < 6; ++column) EXPECT_EQ(window.grid.Cell(column, 0), headers[column]);
+  EXPECT_EQ(window.ui->sgNetwork->editTriggers(), QAbstractItemView::NoEditTriggers);
+  EXPECT_FALSE(window.tiCmd.isActive());
+  EXPECT_EQ(window.tiCmd.interval(), 20);
+  EXPECT_EQ(window.ui->btRun->accessibleName(), "Run");
+  EXPECT_EQ(window.ui->sgNetwork->accessibleName(), "Hosts");
+}
+
+TEST_F(WindowsTest, ConsoleOptionOnlyTogglesItsCheckMark) {
+  ASSERT_TRUE(window.ui->mOptionsConsole->isChecked());
+  window.ui->mOptionsConsole->trigger();
+  EXPECT_FALSE(window.ui->mOptionsConsole->isChecked());
+  window.ui->mOptionsConsole->trigger();
+  EXPECT_TRUE(window.ui->mOptionsConsole->isChecked());
+  EXPECT_FALSE(console.isVisible());
+  EXPECT_EQ(console.windowTitle(), "Network state");
+}
+
+TEST_F(WindowsTest, ConsoleViewFollowsTheTranscript) {
+  Transcript transcript;
+  transcript.Add("line A\r\n");
+  console.ShowTranscript(transcript);
+  transcript.Add("/work>");
+  console.ShowTranscript(transcript);
+  EXPECT_EQ(console.ViewText(), "line A\n\n/work>\n");
+  transcript.Clear();
+  transcript.Add("B");
+  console.ShowTranscript(transcript);
+  EXPECT_EQ(console.ViewText(), "B\n");
+}
+
+TEST_F(WindowsTest, HelpItemTogglesTheHelpWindow) {
+  EXPECT_EQ(help.windowTitle(), "Lanterix help");
+  window.mHelpHelpClick();
+  EXPECT_TRUE(help.isVisible());
+  window.mHelpHelpClick();
+  EXPECT_FALSE(help.isVisible());
+  EXPECT_FALSE(help.windowFlags() & Qt::WindowCloseButtonHint);
+}
+
+TEST_F(WindowsTest, AboutMessageIsExact) {
+  window.mHelpAboutClick();
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].kind, MessageKind::Information);
+  EXPECT_EQ(boxes.boxes[0].caption, "About \"Lanterix\"");
+  EXPECT_EQ(boxes.boxes[0].text,
+            "Network tool:\r\nShow computers actually present on the network.\r\n\r\n"
+            "Version 1.0, February 2022.");
+}
+
+// Headings are underlined with "=" and items with "-", each as long as its text, and
+// blank lines separate the blocks.
+TEST(HelpDocument, StructureAndItemTexts) {
+  const QStringList lines = TfHelp::HelpText().split('\n');
+  ASSERT_GT(lines.size(), 10);
+  QStringList headings;
+  QStringList items;
+  for (int i = 1; i < lines.size(); ++i) {
+    const QString& line = lines[i];
+    if (line.isEmpty() || (line.count('=') != line.size() && line.count('-') != line.size()))
+      continue;
+    const QString& title = lines[i - 1];
+    EXPECT_EQ(line.size(), title.size()) << title.toStdString();
+    EXPECT_TRUE(i < 2 || lines[i - 2].isEmpty()) << title.toStdString();
+    (line[0] == '=' ? headings : items) << title;
+    if (line[0] == '-' && i + 1 < lines.size()) items << lines[i + 1];
+  }
+  EXPECT_EQ(headings, QStringList({"Menu \"Network\".", "Menu \"Options\".", "Menu Help.",
+                                   "The network description file.",
+                                   "Information displayed by \"Lanterix\"."}));
+  const QStringList expectedItems = {
+      "New.", "Load a new network description file (that lists the IP addresses of the computers to be checked).",
+      "Exit.", "Exit application.",
+      "Show console window.", "Toggle to view or not the Windows tools' output in a command-prompt-like window.",
+      "Help.", "Display application help text (this document).",
+      "About.", "Display application version, author and date-written."};
+  EXPECT_EQ(items.mid(0, expectedItems.size()), expectedItems);
+  EXPECT_TRUE(TfHelp::HelpText().contains("17 to 31"));
+}
+
+}  // namespace
