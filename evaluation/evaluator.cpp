@@ -1,1 +1,287 @@
 #include "evaluation/evaluator.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+// The transcript is walked with one line index j through three phases, in the order in
+// which the commands ran: the ping runs (states), the arp run (MAC addresses) and the
+// nslookup runs (DNS names). Every scan stops at the transcript's last line.
+//
+// Each command ran in its own interpreter, and its run ends with the interpreter's
+// closing prompt: a line that ends with "<cwd>>" (the echoed command line starts with
+// the prompt too, but goes on after it). The searches for a host's "Pinging" line, for
+// the arp run and its "Interface" line, and for a host's "nslookup.exe" line stay inside
+// the run that belongs to them, so a run that lacks its marker (a ping that could not use
+// the address, a command ended early) cannot make a host take its neighbour's result.
+// In a transcript where every run holds its marker, the bounds are never reached.
+
+namespace {
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+bool Contains(std::string_view line, std::string_view word) {
+  return line.find(word) != std::string_view::npos;
+}
+
+std::string_view Trim(std::string_view text) {
+  const auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+  while (!text.empty() && isBlank(text.front())) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && isBlank(text.back())) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+/// Columns first..last (1-based, inclusive); a shorter line gives fewer characters.
+std::string_view Columns(std::string_view line, std::size_t first, std::size_t last) {
+  if (line.size() < first) {
+    return {};
+  }
+  return line.substr(first - 1, last - first + 1);
+}
+
+class Evaluation {
+public:
+  Evaluation(const Transcript& transcript, const TComputers& hosts, const std::string& cwd,
+             IGrid& grid)
+      : transcript_(transcript), hosts_(hosts), cwd_(cwd), prompt_(cwd + ">"), grid_(grid),
+        count_(transcript.Count()), hostCount_(hosts.size()) {
+    for (std::size_t k = 0; k < count_; ++k) {
+      if (transcript_.Line(k).ends_with(prompt_)) {
+        runEnds_.push_back(k);
+      }
+    }
+  }
+
+  void Run(const std::string& arpPath, const std::string& nslookupPath,
+           const std::string& dnsServer) {
+    const std::string dnsState = HostStates(dnsServer);
+    if (arpPath.empty()) {
+      return;
+    }
+    MacAddresses();
+    if (!nslookupPath.empty() && dnsState == "alive") {
+      DnsNames();
+    }
+  }
+
+private:
+  // ---- lines and runs ----------------------------------------------------------------
+
+  /// Line(k), or an empty line past the end.
+  std::string_view Line(std::size_t k) const {
+    return k < count_ ? transcript_.Line(k) : std::string_view();
+  }
+
+  /// The first run end after line `after` (kNone: before the first line), or the last
+  /// line when no run end follows: a transcript that shows no prompts is walked to its end.
+  std::size_t NextRunEnd(std::size_t after) const {
+    const auto it = after == kNone ? runEnds_.begin()
+                                   : std::upper_bound(runEnds_.begin(), runEnds_.end(), after);
+    return it != runEnds_.end() ? *it : LastLine();
+  }
+
+  /// The end of the run that holds line k.
+  std::size_t RunEndFrom(std::size_t k) const {
+    const auto it = std::lower_bound(runEnds_.begin(), runEnds_.end(), k);
+    return it != runEnds_.end() ? *it : LastLine();
+  }
+
+  std::size_t LastLine() const { return count_ == 0 ? 0 : count_ - 1; }
+
+  /// Starting at j, finds a line containing word at or before bound; j is left on it.
+  /// Returns false (j past bound) when there is none.
+  bool FindFrom(std::size_t& j, std::size_t bound, std::string_view word) const {
+    for (; j <= bound && j < count_; ++j) {
+      if (Contains(Line(j), word)) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  /// Writes a host's cell; hosts without a grid row are walked but not shown.
+  void Write(int column, std::size_t host, const std::string& text) {
+    if (host >= 1 && host <= hostCount_ && host <= static_cast<std::size_t>(kGridHostRows)) {
+      grid_.SetCell(column, static_cast<int>(host), text);
+    }
+  }
+
+  // ---- phase 1: states ---------------------------------------------------------------
+
+  /// Returns the DNS server's state.
+  std::string HostStates(const std::string& dnsServer) {
+    std::string dnsState = "unknown";
+    std::size_t i = 0;
+    while (i < hostCount_ && count_ > 0 && j_ < count_ - 1) {
+      ++i;
+      const std::size_t runEnd = NextRunEnd(runEnd_);
+      const std::string state = PingState(runEnd);
+      runEnd_ = runEnd;
+      Write(ColState, i, state);
+      if (hosts_[i - 1].IPAddress == dnsServer) {
+        dnsState = state;
+      }
+    }
+    // Hosts whose runs the transcript does not hold.
+    for (++i; i <= hostCount_; ++i) {
+      Write(ColState, i, "unknown");
+      if (hosts_[i - 1].IPAddress == dnsServer) {
+        dnsState = "unknown";
+      }
+    }
+    return dnsState;
+  }
+
+  /// The state from the ping run that ends at line runEnd; "unknown" when the run holds
+  /// no "Pinging" line or ends before four answer lines.
+  std::string PingState(std::size_t runEnd) {
+    if (!FindFrom(j_, runEnd, "Pinging")) {
+      j_ = runEnd + 1;
+      return "unknown";
+    }
+    j_ += 2;  // past the "Pinging" line and the line after it
+    int examined = 0;
+    int withTTL = 0;
+    int withoutTTL = 0;
+    int timeouts = 0;
+    for (; examined < 4 && j_ <= runEnd && j_ < count_; ++j_) {
+      const std::string_view line = Line(j_);
+      if (line.empty()) {
+        continue;
+      }
+      ++examined;
+      if (Contains(line, "Timeout")) {
+        ++timeouts;
+      } else if (Contains(line, "Reply")) {
+        ++(Contains(line, "TTL=") ? withTTL : withoutTTL);
+      }
+    }
+    if (examined < 4) {
+      j_ = runEnd + 1;
+      return "unknown";
+    }
+    ++j_;  // one more line skipped
+    if (withTTL > 0) {
+      return "alive";
+    }
+    if (withoutTTL == 4) {
+      return "dead";
+    }
+    if (timeouts == 4) {
+      return "unknown";
+    }
+    return "dead";
+  }
+
+  // ---- phase 2: MAC addresses --------------------------------------------------------
+
+  void MacAddresses() {
+    const std::size_t runEnd = NextRunEnd(runEnd_);
+    ++j_;
+    if (!FindFrom(j_, runEnd, "arp.exe")) {
+      LeaveRun(runEnd);
+      return;
+    }
+    j_ += 2;  // one line skipped
+    if (!FindFrom(j_, runEnd, "Interface")) {
+      LeaveRun(runEnd);
+      return;
+    }
+    ++j_;
+
+    // Address -> hosts that have it, in the Part's host order; a later table line
+    // overwrites an earlier one, and hosts sharing an address all get the entry.
+    std::unordered_map<std::string_view, std::vector<std::size_t>> hostsByAddress;
+    const std::size_t shown = std::min(hostCount_, static_cast<std::size_t>(kGridHostRows));
+    hostsByAddress.reserve(shown);
+    for (std::size_t n = 0; n < shown; ++n) {
+      hostsByAddress[hosts_[n].IPAddress].push_back(n + 1);
+    }
+    do {
+      const std::string_view line = Line(j_);
+      if (const auto it = hostsByAddress.find(Trim(Columns(line, 3, 17)));
+          it != hostsByAddress.end()) {
+        const std::string mac(Trim(Columns(line, 25, 41)));
+        for (const std::size_t host : it->second) {
+          Write(ColMACAddress, host, mac);
+        }
+      }
+      ++j_;
+    } while (j_ < count_ && !Contains(Line(j_), cwd_));
+    runEnd_ = RunEndFrom(j_);
+  }
+
+  /// Gives up on the current run: the next search starts after its end.
+  void LeaveRun(std::size_t runEnd) {
+    j_ = runEnd;
+    runEnd_ = runEnd;
+  }
+
+  // ---- phase 3: DNS names ------------------------------------------------------------
+
+  void DnsNames() {
+    std::size_t i = 0;
+    while (i < hostCount_ && j_ + 1 < count_) {
+      const std::size_t runEnd = NextRunEnd(runEnd_);
+      ++j_;
+      if (!FindFrom(j_, runEnd, "nslookup.exe")) {
+        // The lookup's output is not there: the host's DNS name stays as it is.
+        ++i;
+        LeaveRun(runEnd);
+        continue;
+      }
+      ++j_;
+      std::string name;
+      for (; j_ < count_ && i < hostCount_; ++j_) {
+        const std::string_view line = Line(j_);
+        const bool hasName = Contains(line, "Name");
+        if (!hasName && !Contains(line, cwd_)) {
+          continue;
+        }
+        name = hasName ? NameFrom(line) : "-unknown-";
+        ++i;
+        Write(ColDNSName, i, name);
+        if (!name.empty()) {
+          break;
+        }
+      }
+      runEnd_ = RunEndFrom(j_);
+      j_ += 2;  // past the line written last and one more
+    }
+  }
+
+  /// The line with its first "Name:" removed and then every blank removed; tabs stay.
+  static std::string NameFrom(std::string_view line) {
+    std::string name(line);
+    if (const std::size_t at = name.find("Name:"); at != std::string::npos) {
+      name.erase(at, 5);
+    }
+    std::erase(name, ' ');
+    return name;
+  }
+
+  const Transcript& transcript_;
+  const TComputers& hosts_;
+  const std::string& cwd_;
+  const std::string prompt_;
+  IGrid& grid_;
+  const std::size_t count_;
+  const std::size_t hostCount_;
+  std::vector<std::size_t> runEnds_;  // lines that end a run, ascending
+  std::size_t j_ = 0;                 // the one line index of all three phases
+  std::size_t runEnd_ = kNone;        // end of the run the last host used
+};
+
+}  // namespace
+
+void EvaluateResults(const Transcript& transcript, const TComputers& hosts,
+                     const std::string& arpPath, const std::string& nslookupPath,
+                     const std::string& dnsServer, const std::string& cwd, IGrid& grid) {
+  Evaluation(transcript, hosts, cwd, grid).Run(arpPath, nslookupPath, dnsServer);
+}
