@@ -22,8 +22,9 @@ std::vector<std::string> ToolSearchFolders() {
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return {};
   const std::filesystem::path folder = program.parent_path();
-  return {WithoutTrailingSeparator(folder.string()),
-          WithoutTrailingSeparator((folder / LANTERIX_BINDIR_TO_LIBEXEC).lexically_normal().string())};
+  return {
+      WithoutTrailingSeparator(folder.string()),
+      WithoutTrailingSeparator((folder / LANTERIX_BINDIR_TO_LIBEXEC).lexically_normal().string())};
 }
 
 std::string InterpreterProgram() {

@@ -67,7 +67,8 @@ void CommandSequencer::Tick() {
 }
 
 std::string CommandSequencer::CommandLine() const {
-  if (sCommand == "arp") return EncloseInQuotesIfAny(arpPath_, kBlanks) + " -a " + std::string(kLineBreak);
+  if (sCommand == "arp")
+    return EncloseInQuotesIfAny(arpPath_, kBlanks) + " -a " + std::string(kLineBreak);
   const std::string& path = sCommand == "ping" ? pingPath_ : nslookupPath_;
   return EncloseInQuotesIfAny(path, kBlanks) + " " +
          QuoteArgumentForInterpreter(hosts_.at(static_cast<std::size_t>(iHost)).IPAddress) +
@@ -75,7 +76,8 @@ std::string CommandSequencer::CommandLine() const {
 }
 
 bool CommandSequencer::CommandIsSkipped() const {
-  return (sCommand == "arp" && arpPath_.empty()) || (sCommand == "nslookup" && nslookupPath_.empty());
+  return (sCommand == "arp" && arpPath_.empty()) ||
+         (sCommand == "nslookup" && nslookupPath_.empty());
 }
 
 void CommandSequencer::IssueCommand() {
@@ -138,7 +140,8 @@ void CommandSequencer::ReadAvailable(bool keep) {
 
 bool CommandSequencer::PromptIsLastLine() const {
   const std::size_t count = transcript_.Count();
-  return count > 0 && transcript_.Line(count - 1).find(currentDirectory()) != std::string_view::npos;
+  return count > 0 &&
+         transcript_.Line(count - 1).find(currentDirectory()) != std::string_view::npos;
 }
 
 void CommandSequencer::TerminateInterpreter() {

@@ -1,0 +1,128 @@
+#include "tools/toollocator.h"
+#include "tools/sequencer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Box {
+  MessageKind kind;
+  std::string caption;
+  std::string text;
+};
+
+class RecordingMessages : public IMessages {
+public:
+  void Show(MessageKind kind, const std::string& caption, const std::string& text) override {
+    boxes.push_back({kind, caption, text});
+  }
+  std::vector<Box> boxes;
+};
+
+// A fresh working directory and three empty search folders, removed afterwards.
+class ToolLocator : public ::testing::Test {
+protected:
+  void SetUp() override {
+    root_ =
+        fs::temp_directory_path() / ("lanterix-locator-" + std::to_string(std::random_device{}()));
+    fs::create_directories(root_ / "work");
+    for (const char* name : {"first", "second", "third"}) {
+      fs::create_directories(root_ / name);
+      folders.push_back((root_ / name).string());
+    }
+    previous_ = fs::current_path();
+    fs::current_path(root_ / "work");
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::remove_all(root_);
+  }
+  static void MakeFile(const fs::path& path) { std::ofstream(path) << "tool"; }
+  fs::path Work() const { return root_ / "work"; }
+
+  std::vector<std::string> folders;
+  RecordingMessages messages;
+
+private:
+  fs::path root_;
+  fs::path previous_;
+};
+
+TEST_F(ToolLocator, TheLastSearchFolderGivesFolderSeparatorAndFileName) {
+  for (const char* tool : {"ping", "arp", "nslookup"})
+    MakeFile(fs::path(folders[2]) / (std::string(tool) + ".exe"));
+  EXPECT_EQ(FindWindowsCommand("arp", messages, folders), folders[2] + "/arp.exe");
+  EXPECT_EQ(FindWindowsCommand("nslookup", messages, folders), folders[2] + "/nslookup.exe");
+  EXPECT_TRUE(messages.boxes.empty());
+}
+
+TEST_F(ToolLocator, EarlierFolderWins) {
+  MakeFile(fs::path(folders[1]) / "ping.exe");
+  MakeFile(fs::path(folders[2]) / "ping.exe");
+  EXPECT_EQ(FindWindowsCommand("ping", messages, folders), folders[1] + "/ping.exe");
+}
+
+TEST_F(ToolLocator, WorkingDirectoryWinsWithTheBareFileName) {
+  MakeFile(Work() / "ping.exe");
+  MakeFile(fs::path(folders[0]) / "ping.exe");
+  EXPECT_EQ(FindWindowsCommand("ping", messages, folders), "ping.exe");
+  EXPECT_TRUE(messages.boxes.empty());
+}
+
+TEST_F(ToolLocator, OnlyRegularFilesCount) {
+  fs::create_directory(Work() / "ping.exe");
+  fs::create_directory(fs::path(folders[0]) / "ping.exe");
+  MakeFile(fs::path(folders[1]) / "ping.exe");
+  EXPECT_EQ(FindWindowsCommand("ping", messages, folders), folders[1] + "/ping.exe");
+}
+
+struct MissingCase {
+  const char* tool;
+  MessageKind kind;
+};
+
+class ToolLocatorMissing : public ToolLocator, public ::testing::WithParamInterface<MissingCase> {};
+
+TEST_P(ToolLocatorMissing, ShowsTheFileErrorBox) {
+  fs::create_directory(Work() / (std::string(GetParam().tool) + ".exe"));  // a folder, not a tool
+  EXPECT_EQ(FindWindowsCommand(GetParam().tool, messages, folders), "");
+  ASSERT_EQ(messages.boxes.size(), 1u);
+  EXPECT_EQ(messages.boxes[0].kind, GetParam().kind);
+  EXPECT_EQ(messages.boxes[0].caption, "File error");
+  EXPECT_EQ(messages.boxes[0].text,
+            "The Windows \"" + std::string(GetParam().tool) + "\" command has not been found!");
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, ToolLocatorMissing,
+                         ::testing::Values(MissingCase{"ping", MessageKind::Error},
+                                           MissingCase{"arp", MessageKind::Warning},
+                                           MissingCase{"nslookup", MessageKind::Warning}),
+                         [](const auto& info) { return std::string(info.param.tool); });
+
+#ifndef _WIN32
+TEST(LinuxPlatform, SearchesBesideTheProgramThenItsLibexecFolder) {
+  const std::vector<std::string> folders = ToolSearchFolders();
+  ASSERT_EQ(folders.size(), 2u);
+  const fs::path program = fs::read_symlink("/proc/self/exe");
+  EXPECT_EQ(folders[0], program.parent_path().string());
+  EXPECT_EQ(folders[1], (program.parent_path().parent_path() / "libexec" / "lanterix").string());
+}
+
+TEST(LinuxPlatform, ArgumentsAreQuotedOnlyWhereOurInterpreterWouldSplitThem) {
+  EXPECT_EQ(QuoteArgumentForInterpreter("&1.&2.&3.&4"), "&1.&2.&3.&4");
+  EXPECT_EQ(QuoteArgumentForInterpreter("%1.%0.%1.%1"), "%1.%0.%1.%1");
+  EXPECT_EQ(QuoteArgumentForInterpreter("1. 2.3.4"), "\"1. 2.3.4\"");
+  EXPECT_EQ(QuoteArgumentForInterpreter("1.\t2.3.4"), "\"1.\t2.3.4\"");
+  EXPECT_EQ(JoinPath("/opt/tools", "arp.exe"), "/opt/tools/arp.exe");
+}
+#endif
+
+}  // namespace
