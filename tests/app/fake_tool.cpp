@@ -16,9 +16,10 @@
 
 namespace {
 
+// Output is held back and leaves in one piece at the end, as a tool's short output
+// normally reaches the interpreter's pipe.
 void Say(const std::string& line) {
   std::fputs((line + "\r\n").c_str(), stdout);
-  std::fflush(stdout);
 }
 
 std::string BaseName(const char* path) {
@@ -91,6 +92,8 @@ void Nslookup(const std::string& address) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  static char buffer[1 << 16];
+  std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
   Log(argc, argv);
   const char* mode = std::getenv("LANTERIX_FAKE_MODE");
   if (mode && Misbehave(mode)) return 0;

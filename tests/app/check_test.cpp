@@ -1,0 +1,87 @@
+// Whole checks through the real interpreter, with recorded tools placed in the working
+// directory, where the locator finds them first.
+#include "app/mainwindow.h"
+#include "testsupport.h"
+#include "ui_mainwindow.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<std::string> NonEmptyLines(const Transcript& transcript) {
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < transcript.Count(); ++i)
+    if (!transcript.Line(i).empty()) lines.emplace_back(transcript.Line(i));
+  return lines;
+}
+
+class CheckTest : public testing::Test {
+protected:
+  CheckTest() {
+    for (const char* tool : {"ping.exe", "arp.exe", "nslookup.exe"})
+      std::filesystem::create_symlink(LANTERIX_FAKE_TOOL, folder.path() / tool);
+    window.FormActivate();
+  }
+  void Load(const std::string& text) {
+    boxes.fileToOpen = folder.Write("check.nwd", text);
+    window.mNetworkNewClick();
+  }
+  bool RunCheck() {
+    window.btRunClick();
+    return WaitUntil([this] { return !window.tiCmd.isActive(); });
+  }
+  std::string Cell(int column, int row) const { return window.grid.Cell(column, row); }
+
+  TempFolder folder{true};
+  RecordingBoxes boxes;
+  TfLanterix window{boxes};
+};
+
+TEST_F(CheckTest, TwoHostsRunInOrderAndFillTheGrid) {
+  ASSERT_EQ(window.sPingPath, "ping.exe");
+  ASSERT_EQ(window.sArpPath, "arp.exe");
+  ASSERT_EQ(window.sNslookupPath, "nslookup.exe");
+  Load("Loopback\nDNS=127.0.0.1\n"
+       "first           127.0.0.1       answers\n"
+       "second          127.0.0.2       silent\n");
+  ASSERT_TRUE(RunCheck());
+  EXPECT_TRUE(boxes.errorReports.empty());
+
+  const std::string prompt = TfLanterix::CurrentDirectory() + ">";
+  const std::vector<std::string> lines = NonEmptyLines(window.transcript);
+  std::vector<std::string> expected;
+  auto run = [&](const std::string& command, const std::vector<std::string>& output) {
+    expected.push_back(lines.empty() ? "" : lines[0]);  // the interpreter's banner
+    expected.push_back(prompt + command);
+    expected.insert(expected.end(), output.begin(), output.end());
+    expected.push_back(prompt);
+  };
+  const std::string reply = "Reply from 127.0.0.1: bytes=32 time<1ms TTL=64";
+  run("ping.exe 127.0.0.1", {"Pinging 127.0.0.1 with 32 bytes of data:", reply, reply, reply,
+                             reply, "Ping statistics for 127.0.0.1:",
+                             "    Packets: Sent = 4, Received = 4, Lost = 0 (0% loss),"});
+  const std::string timeout = "Request timed out.";
+  run("ping.exe 127.0.0.2", {"Pinging 127.0.0.2 with 32 bytes of data:", timeout, timeout,
+                             timeout, timeout, "Ping statistics for 127.0.0.2:",
+                             "    Packets: Sent = 4, Received = 0, Lost = 4 (100% loss),"});
+  run("arp.exe -a ", {"Interface: 127.0.0.1 --- 0x1",
+                      "  Internet Address      Physical Address      Type",
+                      "  127.0.0.1             00-11-22-33-44-01     dynamic   ",
+                      "  127.0.0.2             00-11-22-33-44-02     static    "});
+  run("nslookup.exe 127.0.0.1", {"Server:  UnKnown", "Address:  127.0.0.1",
+                                 "Name:    host-1.lab", "Address:  127.0.0.1"});
+  run("nslookup.exe 127.0.0.2", {"Server:  UnKnown", "Address:  127.0.0.1",
+                                 "Name:    host-2.lab", "Address:  127.0.0.2"});
+  EXPECT_EQ(lines, expected);
+
+  const std::vector<std::array<std::string, 3>> results = {
+      {"00-11-22-33-44-01", "host-1.lab", "alive"}, {"00-11-22-33-44-02", "host-2.lab", "dead"}};
+  for (int row = 1; row <= 2; ++row) {
+    EXPECT_EQ(Cell(2, row), results[row - 1][0]);
+    EXPECT_EQ(Cell(4, row), results[row - 1][1]);
+    EXPECT_EQ(Cell(5, row), results[row - 1][2]);
+  }
+  EXPECT_TRUE(window.sequencer.bRunning);
+}
+
+}  // namespace
