@@ -28,11 +28,12 @@ bool QtInterpreterProcess::IsRunning() const {
 }
 
 void QtInterpreterProcess::Start() {
-  const QString program = QString::fromStdString(InterpreterProgram());
-  process_.start(program, QStringList());
+  const QString interpreter =
+      QString::fromStdString(program.empty() ? InterpreterProgram() : program);
+  process_.start(interpreter, QStringList());
   if (!process_.waitForStarted(kStartWaitMs)) {
     throw InterpreterStartError("The command interpreter \"" +
-                                QDir::toNativeSeparators(program).toStdString() +
+                                QDir::toNativeSeparators(interpreter).toStdString() +
                                 "\" could not be started: " +
                                 process_.errorString().toStdString());
   }

@@ -19,6 +19,8 @@ public:
   void Terminate() override;
 
   QProcess& process() { return process_; }
+  /// The interpreter program; empty means the platform's (InterpreterProgram()).
+  std::string program;
 
 private:
   QProcess process_;

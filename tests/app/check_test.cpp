@@ -1,10 +1,6 @@
 // Whole checks through the real interpreter, with recorded tools placed in the working
 // directory, where the locator finds them first.
-#include "app/mainwindow.h"
-#include "testsupport.h"
-#include "ui_mainwindow.h"
-
-#include <gtest/gtest.h>
+#include "checkfixture.h"
 
 namespace {
 
@@ -15,27 +11,7 @@ std::vector<std::string> NonEmptyLines(const Transcript& transcript) {
   return lines;
 }
 
-class CheckTest : public testing::Test {
-protected:
-  CheckTest() {
-    for (const char* tool : {"ping.exe", "arp.exe", "nslookup.exe"})
-      std::filesystem::create_symlink(LANTERIX_FAKE_TOOL, folder.path() / tool);
-    window.FormActivate();
-  }
-  void Load(const std::string& text) {
-    boxes.fileToOpen = folder.Write("check.nwd", text);
-    window.mNetworkNewClick();
-  }
-  bool RunCheck() {
-    window.btRunClick();
-    return WaitUntil([this] { return !window.tiCmd.isActive(); });
-  }
-  std::string Cell(int column, int row) const { return window.grid.Cell(column, row); }
-
-  TempFolder folder{true};
-  RecordingBoxes boxes;
-  TfLanterix window{boxes};
-};
+using CheckTest = CheckFixture;
 
 TEST_F(CheckTest, TwoHostsRunInOrderAndFillTheGrid) {
   ASSERT_EQ(window.sPingPath, "ping.exe");
