@@ -17,10 +17,14 @@
 // the run that belongs to them, so a run that lacks its marker (a ping that could not use
 // the address, a command ended early) cannot make a host take its neighbour's result.
 // In a transcript where every run holds its marker, the bounds are never reached.
+// A command that the sequencer had to stop (its interpreter died, or it ran too long)
+// has no closing prompt; the sequencer's note that says so ends its run instead.
 
 namespace {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+// How the command sequencer's note about a command it stopped begins.
+constexpr std::string_view kStoppedNote = "*** The command";
 
 bool Contains(std::string_view line, std::string_view word) {
   return line.find(word) != std::string_view::npos;
@@ -52,7 +56,8 @@ public:
       : transcript_(transcript), hosts_(hosts), cwd_(cwd), prompt_(cwd + ">"), grid_(grid),
         count_(transcript.Count()), hostCount_(hosts.size()) {
     for (std::size_t k = 0; k < count_; ++k) {
-      if (transcript_.Line(k).ends_with(prompt_)) {
+      const std::string_view line = transcript_.Line(k);
+      if (line.ends_with(prompt_) || line.starts_with(kStoppedNote)) {
         runEnds_.push_back(k);
       }
     }
