@@ -67,6 +67,10 @@ TfLanterix::TfLanterix(MessageBoxes& boxes, QWidget* parent)
   connect(ui->mHelpAbout, &QAction::triggered, this, &TfLanterix::mHelpAboutClick);
   connect(ui->btRun, &QPushButton::clicked, this, &TfLanterix::btRunClick);
   connect(&tiCmd, &QTimer::timeout, this, &TfLanterix::tiCmdTimer);
+  // Output and the interpreter's exit are handled when they happen; the timer remains
+  // the steady poll behind them.
+  connect(&prCmd.process(), &QProcess::readyReadStandardOutput, this, &TfLanterix::StepNow);
+  connect(&prCmd.process(), &QProcess::finished, this, &TfLanterix::StepNow);
 
   FormCreate();
 }
@@ -199,9 +203,17 @@ void TfLanterix::btRunClick() {
 void TfLanterix::tiCmdTimer() {
   // While the error report is up its event loop would run further ticks.
   tiCmd.stop();
-  Guarded(boxes_, [this] { sequencer.Tick(); });
+  Guarded(boxes_, [this] {
+    sequencer.Tick();
+    // A command that has just ended is followed by the next one at once.
+    if (sequencer.TimerEnabled() && !sequencer.bRunning) sequencer.Tick();
+  });
   if (fCmd) fCmd->ShowTranscript(transcript);
   SyncTimer();
+}
+
+void TfLanterix::StepNow() {
+  if (tiCmd.isActive()) tiCmdTimer();
 }
 
 void TfLanterix::SyncTimer() {

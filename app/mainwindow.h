@@ -75,6 +75,7 @@ private:
   void ShowHosts();
   void EndOfSequence();
   void SyncTimer();
+  void StepNow();
 
   MessageBoxes& boxes_;
   TfCmd* fCmd = nullptr;

@@ -44,8 +44,8 @@ double RunDirectly(const TfLanterix& window) {
   auto run = [](const std::string& program, const QStringList& arguments) {
     QProcess tool;
     tool.start(QString::fromStdString(program), arguments);
-    tool.waitForFinished(-1);
-    tool.readAll();
+    if (!tool.waitForFinished(-1) || tool.readAll().isEmpty())
+      std::fprintf(stderr, "%s failed: %s\n", program.c_str(), qPrintable(tool.errorString()));
   };
   for (int host = 1; host <= kHosts; ++host)
     run(window.sPingPath, {QString::fromStdString(Address(host))});
@@ -79,18 +79,27 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  QElapsedTimer sinceTick;
+  // A 1 ms probe timer: the longest gap between its firings is the longest time the
+  // window could not answer.
+  QTimer probe;
+  probe.setInterval(1);
+  probe.setTimerType(Qt::PreciseTimer);
+  QElapsedTimer sinceProbe;
   qint64 longestGapNs = 0;
-  int ticks = 0;
-  QObject::connect(&window.tiCmd, &QTimer::timeout, [&] {
-    if (ticks++ > 0) longestGapNs = std::max(longestGapNs, sinceTick.nsecsElapsed());
-    sinceTick.start();
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    longestGapNs = std::max(longestGapNs, sinceProbe.nsecsElapsed());
+    sinceProbe.start();
   });
+  int ticks = 0;
+  QObject::connect(&window.tiCmd, &QTimer::timeout, [&] { ++ticks; });
+  sinceProbe.start();
+  probe.start();
   QElapsedTimer clock;
   clock.start();
   window.btRunClick();
   while (window.tiCmd.isActive()) application.processEvents(QEventLoop::WaitForMoreEvents, 50);
   const double checkMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+  probe.stop();
   const double toolsMs = RunDirectly(window);
 
   int alive = 0;
@@ -100,8 +109,8 @@ int main(int argc, char** argv) {
   std::printf("same commands run directly    %.1f ms\n", toolsMs);
   std::printf("overhead of the sequencer     %.1f %% (goal: under 10 %%)\n",
               (checkMs / toolsMs - 1.0) * 100.0);
-  std::printf("timer ticks                   %d\n", ticks);
-  std::printf("longest gap between ticks     %.1f ms (interval %d ms)\n",
+  std::printf("timer ticks (polls)           %d\n", ticks);
+  std::printf("longest time the window was busy %.1f ms (timer interval %d ms)\n",
               static_cast<double>(longestGapNs) / 1e6, CommandSequencer::kTimerIntervalMs);
   return 0;
 }

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix (cmake --install), or unpacks the Debian
+# package when one is given, and checks the installed layout: the program in bin, the
+# interpreter and tools in libexec/lanterix, found by the locator from bin, and the
+# program starting headless.
+# Usage: install_test.sh BUILD_DIR LOCATOR_PROBE [PACKAGE.deb]
+set -euo pipefail
+build=$1
+probe=$2
+package=${3:-}
+root=$(mktemp -d /tmp/lanterix-install-XXXXXX)
+trap 'rm -rf "$root"' EXIT
+
+if [ -n "$package" ]; then
+  dpkg-deb -x "$package" "$root"
+  prefix=$root/usr
+else
+  prefix=$root/prefix
+  cmake --install "$build" --prefix "$prefix" >/dev/null
+fi
+
+for file in bin/lanterix libexec/lanterix/cmd libexec/lanterix/ping.exe \
+  libexec/lanterix/arp.exe libexec/lanterix/nslookup.exe \
+  share/applications/lanterix.desktop share/icons/hicolor/scalable/apps/lanterix.svg; do
+  [ -e "$prefix/$file" ] || { echo "missing after install: $file"; exit 1; }
+done
+
+cp "$probe" "$prefix/bin/"
+cd "$root"  # no tools in the working directory
+found=$("$prefix/bin/$(basename "$probe")" 2>&1)
+expected="$prefix/libexec/lanterix/cmd
+$prefix/libexec/lanterix/ping.exe
+$prefix/libexec/lanterix/arp.exe
+$prefix/libexec/lanterix/nslookup.exe"
+if [ "$found" != "$expected" ]; then
+  printf 'locator found:\n%s\nexpected:\n%s\n' "$found" "$expected"
+  exit 1
+fi
+
+# The installed program starts and keeps running (no tool is missing, so no box waits).
+status=0
+QT_QPA_PLATFORM=offscreen timeout 3 "$prefix/bin/lanterix" || status=$?
+[ "$status" -eq 124 ] || { echo "installed program exited with $status"; exit 1; }
+echo "install layout and locator ok"
