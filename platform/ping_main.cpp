@@ -266,7 +266,7 @@ std::vector<PingResult> RunSystemPing(const std::string& pingPath, std::uint32_t
   std::vector<PingResult> results;
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) return results;
-  const pid_t pid = StartProgram(pingPath, args, pipeFds[1], pipeFds[1]);
+  const pid_t pid = StartProgram(pingPath, args, {.out = pipeFds[1], .err = pipeFds[1]});
   ::close(pipeFds[1]);
   IputilsPingTranslator translator(count);
   const auto show = [&](const std::vector<PingResult>& settled) {

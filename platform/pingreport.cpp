@@ -161,8 +161,14 @@ std::vector<PingResult> IputilsPingTranslator::Feed(std::string_view line) {
     }
     return Settle(*seq, result);
   }
+  // "ping: connect: Network is unreachable": nothing could be sent at all.
+  if (line.find(": connect: ") != std::string_view::npos) {
+    result.kind = PingResult::Kind::TransmitFailed;
+    return SettleRest(result);
+  }
   // "ping: sendmsg: Network is unreachable": the next open request could not be sent.
-  if (line.starts_with("ping: sendmsg:") || line.starts_with("ping: sendto:")) {
+  if (line.find(": sendmsg: ") != std::string_view::npos ||
+      line.find(": sendto: ") != std::string_view::npos) {
     result.kind = PingResult::Kind::TransmitFailed;
     int seq = nextToReport_;
     while (pending_.count(seq)) ++seq;
@@ -173,11 +179,13 @@ std::vector<PingResult> IputilsPingTranslator::Feed(std::string_view line) {
   return {};
 }
 
-std::vector<PingResult> IputilsPingTranslator::Finish() {
+std::vector<PingResult> IputilsPingTranslator::Finish() { return SettleRest(PingResult{}); }
+
+std::vector<PingResult> IputilsPingTranslator::SettleRest(const PingResult& missing) {
   std::vector<PingResult> ready;
   while (nextToReport_ <= count_) {
     const auto it = pending_.find(nextToReport_);
-    ready.push_back(it != pending_.end() ? it->second : PingResult{});
+    ready.push_back(it != pending_.end() ? it->second : missing);
     ++nextToReport_;
   }
   pending_.clear();

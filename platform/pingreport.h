@@ -50,6 +50,8 @@ class IputilsPingTranslator {
 
  private:
   std::vector<PingResult> Settle(int seq, const PingResult& result);
+  // Reports every request not yet reported, as `missing` unless a result is pending.
+  std::vector<PingResult> SettleRest(const PingResult& missing);
 
   int count_;
   int nextToReport_ = 1;

@@ -10,8 +10,8 @@
 
 namespace platform {
 
-pid_t StartProgram(const std::string& path, const std::vector<std::string>& args, int stdoutFd,
-                   int stderrFd) {
+pid_t StartProgram(const std::string& path, const std::vector<std::string>& args,
+                   Redirections redirections) {
   std::vector<char*> argv;
   for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
@@ -32,8 +32,9 @@ pid_t StartProgram(const std::string& path, const std::vector<std::string>& args
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(127);  // the parent is already gone
     ::close(report[0]);
-    if (stdoutFd >= 0) ::dup2(stdoutFd, 1);
-    if (stderrFd >= 0) ::dup2(stderrFd, 2);
+    if (redirections.in >= 0) ::dup2(redirections.in, 0);
+    if (redirections.out >= 0) ::dup2(redirections.out, 1);
+    if (redirections.err >= 0) ::dup2(redirections.err, 2);
     ::execv(path.c_str(), argv.data());
     const int error = errno;
     [[maybe_unused]] const auto n = ::write(report[1], &error, sizeof error);

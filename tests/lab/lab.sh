@@ -1,0 +1,193 @@
+#!/usr/bin/env bash
+# A small network lab in network namespaces of its own, for tests of the network tools.
+# Needs root, iproute2 and dnsmasq (Debian's dnsmasq-base). No traffic leaves the lab:
+# all addresses below exist only inside its namespaces.
+#
+#   lab.sh up [PREFIX]   builds a lab and prints its facts as shell assignments
+#                        (eval-able, one per line) on standard output
+#   lab.sh down NAME     removes the lab called NAME (LAB_NAME of "up") entirely;
+#                        safe to call more than once, and after a failed "up"
+#
+# Every lab has a name of its own (PREFIX, default "ltx", plus the process id and a random
+# suffix), so two labs can stand side by side. "up" removes what it built when it fails.
+#
+# Layout (198.18.0.0/15 is the benchmark test range):
+#
+#   client 198.18.1.10 --+
+#   host1  198.18.1.11 --+-- bridge in "router" 198.18.1.1 -- 198.18.2.1 -- far 198.18.2.2
+#   host2  198.18.1.12 --+                                     (198.18.2.99: nobody)
+#   host3  198.18.1.13 --+   (198.18.1.77: nobody)
+#
+# host1 is the DNS server (dnsmasq, answering only from its own records, never forwarding).
+# It knows the names of the router, host1, host2 and far; host3 has no name, and every
+# other address in 198.18.0.0/16 is answered "no such name". The client's resolv.conf
+# (/etc/netns/<client namespace>/resolv.conf, which "ip netns exec" mounts over
+# /etc/resolv.conf) names host1. The router reports 198.18.2.99 unreachable quickly.
+#
+# Facts printed by "up":
+#   LAB_NAME             the lab's name, for "down"
+#   LAB_CLIENT_NS        namespace of the client
+#   LAB_EXEC             prefix that runs a command in the client: $LAB_EXEC ping.exe ...
+#   LAB_CLIENT_IP LAB_CLIENT_MAC
+#   LAB_ROUTER_IP LAB_ROUTER_MAC LAB_ROUTER_NAME
+#   LAB_HOST<n>_IP LAB_HOST<n>_MAC LAB_HOST<n>_NAME    for n = 1, 2, 3 (NAME empty: none)
+#   LAB_FAR_IP LAB_FAR_NAME      an answering host behind the router
+#   LAB_SILENT_IP        an address on the client's link that nobody holds
+#   LAB_UNREACHABLE_IP   an absent host behind the router
+#   LAB_DNS_IP           the DNS server's address (host1)
+#   LAB_DNS_PID          process id of the lab's dnsmasq (SIGSTOP makes the server silent)
+# MAC addresses are lowercase with colons.
+
+set -euo pipefail
+
+STATE_ROOT="${TMPDIR:-/tmp}"
+NET1=198.18.1
+NET2=198.18.2
+MAC=02:4c:58:00
+
+die() { echo "lab.sh: $*" >&2; exit 1; }
+
+netns_of() { echo "$1-$2"; }
+
+down() {
+  local name=$1 dir="$STATE_ROOT/$1.lab"
+  [[ -n "$name" && "$name" != *[!A-Za-z0-9_.-]* ]] || die "bad lab name '$name'"
+  if [[ -f "$dir/dnsmasq.pid" ]]; then
+    local pid
+    pid=$(cat "$dir/dnsmasq.pid" 2>/dev/null || true)
+    if [[ -n "$pid" ]] && kill -0 "$pid" 2>/dev/null; then
+      kill -CONT "$pid" 2>/dev/null || true
+      kill "$pid" 2>/dev/null || true
+      # Gone, or a zombie waiting for a parent that may be slow to reap it.
+      for _ in $(seq 50); do
+        [[ "$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null || echo Z)" == Z ]] && break
+        sleep 0.02
+      done
+      kill -KILL "$pid" 2>/dev/null || true
+    fi
+  fi
+  local ns
+  for ns in $(ip netns list 2>/dev/null | awk '{print $1}' | grep -E "^$name-(c|r|h1|h2|h3|far)\$" || true); do
+    ip netns delete "$ns" 2>/dev/null || true
+  done
+  rm -rf "/etc/netns/$(netns_of "$name" c)" "$dir"
+}
+
+# Adds namespace $2 of lab $1 with its own loopback up and ICMP errors not rate-limited.
+add_ns() {
+  local ns
+  ns=$(netns_of "$1" "$2")
+  ip netns add "$ns"
+  ip -n "$ns" link set lo up
+  ip netns exec "$ns" sysctl -qw net.ipv4.icmp_ratelimit=0
+}
+
+# Links namespace $2 (its "eth0", address $3/24, MAC $4) to the router's bridge.
+add_lan_host() {
+  local name=$1 short=$2 ip=$3 mac=$4
+  local ns router
+  ns=$(netns_of "$name" "$short")
+  router=$(netns_of "$name" r)
+  add_ns "$name" "$short"
+  ip -n "$router" link add "p-$short" type veth peer name eth0 netns "$ns"
+  ip -n "$router" link set "p-$short" master br0 up
+  ip -n "$ns" link set eth0 address "$mac" up
+  ip -n "$ns" addr add "$ip/24" dev eth0
+  ip -n "$ns" route add default via "$NET1.1"
+}
+
+up() {
+  local prefix=${1:-ltx}
+  [[ "$prefix" != *[!A-Za-z0-9_]* && ${#prefix} -le 12 ]] || die "prefix must be up to 12 letters, digits or _"
+  [[ $EUID -eq 0 ]] || die "needs root"
+  command -v ip >/dev/null || die "needs ip (iproute2)"
+  local dnsmasq
+  dnsmasq=$(command -v dnsmasq || echo /usr/sbin/dnsmasq)
+  [[ -x "$dnsmasq" ]] || die "needs dnsmasq (dnsmasq-base)"
+
+  local name
+  name="$prefix$$$(printf '%04x' $((RANDOM)))"
+  local dir="$STATE_ROOT/$name.lab"
+  trap 'down "$name"' ERR
+  mkdir -m 700 "$dir"
+
+  local r c
+  r=$(netns_of "$name" r)
+  c=$(netns_of "$name" c)
+  add_ns "$name" r
+  ip netns exec "$r" sysctl -qw net.ipv4.ip_forward=1
+  ip -n "$r" link add br0 type bridge forward_delay 0 stp_state 0
+  ip -n "$r" link set br0 address "$MAC:01:01" up
+  ip -n "$r" addr add "$NET1.1/24" dev br0
+
+  add_lan_host "$name" c "$NET1.10" "$MAC:01:0a"
+  add_lan_host "$name" h1 "$NET1.11" "$MAC:01:0b"
+  add_lan_host "$name" h2 "$NET1.12" "$MAC:01:0c"
+  add_lan_host "$name" h3 "$NET1.13" "$MAC:01:0d"
+
+  # Second subnet behind the router; address resolution there gives up after 100 ms, so
+  # an absent host is reported unreachable well within one ping time-out.
+  local far
+  far=$(netns_of "$name" far)
+  add_ns "$name" far
+  ip -n "$r" link add far0 type veth peer name eth0 netns "$far"
+  ip -n "$r" link set far0 address "$MAC:02:01" up
+  ip -n "$r" addr add "$NET2.1/24" dev far0
+  ip netns exec "$r" sysctl -qw net.ipv4.neigh.far0.mcast_solicit=1 net.ipv4.neigh.far0.retrans_time_ms=100
+  ip -n "$far" link set eth0 address "$MAC:02:02" up
+  ip -n "$far" addr add "$NET2.2/24" dev eth0
+  ip -n "$far" route add default via "$NET2.1"
+
+  # DNS server on host1, answering only from its own records.
+  ip netns exec "$(netns_of "$name" h1)" "$dnsmasq" \
+    --conf-file=/dev/null --no-resolv --no-hosts --no-poll \
+    --bind-interfaces --listen-address="$NET1.11" \
+    --local=/18.198.in-addr.arpa/ \
+    --ptr-record="1.1.18.198.in-addr.arpa,gateway.lab.test" \
+    --ptr-record="11.1.18.198.in-addr.arpa,alpha.lab.test" \
+    --ptr-record="12.1.18.198.in-addr.arpa,bravo.lab.test" \
+    --ptr-record="2.2.18.198.in-addr.arpa,far.lab.test" \
+    --pid-file="$dir/dnsmasq.pid" >/dev/null 2>&1
+  mkdir -p "/etc/netns/$c"
+  echo "nameserver $NET1.11" >"/etc/netns/$c/resolv.conf"
+  local pid=
+  for _ in $(seq 100); do
+    pid=$(cat "$dir/dnsmasq.pid" 2>/dev/null || true)
+    [[ -n "$pid" ]] && break
+    sleep 0.01
+  done
+  [[ -n "$pid" ]] || { down "$name"; die "dnsmasq did not start"; }
+  trap - ERR
+
+  cat <<FACTS
+LAB_NAME=$name
+LAB_CLIENT_NS=$c
+LAB_EXEC='ip netns exec $c'
+LAB_CLIENT_IP=$NET1.10
+LAB_CLIENT_MAC=$MAC:01:0a
+LAB_ROUTER_IP=$NET1.1
+LAB_ROUTER_MAC=$MAC:01:01
+LAB_ROUTER_NAME=gateway.lab.test
+LAB_HOST1_IP=$NET1.11
+LAB_HOST1_MAC=$MAC:01:0b
+LAB_HOST1_NAME=alpha.lab.test
+LAB_HOST2_IP=$NET1.12
+LAB_HOST2_MAC=$MAC:01:0c
+LAB_HOST2_NAME=bravo.lab.test
+LAB_HOST3_IP=$NET1.13
+LAB_HOST3_MAC=$MAC:01:0d
+LAB_HOST3_NAME=
+LAB_FAR_IP=$NET2.2
+LAB_FAR_NAME=far.lab.test
+LAB_SILENT_IP=$NET1.77
+LAB_UNREACHABLE_IP=$NET2.99
+LAB_DNS_IP=$NET1.11
+LAB_DNS_PID=$pid
+FACTS
+}
+
+case "${1:-}" in
+  up) up "${2:-}" ;;
+  down) [[ $# -eq 2 ]] || die "usage: lab.sh down NAME"; down "$2" ;;
+  *) die "usage: lab.sh up [PREFIX] | lab.sh down NAME" ;;
+esac
