@@ -16,7 +16,7 @@
 #   client 198.18.1.10 --+
 #   host1  198.18.1.11 --+-- bridge in "router" 198.18.1.1 -- 198.18.2.1 -- far 198.18.2.2
 #   host2  198.18.1.12 --+                                     (198.18.2.99: nobody)
-#   host3  198.18.1.13 --+   (198.18.1.77: nobody)
+#   host3  198.18.1.13 --+   (198.18.1.77 to .79: nobody)
 #
 # host1 is the DNS server (dnsmasq, answering only from its own records, never forwarding).
 # It knows the names of the router, host1, host2 and far; host3 has no name, and every
@@ -33,6 +33,9 @@
 #   LAB_HOST<n>_IP LAB_HOST<n>_MAC LAB_HOST<n>_NAME    for n = 1, 2, 3 (NAME empty: none)
 #   LAB_FAR_IP LAB_FAR_NAME      an answering host behind the router
 #   LAB_SILENT_IP        an address on the client's link that nobody holds
+#   LAB_SILENT_IPS       three such addresses, blank-separated, LAB_SILENT_IP first (once
+#                        an address resolution has failed, the client reports that address
+#                        unreachable for a few seconds: use a fresh one for each run)
 #   LAB_UNREACHABLE_IP   an absent host behind the router
 #   LAB_DNS_IP           the DNS server's address (host1)
 #   LAB_DNS_PID          process id of the lab's dnsmasq (SIGSTOP makes the server silent)
@@ -180,6 +183,7 @@ LAB_HOST3_NAME=
 LAB_FAR_IP=$NET2.2
 LAB_FAR_NAME=far.lab.test
 LAB_SILENT_IP=$NET1.77
+LAB_SILENT_IPS='$NET1.77 $NET1.78 $NET1.79'
 LAB_UNREACHABLE_IP=$NET2.99
 LAB_DNS_IP=$NET1.11
 LAB_DNS_PID=$pid
