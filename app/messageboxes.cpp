@@ -3,6 +3,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include <cstdio>
+
 namespace {
 
 QMessageBox::Icon IconOf(MessageKind kind) {
@@ -38,4 +40,18 @@ std::optional<std::string> MessageBoxes::OpenFileName(QWidget* dialogParent,
                                                     QString::fromStdString(filter));
   if (name.isEmpty()) return std::nullopt;
   return name.toStdString();
+}
+
+void PrintedBoxes::Show(MessageKind, const std::string& caption, const std::string& text) {
+  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+}
+
+bool PrintedBoxes::ShowErrorReport(const std::string& text) {
+  std::fprintf(stderr, "Error: %s\n", text.c_str());
+  return false;
+}
+
+std::optional<std::string> PrintedBoxes::OpenFileName(QWidget*, const std::string&,
+                                                      const std::string&, const std::string&) {
+  return fileName;
 }

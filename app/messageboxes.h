@@ -21,3 +21,15 @@ public:
   /// Window the boxes are shown over.
   QWidget* parent = nullptr;
 };
+
+/// Dialogs for runs without a person: boxes and error reports go to standard error
+/// (the error report answers OK), and the open dialog returns fileName.
+class PrintedBoxes final : public MessageBoxes {
+public:
+  void Show(MessageKind kind, const std::string& caption, const std::string& text) override;
+  bool ShowErrorReport(const std::string& text) override;
+  std::optional<std::string> OpenFileName(QWidget*, const std::string&, const std::string&,
+                                          const std::string&) override;
+  std::optional<std::string> fileName;
+};
+

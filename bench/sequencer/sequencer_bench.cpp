@@ -17,23 +17,6 @@
 
 namespace {
 
-/// Answers every dialog by itself: the benchmark must never wait for a person.
-class SilentBoxes final : public MessageBoxes {
-public:
-  void Show(MessageKind, const std::string& caption, const std::string& text) override {
-    std::fprintf(stderr, "message: %s: %s\n", caption.c_str(), text.c_str());
-  }
-  bool ShowErrorReport(const std::string& text) override {
-    std::fprintf(stderr, "error: %s\n", text.c_str());
-    return false;
-  }
-  std::optional<std::string> OpenFileName(QWidget*, const std::string&, const std::string&,
-                                          const std::string&) override {
-    return fileName;
-  }
-  std::string fileName;
-};
-
 constexpr int kHosts = 15;
 
 std::string Address(int host) { return "127.0.0." + std::to_string(host); }
@@ -68,7 +51,7 @@ int main(int argc, char** argv) {
     for (int host = 1; host <= kHosts; ++host)
       file << "host" << host << std::string(host < 10 ? 11 : 10, ' ') << Address(host) << "\n";
   }
-  SilentBoxes boxes;
+  PrintedBoxes boxes;
   boxes.fileName = fileName;
   TfLanterix window(boxes);
   window.FormActivate();

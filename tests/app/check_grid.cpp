@@ -1,0 +1,42 @@
+// Runs whole checks of a description file headless, through the interpreter and tools
+// the locator finds, and prints the grid after each: one line per host row, the six
+// cells separated by tabs. Used by the end-to-end test in the network lab.
+// Usage: check_grid FILE [RUNS]
+#include "app/mainwindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication application(argc, argv);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: check_grid FILE [RUNS]\n");
+    return 2;
+  }
+  const int runs = argc > 2 ? std::atoi(argv[2]) : 1;
+  PrintedBoxes boxes;
+  boxes.fileName = argv[1];
+  TfLanterix window(boxes);
+  window.FormActivate();
+  window.mNetworkNewClick();
+  for (int run = 0; run < runs; ++run) {
+    QElapsedTimer clock;
+    clock.start();
+    window.btRunClick();
+    while (window.tiCmd.isActive() && clock.elapsed() < 300000)
+      application.processEvents(QEventLoop::WaitForMoreEvents, 50);
+    std::printf("run %d\n", run + 1);
+    for (int row = 1; row <= kGridHostRows && row <= static_cast<int>(window.aComputers.size());
+         ++row) {
+      for (int column = 0; column < kGridColumns; ++column)
+        std::printf("%s%s", column ? "\t" : "", window.grid.Cell(column, row).c_str());
+      std::printf("\n");
+    }
+  }
+  std::fflush(stdout);
+  return 0;
+}

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The whole program in the network lab: checks of lab hosts (answering with and without a
+# DNS name, silent on the client's link, behind the router, absent behind it) through
+# the real interpreter and tools, compared cell by cell with the lab's truth. Needs root;
+# exits 77 (skipped) without it.
+# Usage: e2e_lab.sh CHECK_GRID_PROGRAM
+set -euo pipefail
+check_grid=$1
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+lab=$here/../lab/lab.sh
+
+if [ "$(id -u)" -ne 0 ] || ! command -v dnsmasq >/dev/null; then
+  echo "skipped: the network lab needs root and dnsmasq"
+  exit 77
+fi
+facts=$("$lab" up e2e) || { echo "lab could not be built"; exit 1; }
+eval "$facts"
+work=$(mktemp -d /tmp/lanterix-e2e-XXXXXX)
+trap '"$lab" down "$LAB_NAME" >/dev/null 2>&1; rm -rf "$work"' EXIT
+
+dashes() { echo "${1//:/-}"; }
+row() { printf '%-16s%-16s%s\n' "$1" "$2" "$3"; }
+failures=0
+compare() {  # compare NAME EXPECTED ACTUAL
+  if [ "$2" != "$3" ]; then
+    echo "$1: grid differs from the lab's truth"
+    diff <(echo "$2") <(echo "$3") || true
+    failures=$((failures + 1))
+  else
+    echo "$1: every cell as expected"
+  fi
+}
+T=$'\t'
+
+# Case 1: the DNS server is listed and answers.
+{
+  echo "Lab network"
+  echo "DNS=$LAB_DNS_IP"
+  row alpha "$LAB_HOST1_IP" "DNS server"
+  row bravo "$LAB_HOST2_IP" "named"
+  row charlie "$LAB_HOST3_IP" "no name"
+  row silent "$LAB_SILENT_IP" "nobody holds it"
+  row far "$LAB_FAR_IP" "behind the router"
+  row gone "$LAB_UNREACHABLE_IP" "absent behind the router"
+} >"$work/lab.nwd"
+expected="run 1
+alpha${T}DNS server${T}$(dashes "$LAB_HOST1_MAC")${T}$LAB_HOST1_IP${T}$LAB_HOST1_NAME${T}alive
+bravo${T}named${T}$(dashes "$LAB_HOST2_MAC")${T}$LAB_HOST2_IP${T}$LAB_HOST2_NAME${T}alive
+charlie${T}no name${T}$(dashes "$LAB_HOST3_MAC")${T}$LAB_HOST3_IP${T}-unknown-${T}alive
+silent${T}nobody holds it${T}${T}$LAB_SILENT_IP${T}-unknown-${T}dead
+far${T}behind the router${T}${T}$LAB_FAR_IP${T}$LAB_FAR_NAME${T}alive
+gone${T}absent behind the router${T}${T}$LAB_UNREACHABLE_IP${T}-unknown-${T}dead"
+cd "$work"
+actual=$($LAB_EXEC "$check_grid" "$work/lab.nwd")
+compare "DNS server answering" "$expected" "$actual"
+
+# Case 2: the DNS server named by the file is silent, so no DNS name is evaluated and the
+# column keeps what it held (empty after the load); it is added as the last host.
+{
+  echo "Lab network, DNS server silent"
+  echo "DNS=$LAB_SILENT_IP"
+  row alpha "$LAB_HOST1_IP" "first"
+  row bravo "$LAB_HOST2_IP" "second"
+} >"$work/silent-dns.nwd"
+expected="run 1
+alpha${T}first${T}$(dashes "$LAB_HOST1_MAC")${T}$LAB_HOST1_IP${T}${T}alive
+bravo${T}second${T}$(dashes "$LAB_HOST2_MAC")${T}$LAB_HOST2_IP${T}${T}alive
+${T}${T}${T}$LAB_SILENT_IP${T}${T}dead"
+actual=$($LAB_EXEC "$check_grid" "$work/silent-dns.nwd")
+compare "DNS server silent" "$expected" "$actual"
+
+exit $((failures > 0))
