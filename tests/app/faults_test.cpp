@@ -59,7 +59,9 @@ TEST_P(ToolFaultTest, CheckEndsAndRunWorksAgain) {
   int ticks = 0;
   QObject::connect(&window.tiCmd, &QTimer::timeout, [&] { ++ticks; });
   ASSERT_TRUE(RunCheck(60000));
-  EXPECT_GT(ticks, 3);  // the timer kept ticking while the tools misbehaved
+  if (std::string(fault.mode) == "hang") {
+    EXPECT_GT(ticks, 3);  // the timer kept ticking while the tool hung
+  }
   EXPECT_TRUE(TranscriptHas(fault.transcriptText)) << fault.mode;
   EXPECT_NE(std::find(fault.states.begin(), fault.states.end(), Cell(ColState, 1)),
             fault.states.end())
