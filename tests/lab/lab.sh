@@ -41,7 +41,7 @@
 #   LAB_DNS_PID          process id of the lab's dnsmasq (SIGSTOP makes the server silent)
 # MAC addresses are lowercase with colons.
 
-set -euo pipefail
+set -Eeuo pipefail
 
 STATE_ROOT="${TMPDIR:-/tmp}"
 NET1=198.18.1
@@ -111,7 +111,7 @@ up() {
   local name
   name="$prefix$$$(printf '%04x' $((RANDOM)))"
   local dir="$STATE_ROOT/$name.lab"
-  trap 'down "$name"' ERR
+  trap 'down "$name"; echo "lab.sh: up failed; what was built is removed again" >&2' ERR
   mkdir -m 700 "$dir"
 
   local r c

@@ -21,7 +21,7 @@ const std::string kProbe = kBin + "/platform_argv_probe";
 const std::string kBanner = "Lanterix command interpreter 1.0 (Linux)\r\n\r\n";
 
 // A fresh working directory for one test, removed afterwards.
-class CmdTest : public ::testing::Test {
+class PlatformCmd : public ::testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/lanterix-cmd-XXXXXX";
@@ -41,20 +41,20 @@ class CmdTest : public ::testing::Test {
   std::string prompt_;
 };
 
-TEST_F(CmdTest, SessionShowsBannerPromptEchoOutputBlankLineAndPrompt) {
+TEST_F(PlatformCmd, SessionShowsBannerPromptEchoOutputBlankLineAndPrompt) {
   const auto r = Cmd(kProbe + " a b\r\n");
   EXPECT_EQ(r.out, kBanner + prompt_ + kProbe + " a b\r\n" + "[a]\r\n[b]\r\n" + "\r\n" + prompt_);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exitCode, 0);
 }
 
-TEST_F(CmdTest, EmptyLinesGiveAFreshPromptAndBareLfEndsALineToo) {
+TEST_F(PlatformCmd, EmptyLinesGiveAFreshPromptAndBareLfEndsALineToo) {
   const auto r = Cmd("\r\n  \n" + kProbe + " x\n");
   EXPECT_EQ(r.out, kBanner + prompt_ + "\r\n" + prompt_ + "  \r\n" + prompt_ + kProbe + " x\r\n" +
                        "[x]\r\n\r\n" + prompt_);
 }
 
-TEST_F(CmdTest, UnknownProgramGivesTheWindowsMessageOnStandardError) {
+TEST_F(PlatformCmd, UnknownProgramGivesTheWindowsMessageOnStandardError) {
   const auto r = Cmd("nosuch-program x\r\n");
   EXPECT_EQ(r.out, kBanner + prompt_ + "nosuch-program x\r\n\r\n" + prompt_);
   EXPECT_EQ(r.err,
@@ -62,7 +62,7 @@ TEST_F(CmdTest, UnknownProgramGivesTheWindowsMessageOnStandardError) {
             "operable program or batch file.\r\n");
 }
 
-TEST_F(CmdTest, SpecialCharactersArePlainAndStartNoSecondProgram) {
+TEST_F(PlatformCmd, SpecialCharactersArePlainAndStartNoSecondProgram) {
   // Were any of these an operator, touch would create the file "mark".
   const struct {
     std::string arguments;
@@ -86,7 +86,7 @@ TEST_F(CmdTest, SpecialCharactersArePlainAndStartNoSecondProgram) {
   }
 }
 
-TEST_F(CmdTest, BareNamesAreLookedForInTheWorkingDirectoryFirstThenAlongPath) {
+TEST_F(PlatformCmd, BareNamesAreLookedForInTheWorkingDirectoryFirstThenAlongPath) {
   // "tool" in the working directory wins over "tool" in a PATH folder; a folder named like
   // a program does not count.
   fs::create_directory(dir_ / "pathdir");
@@ -107,7 +107,7 @@ TEST_F(CmdTest, BareNamesAreLookedForInTheWorkingDirectoryFirstThenAlongPath) {
                    "operable program or batch file.\r\n");
 }
 
-TEST_F(CmdTest, FirstPromptNeverArrivesWithoutTheEchoedCommand) {
+TEST_F(PlatformCmd, FirstPromptNeverArrivesWithoutTheEchoedCommand) {
   // The main program writes its line right after the start and takes a last line holding
   // the working directory for the end of the command: the prompt must come with the echo.
   for (int round = 0; round < 20; ++round) {
@@ -122,13 +122,13 @@ TEST_F(CmdTest, FirstPromptNeverArrivesWithoutTheEchoedCommand) {
   }
 }
 
-TEST_F(CmdTest, WithoutInputThePromptStillAppearsAndWaits) {
+TEST_F(PlatformCmd, WithoutInputThePromptStillAppearsAndWaits) {
   const auto r = runner::Run({kCmd}, runner::UntilOutput(prompt_));
   EXPECT_EQ(r.out, kBanner + prompt_);
   EXPECT_FALSE(r.timedOut);
 }
 
-TEST_F(CmdTest, ThePromptPathHasNoLineBreakAndLongLinesAreRefused) {
+TEST_F(PlatformCmd, OverlongLinesAreRefusedAndTheNextLineRuns) {
   const auto r = Cmd(std::string(20000, 'x') + "\n" + kProbe + " after\n");
   EXPECT_EQ(r.out, kBanner + prompt_ + "\r\n\r\n" + prompt_ + kProbe + " after\r\n[after]\r\n\r\n" + prompt_);
   EXPECT_EQ(r.err, "The input line is too long.\r\n");
@@ -142,7 +142,7 @@ char ProcessState(pid_t pid) {
   return close == std::string::npos || close + 2 >= text.size() ? 0 : text[close + 2];
 }
 
-TEST_F(CmdTest, KillingTheInterpreterEndsTheProgramItStarted) {
+TEST_F(PlatformCmd, KillingTheInterpreterEndsTheProgramItStarted) {
   int in[2];
   ASSERT_EQ(::pipe(in), 0);
   const int null = ::open("/dev/null", O_WRONLY);

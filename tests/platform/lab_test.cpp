@@ -20,7 +20,7 @@ const std::string kLabScript = std::string(LANTERIX_SOURCE_DIR) + "/tests/lab/la
 
 std::string Tool(const std::string& name) { return kBin + "/" + name; }
 
-class Lab : public ::testing::Test {
+class PlatformLab : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (::geteuid() != 0) {
@@ -117,7 +117,7 @@ std::string ReplyLine(const std::string& address, int ttl) {
 const std::string kAllReceived = "Sent = 4, Received = 4, Lost = 0 (0% loss),";
 const std::string kNoneReceived = "Sent = 4, Received = 0, Lost = 4 (100% loss),";
 
-TEST_F(Lab, PingAnsweringHostsNearAndBehindTheRouter) {
+TEST_F(PlatformLab, PingAnsweringHostsNearAndBehindTheRouter) {
   const struct {
     const char* host;
     int ttl;
@@ -130,13 +130,13 @@ TEST_F(Lab, PingAnsweringHostsNearAndBehindTheRouter) {
   }
 }
 
-TEST_F(Lab, PingSilentAddressTimesOut) {
+TEST_F(PlatformLab, PingSilentAddressTimesOut) {
   const auto r = Ping(Fact("SILENT_IP"));
   ExpectPing(r, Fact("SILENT_IP"), "Request timed out\\.", kNoneReceived, false);
   EXPECT_EQ(r.exitCode, 1);
 }
 
-TEST_F(Lab, PingAbsentHostBehindTheRouterIsReportedUnreachableByTheRouter) {
+TEST_F(PlatformLab, PingAbsentHostBehindTheRouterIsReportedUnreachableByTheRouter) {
   const auto r = Ping(Fact("UNREACHABLE_IP"));
   ExpectPing(r, Fact("UNREACHABLE_IP"),
              "Reply from " + Escaped(Fact("ROUTER_IP")) + ": Destination host unreachable\\.", kAllReceived,
@@ -144,7 +144,7 @@ TEST_F(Lab, PingAbsentHostBehindTheRouterIsReportedUnreachableByTheRouter) {
   EXPECT_EQ(r.exitCode, 1);
 }
 
-TEST_F(Lab, PingAcceptsInetAtonFormsAndRefusesNames) {
+TEST_F(PlatformLab, PingAcceptsInetAtonFormsAndRefusesNames) {
   // 198.18.1.11 written as 0xc6.022.0x1.11 (hex, octal, hex, decimal).
   const auto r = InClient({Tool("ping.exe"), "-n", "1", "0xc6.022.0x1.11"});
   EXPECT_NE(r.out.find("Pinging 198.18.1.11 with 32 bytes of data:\r\nReply from 198.18.1.11: bytes=32 "),
@@ -164,7 +164,7 @@ bool ToolsReachableByOthers() {
   return true;
 }
 
-TEST_F(Lab, PingWorksForAPlainUserThroughDatagramSocketsOrTheSystemPing) {
+TEST_F(PlatformLab, PingWorksForAPlainUserThroughDatagramSocketsOrTheSystemPing) {
   if (!ToolsReachableByOthers()) GTEST_SKIP() << "the build folder is closed to other users";
   // "1 0" allows no group ICMP datagram sockets: ping.exe drives the system's ping.
   for (const std::string range : {"1 0", "0 2147483647"}) {
@@ -183,7 +183,7 @@ TEST_F(Lab, PingWorksForAPlainUserThroughDatagramSocketsOrTheSystemPing) {
   InClient({"sysctl", "-qw", "net.ipv4.ping_group_range=1 0"});
 }
 
-TEST_F(Lab, ArpListsThePingedHostsWithTheirRealMacs) {
+TEST_F(PlatformLab, ArpListsThePingedHostsWithTheirRealMacs) {
   Ping(Fact("HOST1_IP"), 1);
   Ping(Fact("HOST2_IP"), 1);
   Ping(Fact("SILENT_IP"), 1);  // leaves an incomplete entry, which is not listed
@@ -219,7 +219,7 @@ std::string ServerLines(const std::string& name, const std::string& address) {
   return "Server:  " + name + "\r\nAddress:  " + address + "\r\n\r\n";
 }
 
-TEST_F(Lab, NslookupFindsTheNameOfAKnownHost) {
+TEST_F(PlatformLab, NslookupFindsTheNameOfAKnownHost) {
   const auto r = InClient({Tool("nslookup.exe"), Fact("HOST2_IP")});
   EXPECT_EQ(r.out, ServerLines(Fact("HOST1_NAME"), Fact("DNS_IP")) + "Name:    " + Fact("HOST2_NAME") +
                        "\r\nAddress:  " + Fact("HOST2_IP") + "\r\n\r\n");
@@ -227,7 +227,7 @@ TEST_F(Lab, NslookupFindsTheNameOfAKnownHost) {
   EXPECT_EQ(r.exitCode, 0);
 }
 
-TEST_F(Lab, NslookupReportsAnUnknownAddressOnStandardError) {
+TEST_F(PlatformLab, NslookupReportsAnUnknownAddressOnStandardError) {
   for (const char* host : {"HOST3_IP", "SILENT_IP"}) {
     const auto r = InClient({Tool("nslookup.exe"), Fact(host)});
     EXPECT_EQ(r.out, ServerLines(Fact("HOST1_NAME"), Fact("DNS_IP")));
@@ -237,7 +237,7 @@ TEST_F(Lab, NslookupReportsAnUnknownAddressOnStandardError) {
   }
 }
 
-TEST_F(Lab, NslookupGivesUpOnASilentServerWithTheTimeOutLines) {
+TEST_F(PlatformLab, NslookupGivesUpOnASilentServerWithTheTimeOutLines) {
   const pid_t dns = std::stoi(Fact("DNS_PID"));
   ASSERT_EQ(::kill(dns, SIGSTOP), 0);
   const auto r = InClient({Tool("nslookup.exe"), Fact("HOST2_IP")});
@@ -248,7 +248,7 @@ TEST_F(Lab, NslookupGivesUpOnASilentServerWithTheTimeOutLines) {
   EXPECT_EQ(r.exitCode, 1);
 }
 
-TEST_F(Lab, InterpreterRunsPingInTheClientAndPromptsAfterIt) {
+TEST_F(PlatformLab, InterpreterRunsPingInTheClientAndPromptsAfterIt) {
   const std::string line = Tool("ping.exe") + " " + Fact("HOST1_IP");
   const auto r = InClient({Tool("cmd")}, runner::WithInput(line + "\r\n"));
   const std::string prompt = std::filesystem::current_path().string() + ">";

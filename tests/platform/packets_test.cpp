@@ -28,7 +28,7 @@ Bytes Join(std::initializer_list<Bytes> parts) {
   return all;
 }
 
-TEST(Icmp, EchoRequestHasHeaderPayloadAndAValidChecksum) {
+TEST(PlatformIcmp, EchoRequestHasHeaderPayloadAndAValidChecksum) {
   const Bytes packet = BuildEchoRequest(0x1234, 0x0002, "abcd");
   EXPECT_EQ(packet, (Bytes{8, 0, packet[2], packet[3], 0x12, 0x34, 0x00, 0x02, 'a', 'b', 'c', 'd'}));
   EXPECT_EQ(InternetChecksum(packet), 0);  // a correct checksum sums to zero
@@ -37,7 +37,7 @@ TEST(Icmp, EchoRequestHasHeaderPayloadAndAValidChecksum) {
   EXPECT_EQ(InternetChecksum(Bytes{0xff}), 0x00ff);
 }
 
-TEST(Icmp, ParsesEchoRepliesWithAndWithoutIpHeader) {
+TEST(PlatformIcmp, ParsesEchoRepliesWithAndWithoutIpHeader) {
   Bytes reply = BuildEchoRequest(0x1234, 3, std::string(32, 'x'));
   reply[0] = kIcmpEchoReply;
   const auto bare = ParseIcmpPacket(reply, false);
@@ -54,7 +54,7 @@ TEST(Icmp, ParsesEchoRepliesWithAndWithoutIpHeader) {
   EXPECT_EQ(withIp->payloadSize, 32u);
 }
 
-TEST(Icmp, ErrorReportsGiveTheQuotedRequest) {
+TEST(PlatformIcmp, ErrorReportsGiveTheQuotedRequest) {
   const Bytes request = BuildEchoRequest(0x4242, 2, "abcdefgh");
   const Bytes quoted = Join({IpHeader(0xc612010a, 0xc6120263, 64, 1), request});
   const Bytes report = Join({IpHeader(0xc6120101, 0xc612010a, 64, 1), {3, 1, 0, 0, 0, 0, 0, 0}, quoted});
@@ -68,7 +68,7 @@ TEST(Icmp, ErrorReportsGiveTheQuotedRequest) {
   EXPECT_EQ(p->seq, 2);
 }
 
-TEST(Icmp, RejectsWhatDoesNotConcernAnEchoRequest) {
+TEST(PlatformIcmp, RejectsWhatDoesNotConcernAnEchoRequest) {
   const Bytes request = BuildEchoRequest(1, 1, "");
   const Bytes udpQuoted = Join({IpHeader(1, 2, 64, 17), request});
   const Bytes cases[] = {
@@ -102,7 +102,7 @@ Bytes Response(std::uint16_t id, std::uint8_t rcode, const Bytes& query, std::ui
 const Bytes kPtrRecord = {0xc0, 12, 0, 12, 0, 1, 0, 0, 0, 60, 0, 16,
                           5, 'b', 'r', 'a', 'v', 'o', 3, 'l', 'a', 'b', 4, 't', 'e', 's', 't', 0};
 
-TEST(Dns, QueryAsksForThePtrRecordOfTheReverseName) {
+TEST(PlatformDns, QueryAsksForThePtrRecordOfTheReverseName) {
   EXPECT_EQ(ReverseLookupName(0xc612010c), "12.1.18.198.in-addr.arpa");
   const Bytes q = BuildPtrQuery(0xbeef, "4.3.2.1.in-addr.arpa");
   const Bytes expected = Join({{0xbe, 0xef, 0x01, 0x00, 0, 1, 0, 0, 0, 0, 0, 0},
@@ -111,7 +111,7 @@ TEST(Dns, QueryAsksForThePtrRecordOfTheReverseName) {
   EXPECT_EQ(q, expected);
 }
 
-TEST(Dns, ParsesNamesAndErrorCodes) {
+TEST(PlatformDns, ParsesNamesAndErrorCodes) {
   const std::string name = "12.1.18.198.in-addr.arpa";
   const Bytes q = BuildPtrQuery(7, name);
 
@@ -132,7 +132,7 @@ TEST(Dns, ParsesNamesAndErrorCodes) {
   EXPECT_EQ(chained->names, std::vector<std::string>{"bravo.lab.test"});
 }
 
-TEST(Dns, IgnoresMessagesThatAreNotTheAnswerToOurQuery) {
+TEST(PlatformDns, IgnoresMessagesThatAreNotTheAnswerToOurQuery) {
   const std::string name = "12.1.18.198.in-addr.arpa";
   const Bytes q = BuildPtrQuery(7, name);
   const Bytes good = Response(7, 0, q, 1, kPtrRecord);
@@ -150,7 +150,7 @@ TEST(Dns, IgnoresMessagesThatAreNotTheAnswerToOurQuery) {
                                "1.0.0.10.in-addr.arpa"));
 }
 
-TEST(Dns, FirstIpv4NameserverOfResolvConf) {
+TEST(PlatformDns, FirstIpv4NameserverOfResolvConf) {
   EXPECT_EQ(FirstNameserver("nameserver 198.18.1.11\n"), 0xc612010bu);
   EXPECT_EQ(FirstNameserver("# comment\nsearch lan\n  nameserver\t10.0.0.53 # local\r\n"
                             "nameserver 10.0.0.54\n"),

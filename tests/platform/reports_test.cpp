@@ -24,7 +24,7 @@ std::string ReadData(const std::string& name) {
 
 std::uint32_t Ip(const char* text) { return *ParseInetAddress(text); }
 
-TEST(ArpTable, KeepsCompleteEntriesWithLowercaseDashedMacs) {
+TEST(PlatformArpTable, KeepsCompleteEntriesWithLowercaseDashedMacs) {
   const auto entries = ParseProcNetArp(ReadData("proc-net-arp.txt"));
   ASSERT_EQ(entries.size(), 4u);  // the incomplete .77 and the all-zero .13 are left out
   EXPECT_EQ(entries[0].address, Ip("198.18.1.12"));
@@ -36,7 +36,7 @@ TEST(ArpTable, KeepsCompleteEntriesWithLowercaseDashedMacs) {
   EXPECT_TRUE(ParseProcNetArp("garbage\n1.2.3.4 0x1 0xzz 02:00:00:00:00:01 * eth0\n").empty());
 }
 
-TEST(ArpTable, PrintsInterfacesInIndexOrderWithExactColumns) {
+TEST(PlatformArpTable, PrintsInterfacesInIndexOrderWithExactColumns) {
   const std::vector<ArpInterface> interfaces = {{"eth0", Ip("198.18.1.10"), 2},
                                                 {"wlan0", Ip("10.9.0.20"), 26}};
   const std::string text = FormatArpTable(ParseProcNetArp(ReadData("proc-net-arp.txt")), interfaces);
@@ -73,7 +73,7 @@ PingResult Unreachable(const char* from, bool net = false) {
   return r;
 }
 
-TEST(PingReport, LinesInTheWindowsWording) {
+TEST(PlatformPingReport, LinesInTheWindowsWording) {
   EXPECT_EQ(PingingText(Ip("10.0.0.1"), 32), "\r\nPinging 10.0.0.1 with 32 bytes of data:\r\n");
   EXPECT_EQ(ResultLine(Reply("10.0.0.1", 999, 64)), "Reply from 10.0.0.1: bytes=32 time<1ms TTL=64\r\n");
   EXPECT_EQ(ResultLine(Reply("10.0.0.1", 12'700, 128)), "Reply from 10.0.0.1: bytes=32 time=12ms TTL=128\r\n");
@@ -85,7 +85,7 @@ TEST(PingReport, LinesInTheWindowsWording) {
             "Ping request could not find host nosuch.lan. Please check the name and try again.\r\n");
 }
 
-TEST(PingReport, StatisticsCountReportsAsReceivedButTimesOnlyFromReplies) {
+TEST(PlatformPingReport, StatisticsCountReportsAsReceivedButTimesOnlyFromReplies) {
   const auto target = Ip("10.0.0.1");
   EXPECT_EQ(StatisticsText(target, {Reply("10.0.0.1", 400, 64), Reply("10.0.0.1", 3'000, 64),
                                     PingResult{Kind::TimedOut}, Reply("10.0.0.1", 2'500, 64)}),
@@ -116,7 +116,7 @@ std::string Translate(const std::string& output, int count = 4) {
   return lines;
 }
 
-TEST(IputilsTranslation, RecordedRunsBecomeWindowsLines) {
+TEST(PlatformIputilsTranslation, RecordedRunsBecomeWindowsLines) {
   // Runs of the system ping (-n -c 4 -i 0.25 -W 1 -s 32) recorded in the test lab; each
   // gives the same line for all four requests.
   const struct {
@@ -135,7 +135,7 @@ TEST(IputilsTranslation, RecordedRunsBecomeWindowsLines) {
   }
 }
 
-TEST(IputilsTranslation, GapsTimeOutInOrderAndOddLinesAreIgnored) {
+TEST(PlatformIputilsTranslation, GapsTimeOutInOrderAndOddLinesAreIgnored) {
   const std::string output =
       "PING 10.0.0.1 (10.0.0.1) 32(60) bytes of data.\n"
       "40 bytes from 10.0.0.1: icmp_seq=2 ttl=64 time=12.5 ms\n"

@@ -18,7 +18,7 @@ struct SplitCase {
   Words words;
 };
 
-TEST(SplitCommandLine, BlanksSeparateQuotesGroupEverythingElseIsPlain) {
+TEST(PlatformSplitCommandLine, BlanksSeparateQuotesGroupEverythingElseIsPlain) {
   const SplitCase cases[] = {
       {"", {}},
       {" \t ", {}},
@@ -43,7 +43,7 @@ struct AddressCase {
   std::optional<std::uint32_t> address;
 };
 
-TEST(ParseInetAddress, AcceptsTheInetAtonForms) {
+TEST(PlatformInetAddress, AcceptsTheInetAtonForms) {
   const AddressCase cases[] = {
       {"192.168.1.20", 0xc0a80114},
       {"0.0.0.0", 0},
@@ -60,7 +60,7 @@ TEST(ParseInetAddress, AcceptsTheInetAtonForms) {
   for (const auto& c : cases) EXPECT_EQ(ParseInetAddress(c.text), c.address) << c.text;
 }
 
-TEST(ParseInetAddress, RejectsEverythingElse) {
+TEST(PlatformInetAddress, RejectsEverythingElse) {
   const char* bad[] = {
       "",          "nosuch.lan", "1.2.3.4.5", "256.1.1.1",    "1.2.3.256", "1.2.65536",
       "1.16777216", "4294967296", "1..2.3",   "1.2.3.",       ".1.2.3",    "08.1.1.1",
@@ -70,7 +70,7 @@ TEST(ParseInetAddress, RejectsEverythingElse) {
   for (const char* text : bad) EXPECT_EQ(ParseInetAddress(text), std::nullopt) << text;
 }
 
-TEST(ParseInetAddress, FormatsBackToDottedDecimal) {
+TEST(PlatformInetAddress, FormatsBackToDottedDecimal) {
   EXPECT_EQ(platform::FormatIPv4(*ParseInetAddress("0x7f.1")), "127.0.0.1");
   EXPECT_EQ(platform::FormatIPv4(*ParseInetAddress("010.0.0.1")), "8.0.0.1");
 }
