@@ -1,4 +1,5 @@
 #include "evaluation/evaluator.h"
+#include "tools/sequencer.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -23,8 +24,7 @@
 namespace {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-// How the command sequencer's note about a command it stopped begins.
-constexpr std::string_view kStoppedNote = "*** The command";
+constexpr std::string_view kStoppedNote = CommandSequencer::kStoppedNote;
 
 bool Contains(std::string_view line, std::string_view word) {
   return line.find(word) != std::string_view::npos;

@@ -118,10 +118,10 @@ void CommandSequencer::AwaitEnd() {
     }
   }
   if (!running) {
-    transcript_.Add("*** The command interpreter ended before the command finished.");
+    transcript_.Add(std::string(kStoppedNote) + " interpreter ended before the command finished.");
     CommandEnded();
   } else if (now() - commandIssued_ >= kCommandTimeLimit) {
-    transcript_.Add("*** The command did not finish within " +
+    transcript_.Add(std::string(kStoppedNote) + " did not finish within " +
                     std::to_string(kCommandTimeLimit.count()) + " seconds and was stopped.");
     CommandEnded();
   }

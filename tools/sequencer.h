@@ -34,6 +34,9 @@ public:
   /// A command still running after this long is stopped and the check goes on. Windows
   /// ping may take four times 4 s, nslookup several 2 s tries.
   static constexpr std::chrono::seconds kCommandTimeLimit{60};
+  /// How the transcript line begins that the sequencer adds for a command it stopped;
+  /// the evaluator takes it as the end of that command's run.
+  static constexpr std::string_view kStoppedNote = "*** The command";
 
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
