@@ -1,4 +1,5 @@
 #include "evaluation/evaluator.h"
+#include "model/text.h"
 #include "tools/sequencer.h"
 
 #include <algorithm>
@@ -30,24 +31,6 @@ bool Contains(std::string_view line, std::string_view word) {
   return line.find(word) != std::string_view::npos;
 }
 
-std::string_view Trim(std::string_view text) {
-  const auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-  while (!text.empty() && isBlank(text.front())) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && isBlank(text.back())) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
-
-/// Columns first..last (1-based, inclusive); a shorter line gives fewer characters.
-std::string_view Columns(std::string_view line, std::size_t first, std::size_t last) {
-  if (line.size() < first) {
-    return {};
-  }
-  return line.substr(first - 1, last - first + 1);
-}
 
 class Evaluation {
 public:

@@ -1,6 +1,7 @@
 #include "model/networkfile.h"
 
 #include "model/ipaddress.h"
+#include "model/text.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -14,25 +15,6 @@ namespace {
 
 constexpr char kCtrlZ = 26;
 constexpr std::size_t kReadChunk = 64 * 1024;
-
-std::string_view Trim(std::string_view text) {
-  const auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-  while (!text.empty() && isBlank(text.front())) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && isBlank(text.back())) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
-
-/// Columns first..last (1-based, inclusive) of line; a shorter line gives fewer.
-std::string_view Columns(std::string_view line, std::size_t first, std::size_t last) {
-  if (line.size() < first) {
-    return {};
-  }
-  return line.substr(first - 1, last - first + 1);
-}
 
 [[noreturn]] void ThrowIoError(const std::string& what, const std::string& fileName, int error) {
   throw NetworkFileError(what + " \"" + fileName + "\": " + std::strerror(error));
