@@ -75,7 +75,10 @@ TfLanterix::TfLanterix(MessageBoxes& boxes, QWidget* parent)
   FormCreate();
 }
 
-TfLanterix::~TfLanterix() = default;
+TfLanterix::~TfLanterix() {
+  // The interpreter's last signals must not reach a window that is going away.
+  QObject::disconnect(&prCmd.process(), nullptr, this, nullptr);
+}
 
 void TfLanterix::FormCreate() {
   sDirectory = CurrentDirectory();

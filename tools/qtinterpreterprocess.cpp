@@ -17,6 +17,8 @@ QtInterpreterProcess::QtInterpreterProcess() {
 }
 
 QtInterpreterProcess::~QtInterpreterProcess() {
+  // Whoever listened to the process may be half destroyed already.
+  process_.blockSignals(true);
   if (process_.state() != QProcess::NotRunning) {
     process_.kill();
     process_.waitForFinished(1000);

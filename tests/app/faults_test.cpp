@@ -45,7 +45,7 @@ protected:
 
 struct ToolFault {
   const char* mode;
-  const char* transcriptText;  // what the console shows of it
+  std::string transcriptText;  // what the console shows of it
   std::vector<std::string> states;  // acceptable states of the host
 };
 
@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
     Tools, ToolFaultTest,
     testing::Values(
         ToolFault{"hang", "did not finish within 60 seconds", {"unknown"}},
-        ToolFault{"flood", std::string(126, 'x').c_str(), {"unknown"}},
+        ToolFault{"flood", std::string(126, 'x'), {"unknown"}},
         ToolFault{"binary", "Pinging", {"dead", "unknown"}},
         ToolFault{"silent", "ping.exe 127.0.0.1", {"unknown"}}),
     [](const testing::TestParamInfo<ToolFault>& info) { return std::string(info.param.mode); });
