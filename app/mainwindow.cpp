@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QHeaderView>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -55,6 +56,13 @@ TfLanterix::TfLanterix(MessageBoxes& boxes, QWidget* parent)
     table.setColumnWidth(column, Scaled(kColumnWidths[column]));
   for (int row = 1; row <= kGridHostRows; ++row)
     table.setRowHeight(row - 1, Scaled(row <= 4 ? 25 : 27));
+  // The design sizes the grid to its cells; rounding to whole pixels must not cost the
+  // grid its last pixels and bring up scroll bars.
+  int width = 2 * table.frameWidth();
+  for (int column = 0; column < kGridColumns; ++column) width += table.columnWidth(column);
+  int height = 2 * table.frameWidth() + table.horizontalHeader()->height();
+  for (int row = 0; row < kGridHostRows; ++row) height += table.rowHeight(row);
+  table.resize(std::max(width, table.width()), std::max(height, table.height()));
 
   const int menuHeight = ui->mMenu->sizeHint().height();
   resize(Scaled(975), Scaled(528) + menuHeight);
