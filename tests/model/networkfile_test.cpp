@@ -1,4 +1,5 @@
 #include "model/networkfile.h"
+#include "support/recordingmessages.h"
 
 #include <gtest/gtest.h>
 
@@ -15,20 +16,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct ShownMessage {
-  MessageKind kind;
-  std::string caption;
-  std::string text;
-};
-
-class RecordingMessages : public IMessages {
-public:
-  void Show(MessageKind kind, const std::string& caption, const std::string& text) override {
-    shown.push_back({kind, caption, text});
-  }
-  std::vector<ShownMessage> shown;
-};
 
 /// Name, address and description of a host; the other fields must be as a load leaves them.
 struct Host {
@@ -97,13 +84,13 @@ protected:
   void ExpectError(const std::string& text) {
     EXPECT_EQ(error, text);
     if (text.empty()) {
-      EXPECT_TRUE(messages.shown.empty());
+      EXPECT_TRUE(messages.boxes.empty());
       return;
     }
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].kind, MessageKind::Error);
-    EXPECT_EQ(messages.shown[0].caption, "Data error");
-    EXPECT_EQ(messages.shown[0].text, text);
+    ASSERT_EQ(messages.boxes.size(), 1u);
+    EXPECT_EQ(messages.boxes[0].kind, MessageKind::Error);
+    EXPECT_EQ(messages.boxes[0].caption, "Data error");
+    EXPECT_EQ(messages.boxes[0].text, text);
   }
 
   fs::path dir_;
@@ -263,7 +250,7 @@ TEST_F(ReaderTest, MissingFileThrowsAndLeavesOutputsEmpty) {
   EXPECT_EQ(dns, "");
   EXPECT_EQ(error, "");
   EXPECT_TRUE(hosts.empty());
-  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_TRUE(messages.boxes.empty());
 }
 
 TEST_F(ReaderTest, DirectoryThrowsInsteadOfReadingAsEmpty) {
@@ -276,7 +263,7 @@ TEST_F(ReaderTest, DirectoryThrowsInsteadOfReadingAsEmpty) {
     EXPECT_NE(std::string(e.what()).find(std::strerror(EISDIR)), std::string::npos) << e.what();
   }
   EXPECT_TRUE(hosts.empty());
-  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_TRUE(messages.boxes.empty());
 }
 
 TEST_F(ReaderTest, UnreadableFileThrows) {

@@ -1,4 +1,5 @@
 #include "tools/toollocator.h"
+#include "support/recordingmessages.h"
 #include "tools/sequencer.h"
 
 #include <gtest/gtest.h>
@@ -12,20 +13,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Box {
-  MessageKind kind;
-  std::string caption;
-  std::string text;
-};
-
-class RecordingMessages : public IMessages {
-public:
-  void Show(MessageKind kind, const std::string& caption, const std::string& text) override {
-    boxes.push_back({kind, caption, text});
-  }
-  std::vector<Box> boxes;
-};
 
 // A fresh working directory and three empty search folders, removed afterwards.
 class ToolLocator : public ::testing::Test {
