@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/messageboxes.h"
+#include "support/recordingmessages.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,11 +16,7 @@
 /// Answers every dialog without showing anything and records what would have been shown.
 class RecordingBoxes : public MessageBoxes {
 public:
-  struct Box {
-    MessageKind kind;
-    std::string caption;
-    std::string text;
-  };
+  using Box = RecordingMessages::Box;
   void Show(MessageKind kind, const std::string& caption, const std::string& text) override {
     boxes.push_back({kind, caption, text});
   }
