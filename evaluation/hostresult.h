@@ -1,0 +1,16 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+/// What a finished check found out about one host. A field is empty (nullopt) when the
+/// evaluation gave it no value: the grid then keeps what its cell held before.
+struct HostResult {
+  std::optional<std::string> state;       ///< "alive", "dead" or "unknown"
+  std::optional<std::string> macAddress;  ///< from the ARP table, as arp printed it
+  std::optional<std::string> dnsName;     ///< from the reverse lookup; "-unknown-" when none
+};
+
+/// One result per host of the host list, in the same order.
+using HostResults = std::vector<HostResult>;
