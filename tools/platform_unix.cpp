@@ -1,6 +1,6 @@
 // Linux build: our own interpreter and stand-in tools, which lie beside the program in
 // the build tree and in <prefix>/libexec/lanterix after installation.
-#include "tools/sequencer.h"
+#include "tools/commandplan.h"
 #include "tools/toollocator.h"
 
 #include <unistd.h>
@@ -43,5 +43,5 @@ std::string JoinPath(const std::string& folder, const std::string& fileName) {
 
 // Our interpreter treats & | < > ^ % ( ) as plain characters but splits at blanks and tabs.
 std::string QuoteArgumentForInterpreter(const std::string& argument) {
-  return EncloseInQuotesIfAny(argument, " \t");
+  return QuoteAfterLeadingBlanks(argument, " \t");
 }

@@ -1,5 +1,5 @@
 // Windows build: the system's own interpreter and tools.
-#include "tools/sequencer.h"
+#include "tools/commandplan.h"
 #include "tools/toollocator.h"
 
 std::vector<std::string> ToolSearchFolders() {
