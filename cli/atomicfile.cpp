@@ -1,5 +1,7 @@
 #include "cli/atomicfile.h"
 
+#include "platform/io.h"
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -36,22 +38,9 @@ int CreateTemporary(const std::string& path, std::string& temporary) {
   return -1;
 }
 
-// Returns 0, or the errno of the first failure.
-int WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
-}
-
 // Writes, keeps the old file's permissions, flushes; returns 0 or the first errno.
 int FillTemporary(int fd, const std::string& path, std::string_view bytes) {
-  if (const int error = WriteAll(fd, bytes)) return error;
+  if (!platform::WriteAll(fd, bytes)) return errno;
   struct stat old {};
   if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
       ::fchmod(fd, old.st_mode & 07777) != 0)
