@@ -10,6 +10,7 @@ LANTERIX_PACKAGES=(
   qt6-base-dev libgl-dev
   libgtest-dev
   iproute2 iputils-ping dnsmasq-base
+  python3 python3-prometheus-client prometheus-node-exporter
 )
 
 # lanterix_install_packages [extra packages...]: installs what is missing.
