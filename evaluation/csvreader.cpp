@@ -25,9 +25,12 @@ std::size_t UnquotedFieldEnd(std::string_view text, std::size_t from) {
 }  // namespace
 
 std::size_t CsvReader::LineEndAfter(std::size_t from) const {
-  std::size_t end = text_.find_first_of("\r\n", from);
-  if (end == std::string_view::npos) {
-    return text_.size();
+  std::size_t end = from;
+  while (end < text_.size() && text_[end] != '\r' && text_[end] != '\n') {
+    ++end;
+  }
+  if (end == text_.size()) {
+    return end;
   }
   if (text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n') {
     ++end;

@@ -18,6 +18,9 @@ namespace {
 constexpr std::array<std::string_view, 2> kInstalledFolders = {"/var/lib/ieee-data",
                                                                "/usr/share/ieee-data"};
 
+/// Far above the largest list (about 3 MB): a bigger file is no list, and is not read.
+constexpr std::uintmax_t kMaxListBytes = 64 * 1024 * 1024;
+
 constexpr std::uint64_t kBroadcast = 0xffff'ffff'ffff;
 constexpr std::uint64_t kGroupBit = std::uint64_t{0x01} << 40;
 constexpr std::uint64_t kLocalBit = std::uint64_t{0x02} << 40;
@@ -71,7 +74,7 @@ int PrefixBits(std::string_view registry) {
 }
 
 bool HasLineBreak(std::string_view text) {
-  return text.find_first_of("\r\n") != std::string_view::npos;
+  return std::any_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; });
 }
 
 /// The name as one trimmed line: a tab or other control character would break the
@@ -91,18 +94,18 @@ struct FileCloser {
 };
 
 /// Reads a whole file into content, whose room is reused from file to file; false when
-/// the file cannot be read.
+/// the file cannot be read or is too big for a list.
 bool ReadWholeFile(const std::filesystem::path& path, std::string& content) {
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec || !std::filesystem::is_regular_file(path, ec)) {
+  if (ec || size > kMaxListBytes || !std::filesystem::is_regular_file(path, ec)) {
     return false;
   }
   const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.string().c_str(), "rb"));
   if (!file) {
     return false;
   }
-  // Sized once: on a busy machine, fresh memory costs more than the parsing.
+  // Sized once and reused: touching fresh memory costs about as much as parsing it.
   content.resize(size);
   content.resize(std::fread(content.data(), 1, content.size(), file.get()));
   return !std::ferror(file.get());

@@ -43,7 +43,7 @@ public:
   std::size_t ReadList(std::string_view csvText);
 
   /// What the address tells about its card, for a MAC address as arp prints it
-  /// ("aa-bb-cc-dd-ee-ff"; ':' separators and upper case too): the maker's name;
+  /// ("00-1a-2b-3c-4d-5e"; ':' separators and upper case too): the maker's name;
   /// kLocallyAdministeredText, kMulticastText or kBroadcastText for addresses that name
   /// no maker. Nothing for text that is no MAC address, the all-zero address, and
   /// addresses in no listed block.

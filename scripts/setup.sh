@@ -10,6 +10,7 @@ LANTERIX_PACKAGES=(
   qt6-base-dev libgl-dev
   libgtest-dev
   iproute2 iputils-ping dnsmasq-base
+  ieee-data  # the registry lists that name network cards' makers
 )
 
 # lanterix_install_packages [extra packages...]: installs what is missing.

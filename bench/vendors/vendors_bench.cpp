@@ -1,6 +1,7 @@
 // Times the reading of the installed IEEE registry lists (Debian's ieee-data) and the
 // lookup of a MAC address's maker in them. Prints the figures; the goals are a first
-// load well under 100 ms and lookups in microseconds.
+// load well under 100 ms and lookups in microseconds. Loads also show the processor time
+// they took, which shifts less than the wall time when other programs share the cores.
 
 #include "evaluation/vendors.h"
 
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <random>
 #include <string>
@@ -19,6 +21,10 @@ using Clock = std::chrono::steady_clock;
 
 double MillisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double ProcessorMillisecondsSince(std::clock_t start) {
+  return static_cast<double>(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC;
 }
 
 /// An address as arp prints it, for a card of a maker (group and local bits clear).
@@ -52,22 +58,27 @@ int main() {
   std::printf("IEEE registry lists (goals: first load well under 100 ms, lookups in microseconds)\n");
 
   auto start = Clock::now();
+  std::clock_t processorStart = std::clock();
   const VendorDirectory& installed = VendorDirectory::Installed();
-  std::printf("first VendorDirectory::Installed(): %8.3f ms, %zu blocks\n",
-              MillisecondsSince(start), installed.Size());
+  std::printf("first VendorDirectory::Installed(): %8.3f ms (processor %.3f ms), %zu blocks\n",
+              MillisecondsSince(start), ProcessorMillisecondsSince(processorStart),
+              installed.Size());
   if (installed.Size() == 0) {
     std::printf("no lists found: install Debian's ieee-data package\n");
     return 1;
   }
 
   double bestLoad = 1e300;
+  double bestProcessor = 1e300;
   for (int round = 0; round < 5; ++round) {
     start = Clock::now();
+    processorStart = std::clock();
     const VendorDirectory again = VendorDirectory::Load(*VendorDirectory::InstalledFolder());
     bestLoad = std::min(bestLoad, MillisecondsSince(start));
+    bestProcessor = std::min(bestProcessor, ProcessorMillisecondsSince(processorStart));
   }
-  std::printf("VendorDirectory::Load, fastest of 5:  %8.3f ms (%s)\n", bestLoad,
-              VendorDirectory::InstalledFolder()->string().c_str());
+  std::printf("VendorDirectory::Load, fastest of 5:  %8.3f ms (processor %.3f ms) from %s\n",
+              bestLoad, bestProcessor, VendorDirectory::InstalledFolder()->string().c_str());
 
   // Random addresses mostly miss every block (the slowest case: three probes); the ones
   // that hit give the figure for a found maker.

@@ -54,7 +54,8 @@ const Lookup kLookups[] = {
     {"33:33:00:00:00:01", kMulticast},
     {"ff-ff-ff-ff-ff-ff", kBroadcast},
     {"FF:FF:FF:FF:FF:FF", kBroadcast},
-    {"00-00-00-00-00-00", std::nullopt},
+    {"00-00-00-00-00-00", std::nullopt},  // what arp shows for an incomplete entry
+    {"00-00-00-00-00-01", "Zero Block Maker"},
     // No MAC address.
     {"", std::nullopt},
     {"-unknown-", std::nullopt},
@@ -77,9 +78,9 @@ TEST(VendorDirectory, DescribesAddressesAfterTheLists) {
 }
 
 TEST(VendorDirectory, SkipsEveryLineThatIsNoBlockAssignment) {
-  // Only the lines that name a block in the registry's form count: eight MA-L (the
+  // Only the lines that name a block in the registry's form count: nine MA-L (the
   // second line for ACDE48 is no new block), one MA-M, one MA-S, one IAB.
-  EXPECT_EQ(VendorDirectory::Load(kLists).Size(), 11u);
+  EXPECT_EQ(VendorDirectory::Load(kLists).Size(), 12u);
 }
 
 TEST(VendorDirectory, KeepsTheFirstMakerOfABlock) {
