@@ -12,8 +12,9 @@
 /// LF, CR LF or a lone CR.
 class CsvReader {
 public:
-  /// A quoted field still open after this many lines, or at the end of the text, is
-  /// taken for a stray quote: its record is dropped (see Next).
+  /// A record whose quoted fields run over more lines than this, or one whose quoted
+  /// field is still open at the end of the text, is taken for a stray quote and dropped
+  /// (see Next). Real lists have records of up to five lines.
   static constexpr int kMaxRecordLines = 16;
 
   explicit CsvReader(std::string_view text) : text_(text) {}
