@@ -11,6 +11,7 @@ LANTERIX_PACKAGES=(
   libgtest-dev
   iproute2 iputils-ping dnsmasq-base
   python3 python3-prometheus-client prometheus-node-exporter
+  ieee-data  # the registry lists that name network cards' makers
 )
 
 # lanterix_install_packages [extra packages...]: installs what is missing.
