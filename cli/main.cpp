@@ -3,6 +3,7 @@
 #include "cli/checkrunner.h"
 #include "cli/limits.h"
 #include "cli/options.h"
+#include "evaluation/vendors.h"
 #include "model/networkfile.h"
 #include "tools/toollocator.h"
 
@@ -120,7 +121,10 @@ int main(int argc, char** argv) {
   OutputSettings output;
   output.colour = UseColour(options.colour);
   output.progress = !options.quiet && ::isatty(STDERR_FILENO);
-  CheckRunner runner(options, std::move(network), tools, limit.jobs, output, nullptr);
+  const VendorLookup vendorOf = [](const std::string& mac) {
+    return VendorDirectory::Installed().Describe(mac);
+  };
+  CheckRunner runner(options, std::move(network), tools, limit.jobs, output, vendorOf);
   if (!CatchSignals(application, runner)) {
     Complain("cannot catch SIGINT and SIGTERM");
     return kExitTrouble;
