@@ -13,6 +13,8 @@ LANTERIX_PACKAGES=(
   python3 python3-prometheus-client prometheus-node-exporter
   ieee-data  # the registry lists that name network cards' makers
 )
+# Packages for building the Debian package and checking it (scripts/package).
+LANTERIX_PACKAGING_PACKAGES=(dpkg-dev lintian man-db)
 
 # lanterix_install_packages [extra packages...]: installs what is missing.
 lanterix_install_packages() {
@@ -32,13 +34,17 @@ lanterix_install_packages() {
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# lanterix_build DIR [cmake options...]: configures (once) and builds in DIR.
-lanterix_build() {
+# lanterix_configure DIR [cmake options...]: configures DIR once.
+lanterix_configure() {
   local dir=$1
   shift
-  if [ ! -f "$dir/CMakeCache.txt" ]; then
-    cmake -S "$LANTERIX_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "$@" || return 1
-  fi
-  cmake --build "$dir" -j "$(nproc)"
+  [ -f "$dir/CMakeCache.txt" ] && return 0
+  cmake -S "$LANTERIX_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "$@"
+}
+
+# lanterix_build DIR [cmake options...]: configures (once) and builds everything in DIR.
+lanterix_build() {
+  lanterix_configure "$@" || return 1
+  cmake --build "$1" -j "$(nproc)"
 }
