@@ -4,14 +4,18 @@
 LANTERIX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 LANTERIX_BUILD="$LANTERIX_ROOT/build"
 
-# Packages for building and running the program and for its tests.
+# Packages for building and running the programs (the build configures its tests too).
 LANTERIX_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgl-dev
   libgtest-dev
-  iproute2 iputils-ping dnsmasq-base
-  python3 python3-prometheus-client prometheus-node-exporter
+  iputils-ping
   ieee-data  # the registry lists that name network cards' makers
+)
+# Packages the tests need besides: the network lab, and real parsers of the output formats.
+LANTERIX_TEST_PACKAGES=(
+  iproute2 dnsmasq-base
+  python3 python3-prometheus-client prometheus-node-exporter
 )
 # Packages for building the Debian package and checking it (scripts/package).
 LANTERIX_PACKAGING_PACKAGES=(dpkg-dev lintian man-db)
