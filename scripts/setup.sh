@@ -11,6 +11,8 @@ LANTERIX_PACKAGES=(
   libgtest-dev
   iproute2 iputils-ping dnsmasq-base
 )
+# The Windows build of the core and its tests, run under Wine (scripts/test-windows).
+LANTERIX_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine wine64)
 
 # lanterix_install_packages [extra packages...]: installs what is missing.
 lanterix_install_packages() {

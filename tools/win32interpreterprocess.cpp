@@ -107,7 +107,10 @@ void Win32InterpreterProcess::Write(std::string_view bytes) {
   }
 }
 
-std::size_t Win32InterpreterProcess::BytesAvailable() { return PipeBytesAvailable(output_); }
+std::size_t Win32InterpreterProcess::BytesAvailable() {
+  DrainErrorOutput();
+  return PipeBytesAvailable(output_);
+}
 
 std::size_t Win32InterpreterProcess::Read(char* buffer, std::size_t maxSize) {
   return ReadAvailableBytes(output_, buffer, maxSize);
@@ -117,12 +120,17 @@ void Win32InterpreterProcess::Terminate() {
   if (IsRunning()) TerminateProcess(process_, 0);
 }
 
-std::string Win32InterpreterProcess::ReadErrorOutput() {
-  std::string text;
+void Win32InterpreterProcess::DrainErrorOutput() {
   char buffer[4096];
-  while (const std::size_t read = ReadAvailableBytes(error_, buffer, sizeof buffer))
-    text.append(buffer, read);
-  return text;
+  while (const std::size_t read = ReadAvailableBytes(error_, buffer, sizeof buffer)) {
+    const std::size_t room = kErrorOutputLimit - std::min(kErrorOutputLimit, errorOutput_.size());
+    errorOutput_.append(buffer, std::min(read, room));
+  }
+}
+
+std::string Win32InterpreterProcess::ReadErrorOutput() {
+  DrainErrorOutput();
+  return std::exchange(errorOutput_, {});
 }
 
 void Win32InterpreterProcess::Close() {

@@ -7,7 +7,8 @@
 /// Windows build only: the hidden command interpreter as a Win32 child process, its
 /// standard input, output and error on pipes of their own and no window. It inherits
 /// the working directory and the environment. Standard error is never mixed into the
-/// output; ReadErrorOutput lets a caller look at it.
+/// output: it is read away whenever output is asked for (a full pipe would stop the
+/// tool), and ReadErrorOutput lets a caller look at it.
 class Win32InterpreterProcess : public IInterpreterProcess {
 public:
   /// commandLine (UTF-8) as CreateProcessW takes it: "cmd" is found along the system's
@@ -27,11 +28,13 @@ public:
   std::size_t Read(char* buffer, std::size_t maxSize) override;
   void Terminate() override;
 
-  /// Everything the interpreter has written to standard error so far and nobody has
-  /// read yet; never blocks.
+  /// What the interpreter has written to standard error since the last call (at most
+  /// kErrorOutputLimit bytes of it); never blocks.
   std::string ReadErrorOutput();
+  static constexpr std::size_t kErrorOutputLimit = 1 << 20;
 
 private:
+  void DrainErrorOutput();
   void Close();
 
   std::string commandLine_;
@@ -40,4 +43,5 @@ private:
   void* input_ = nullptr;
   void* output_ = nullptr;
   void* error_ = nullptr;
+  std::string errorOutput_;
 };

@@ -57,9 +57,16 @@ inline Output ReadUntil(IInterpreterProcess& process,
 }
 
 /// True when text ends with the prompt.
-inline bool EndsWithPrompt(const std::string& text) {
-  const std::string prompt = Prompt();
-  return text.size() >= prompt.size() && text.compare(text.size() - prompt.size(), prompt.size(), prompt) == 0;
+inline bool EndsWithPrompt(const std::string& text) { return text.ends_with(Prompt()); }
+
+/// Starts a fresh interpreter, writes line once its first prompt is there, and returns
+/// what it printed afterwards, up to the prompt that ends the line's commands.
+inline Output RunLine(IInterpreterProcess& process, const std::string& line) {
+  process.Start();
+  const Output first = ReadUntil(process, EndsWithPrompt);
+  if (!first.complete) return first;
+  process.Write(line);
+  return ReadUntil(process, EndsWithPrompt);
 }
 
 /// Sets an environment variable of this process (and so of the interpreters it starts)

@@ -73,6 +73,14 @@ TEST_F(Win32Interpreter, OutputStaysReadableAfterTheInterpreterExitedAndErrorsSt
   EXPECT_NE(errors.find("lanterix-no-such-command"), std::string::npos) << errors;
 }
 
+TEST_F(Win32Interpreter, AToolFillingStandardErrorDoesNotStall) {
+  // About 43 KB on standard error, more than a pipe holds.
+  const Output output = RunLine(
+      process, "for /L %i in (1,1,1000) do @echo 012345678901234567890123456789012345678 1>&2\r\n");
+  EXPECT_TRUE(output.complete) << output.text;
+  EXPECT_GE(process.ReadErrorOutput().size(), 1000u * 39);
+}
+
 // How a command ends: the interpreter prints its first prompt before it reads the
 // command line; the end of the command is the prompt that follows the command's output.
 TEST_F(Win32Interpreter, TheFirstPromptComesBeforeTheCommandAndTheLastFollowsItsOutput) {

@@ -81,14 +81,9 @@ protected:
     WorkingFolderTest::TearDown();
   }
 
-  /// Writes line to a fresh interpreter once its first prompt is there, and returns what
-  /// it printed afterwards, up to the prompt that ends the line's commands.
+  /// RunLine's output; what went to standard error is left in errors.
   std::string Run(const std::string& line) {
-    process.Start();
-    const Output first = ReadUntil(process, EndsWithPrompt);
-    EXPECT_TRUE(first.complete) << first.text;
-    process.Write(line);
-    const Output output = ReadUntil(process, EndsWithPrompt);
+    const Output output = RunLine(process, line);
     EXPECT_TRUE(output.complete) << output.text;
     errors = process.ReadErrorOutput();
     process.Terminate();
