@@ -4,6 +4,7 @@
 #include "evaluation/evaluator.h"
 #include "help/helpwindow.h"
 #include "model/networkfile.h"
+#include "model/utf8path.h"
 #include "tools/cmdwindow.h"
 #include "tools/toollocator.h"
 #include "ui_mainwindow.h"
@@ -13,7 +14,6 @@
 #include <QHeaderView>
 
 #include <algorithm>
-#include <filesystem>
 
 namespace {
 
@@ -21,13 +21,6 @@ namespace {
 constexpr int Scaled(int designPixels) { return (designPixels * 96 + 60) / 120; }
 
 constexpr int kColumnWidths[kGridColumns] = {103, 328, 137, 122, 196, 67};
-
-// Folder part of a file name, without a trailing separator except at the root.
-std::string FolderOf(const std::string& fileName) {
-  const std::filesystem::path folder = std::filesystem::path(fileName).parent_path();
-  if (folder.empty()) return QDir::currentPath().toStdString();
-  return QDir::toNativeSeparators(QString::fromStdString(folder.string())).toStdString();
-}
 
 }  // namespace
 
@@ -139,7 +132,7 @@ void TfLanterix::mNetworkNewClick() {
       ui->btRun->setEnabled(false);
       return;
     }
-    sDirectory = FolderOf(*fileName);
+    sDirectory = FolderOfFile(*fileName, CurrentDirectory());
     sTitle = title;
     ShowHosts();
     ui->btRun->setEnabled(bStart || !tools_.ping.empty());

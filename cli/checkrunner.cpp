@@ -45,10 +45,13 @@ void CheckRunner::StartRound() {
   CheckEngine::Settings settings;
   settings.jobs = jobs_;
   settings.skipNamesWhenDnsDown = true;
-  if (!engine_.Start(network_.hosts, tools_, network_.dnsServer, settings)) {
+  try {
+    if (engine_.Start(network_.hosts, tools_, network_.dnsServer, settings)) return;
     Complain(options_.file + ": lists no hosts");
-    Finish(kExitTrouble);
+  } catch (const std::exception& error) {
+    Complain(error.what());
   }
+  Finish(kExitTrouble);
 }
 
 void CheckRunner::ShowProgress(int done, int planned, const QString& current) {

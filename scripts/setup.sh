@@ -19,6 +19,8 @@ LANTERIX_TEST_PACKAGES=(
 )
 # Packages for building the Debian package and checking it (scripts/package).
 LANTERIX_PACKAGING_PACKAGES=(dpkg-dev lintian man-db)
+# The Windows build of the core and its tests, run under Wine (scripts/test-windows).
+LANTERIX_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine wine64)
 
 # lanterix_install_packages [extra packages...]: installs what is missing.
 lanterix_install_packages() {

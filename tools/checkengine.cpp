@@ -7,7 +7,6 @@
 #include <QEventLoop>
 #include <QProcess>
 
-#include <filesystem>
 
 CheckEngine::CheckEngine(QObject* parent)
     : QObject(parent), sequencer_([this] { return NewInterpreter(); }, transcript_) {
@@ -44,7 +43,8 @@ bool CheckEngine::Start(const TComputers& hosts, const ToolPaths& tools,
   hosts_ = hosts;
   tools_ = tools;
   dnsServer_ = dnsServer;
-  cwd_ = std::filesystem::current_path().string();
+  // The prompt holds the working directory in the interpreter's own bytes.
+  cwd_ = InterpreterText(WorkingDirectory());
   results_.clear();
   sequencer_.namesWanted = nullptr;
   if (settings.skipNamesWhenDnsDown) {

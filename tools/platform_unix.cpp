@@ -3,6 +3,8 @@
 #include "tools/commandplan.h"
 #include "tools/toollocator.h"
 
+#include "model/utf8path.h"
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -36,6 +38,12 @@ std::string InterpreterProgram() {
   }
   return "cmd";
 }
+
+std::string WorkingDirectory() { return FolderName(std::filesystem::current_path()); }
+
+std::string InterpreterText(const std::string& text) { return text; }
+
+std::string Utf8FromInterpreterText(std::string_view text) { return std::string(text); }
 
 std::string JoinPath(const std::string& folder, const std::string& fileName) {
   return folder + "/" + fileName;
