@@ -4,6 +4,7 @@
 #include "cmdsession.h"
 #include "support/widename.h"
 #include "support/workingfolder.h"
+#include "tools/commandplan.h"
 #include "tools/sequencer.h"
 #include "tools/transcript.h"
 
@@ -117,6 +118,52 @@ TEST_F(Win32Interpreter, TheFirstPromptComesBeforeTheCommandAndTheLastFollowsIts
   EXPECT_EQ(after[4], Prompt());
   EXPECT_EQ(transcript.Line(transcript.Count() - 1), Prompt());
   EXPECT_EQ(process.ReadErrorOutput(), "");
+}
+
+// The sequencer against that interpreter: whole checks of three hosts, one command after
+// another and side by side, with the marker in place of every tool and its output split
+// into pieces. Every command must end at the prompt after the marker's output, never at
+// the first prompt, so each run in the transcript holds its own command's output whole.
+TEST_F(Win32Interpreter, TheSequencerEndsEveryCommandAtThePromptAfterItsOutput) {
+  fs::copy_file(MarkerProgram(), "arp.exe");
+  fs::copy_file(MarkerProgram(), "nslookup.exe");
+  const ScopedEnvironmentVariable pause("LANTERIX_MARKER_PAUSE_MS", "60");
+  TComputers hosts(3);
+  for (int n = 0; n < 3; ++n) hosts[n].IPAddress = "10.0.0." + std::to_string(n + 1);
+  const std::vector<PlannedCommand> plan =
+      PlanCheck(hosts, ToolPaths{"ping.exe", "arp.exe", "nslookup.exe"});
+
+  for (const int jobs : {1, 3}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    Transcript transcript;
+    CommandSequencer sequencer(
+        [] { return std::make_unique<Win32InterpreterProcess>(); }, transcript);
+    ASSERT_TRUE(sequencer.Run(plan, InterpreterText(WorkingDirectory()), jobs));
+    const auto end = std::chrono::steady_clock::now() + 90s;
+    while (sequencer.TimerEnabled() && std::chrono::steady_clock::now() < end) {
+      sequencer.Tick();
+      std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_FALSE(sequencer.TimerEnabled()) << transcript.Text();
+    ASSERT_EQ(sequencer.RunEnds().size(), plan.size()) << transcript.Text();
+
+    // Each run: its marker's whole output, with the command's own argument, before the
+    // prompt that ends it.
+    std::size_t start = 0;
+    for (std::size_t k = 0; k < plan.size(); ++k) {
+      const std::size_t runEnd = sequencer.RunEnds()[k];
+      std::string run;
+      for (std::size_t line = start; line <= runEnd; ++line)
+        run += std::string(transcript.Line(line)) + "\n";
+      const std::string argument =
+          plan[k].kind == CommandKind::Arp ? "[-a]" : "[" + hosts[plan[k].host].IPAddress + "]";
+      EXPECT_NE(run.find(argument), std::string::npos) << k << ":\n" << run;
+      EXPECT_NE(run.find("Marker done"), std::string::npos) << k << ":\n" << run;
+      EXPECT_EQ(transcript.Line(runEnd), Prompt()) << k;
+      start = runEnd + 1;
+    }
+    EXPECT_EQ(transcript.Text().find(CommandRun::kStoppedNote), std::string::npos);
+  }
 }
 
 }  // namespace
