@@ -39,6 +39,9 @@ public:
   int failingStarts = 0;
   /// Steps a terminated interpreter takes to exit.
   int exitDelaySteps = 0;
+  /// When true, everything queued is readable at once, without Step(): for tests that
+  /// run the event loop instead of stepping by hand.
+  bool readableAtOnce = false;
 
   // --- what happened ---------------------------------------------------------------
   int starts = 0;
@@ -108,7 +111,13 @@ private:
       else
         state_->pending.back() += answer;
     }
-    std::size_t BytesAvailable() override { return state_->available.size(); }
+    std::size_t BytesAvailable() override {
+      if (owner_.readableAtOnce) {
+        for (const std::string& chunk : state_->pending) state_->available += chunk;
+        state_->pending.clear();
+      }
+      return state_->available.size();
+    }
     std::size_t Read(char* buffer, std::size_t maxSize) override {
       owner_.largestReadRequest = std::max(owner_.largestReadRequest, maxSize);
       const std::size_t n = std::min(maxSize, state_->available.size());
