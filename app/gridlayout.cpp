@@ -76,19 +76,16 @@ QSize LayOutHostGrid(QTableWidget& table) {
   table.setWordWrap(false);
   const QFontMetrics metrics(table.font());
   QHeaderView& header = *table.horizontalHeader();
-  int lineHeight = CellSizeFor(table, QStringLiteral("-unknown-")).height();
   for (int column = 0; column < kGridColumns; ++column) {
     int width = std::max(Scaled(kDesignColumnWidths[column]), header.sectionSizeHint(column));
-    for (const QString& text : FixedContents(column, metrics)) {
-      const QSize cell = CellSizeFor(table, text);
-      width = std::max(width, cell.width());
-      lineHeight = std::max(lineHeight, cell.height());
-    }
+    for (const QString& text : FixedContents(column, metrics))
+      width = std::max(width, CellSizeFor(table, text).width());
     table.setColumnWidth(column, width);
   }
   header.setFixedHeight(std::max(Scaled(kDesignHeaderHeight), header.sizeHint().height()));
+  // Rows never get lower than a line of the font: the row header's minimum section size.
   for (int row = 1; row <= kGridHostRows; ++row)
-    table.setRowHeight(row - 1, std::max(Scaled(DesignRowHeight(row)), lineHeight));
+    table.setRowHeight(row - 1, Scaled(DesignRowHeight(row)));
 
   // Rounding the design sizes to whole pixels must not cost the grid its last pixels and
   // bring up scroll bars.
