@@ -8,6 +8,7 @@
 #include "evaluation/evaluator.h"
 #include "help/helpwindow.h"
 #include "model/networkfile.h"
+#include "model/utf8path.h"
 #include "tools/cmdwindow.h"
 #include "tools/toollocator.h"
 #include "ui_mainwindow.h"
@@ -16,23 +17,9 @@
 #include <QDir>
 #include <QHeaderView>
 
-#include <filesystem>
-
-namespace {
-
-// Folder part of a file name, without a trailing separator except at the root.
-std::string FolderOf(const std::string& fileName) {
-  const std::filesystem::path folder = std::filesystem::path(fileName).parent_path();
-  if (folder.empty()) return QDir::currentPath().toStdString();
-  return QDir::toNativeSeparators(QString::fromStdString(folder.string())).toStdString();
-}
-
-}  // namespace
-
 TfLanterix::TfLanterix(MessageBoxes& boxes, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      sequencer(prCmd, transcript, aComputers, sPingPath, sArpPath, sNslookupPath),
       ui(std::make_unique<Ui::TfLanterix>()),
       grid(*(ui->setupUi(this), ui->sgNetwork)),
       boxes_(boxes) {
@@ -67,27 +54,23 @@ TfLanterix::TfLanterix(MessageBoxes& boxes, QWidget* parent)
   connect(ui->mHelpHelp, &QAction::triggered, this, &TfLanterix::mHelpHelpClick);
   connect(ui->mHelpAbout, &QAction::triggered, this, &TfLanterix::mHelpAboutClick);
   connect(ui->btRun, &QPushButton::clicked, this, &TfLanterix::btRunClick);
-  connect(&tiCmd, &QTimer::timeout, this, &TfLanterix::tiCmdTimer);
-  // Output and the interpreter's exit are handled when they happen; the timer remains
-  // the steady poll behind them.
-  connect(&prCmd.process(), &QProcess::readyReadStandardOutput, this, &TfLanterix::StepNow);
-  connect(&prCmd.process(), &QProcess::finished, this, &TfLanterix::StepNow);
+  connect(&engine_, &CheckEngine::outputChanged, this, &TfLanterix::ShowOutput);
+  connect(&engine_, &CheckEngine::finished, this, &TfLanterix::ShowResults);
+  connect(&engine_, &CheckEngine::errorOccurred, this,
+          [this](const QString& message) { ReportError(boxes_, message.toStdString()); });
 
   FormCreate();
 }
 
 TfLanterix::~TfLanterix() {
-  // The interpreter's last signals must not reach a window that is going away.
-  QObject::disconnect(&prCmd.process(), nullptr, this, nullptr);
+  // The engine's last signals must not reach a window that is going away.
+  QObject::disconnect(&engine_, nullptr, this, nullptr);
 }
 
 void TfLanterix::FormCreate() {
   sDirectory = CurrentDirectory();
+  toolFolders_ = ToolSearchFolders();
   aComputers.clear();
-  tiCmd.setInterval(CommandSequencer::kTimerIntervalMs);
-  tiCmd.setTimerType(Qt::PreciseTimer);
-  sequencer.currentDirectory = &TfLanterix::CurrentDirectory;
-  sequencer.onEndOfSequence = [this] { EndOfSequence(); };
   bStart = true;
 }
 
@@ -107,12 +90,12 @@ void TfLanterix::FormActivate() {
   if (!bStart || activating_) return;
   activating_ = true;
   Guarded(boxes_, [this] {
-    sPingPath = FindWindowsCommand("ping", boxes_);
-    if (sPingPath.empty()) {
+    tools_.ping = FindWindowsCommand("ping", boxes_, toolFolders_);
+    if (tools_.ping.empty()) {
       ui->btRun->setEnabled(false);
     } else {
-      sArpPath = FindWindowsCommand("arp", boxes_);
-      sNslookupPath = FindWindowsCommand("nslookup", boxes_);
+      tools_.arp = FindWindowsCommand("arp", boxes_, toolFolders_);
+      tools_.nslookup = FindWindowsCommand("nslookup", boxes_, toolFolders_);
     }
   });
   bStart = false;
@@ -124,9 +107,9 @@ void TfLanterix::mNetworkNewClick() {
       boxes_.OpenFileName(this, "Open network description file", sDirectory,
                           "Network description file (*.nwd)");
   if (!fileName) return;
-  // The host list is replaced: a check still running would walk a list it did not start with.
-  sequencer.Stop();
-  SyncTimer();
+  // The host list is replaced: the results of a check still running would belong to the
+  // old list.
+  engine_.Stop();
   std::string title;
   std::string errorText;
   sDNSServer.clear();
@@ -137,10 +120,10 @@ void TfLanterix::mNetworkNewClick() {
       ui->btRun->setEnabled(false);
       return;
     }
-    sDirectory = FolderOf(*fileName);
+    sDirectory = FolderOfFile(*fileName, CurrentDirectory());
     sTitle = title;
     ShowHosts();
-    ui->btRun->setEnabled(bStart || !sPingPath.empty());
+    ui->btRun->setEnabled(bStart || !tools_.ping.empty());
   });
 }
 
@@ -165,8 +148,7 @@ void TfLanterix::mNetworkExitClick() {
 }
 
 void TfLanterix::closeEvent(QCloseEvent* event) {
-  sequencer.Stop();
-  SyncTimer();
+  engine_.Stop();
   if (fCmd) fCmd->close();
   if (fHelp) fHelp->close();
   event->accept();
@@ -195,44 +177,18 @@ void TfLanterix::mHelpAboutClick() {
 
 void TfLanterix::btRunClick() {
   Guarded(boxes_, [this] {
-    if (!sequencer.Run()) return;
-    if (fCmd) {
-      fCmd->ClearView();
-      if (ui->mOptionsConsole->isChecked()) {
-        fCmd->show();
-        fCmd->raise();
-      }
+    if (!engine_.Start(aComputers, tools_, sDNSServer)) return;
+    if (fCmd && ui->mOptionsConsole->isChecked()) {
+      fCmd->show();
+      fCmd->raise();
     }
   });
-  SyncTimer();
 }
 
-void TfLanterix::tiCmdTimer() {
-  // While the error report is up its event loop would run further ticks.
-  tiCmd.stop();
-  Guarded(boxes_, [this] {
-    sequencer.Tick();
-    // A command that has just ended is followed by the next one at once.
-    if (sequencer.TimerEnabled() && !sequencer.bRunning) sequencer.Tick();
-  });
-  if (fCmd) fCmd->ShowTranscript(transcript);
-  SyncTimer();
+void TfLanterix::ShowOutput() {
+  if (fCmd) fCmd->ShowTranscript(engine_.transcript());
 }
 
-void TfLanterix::StepNow() {
-  if (tiCmd.isActive()) tiCmdTimer();
-}
-
-void TfLanterix::SyncTimer() {
-  if (sequencer.TimerEnabled() != tiCmd.isActive()) {
-    if (sequencer.TimerEnabled())
-      tiCmd.start();
-    else
-      tiCmd.stop();
-  }
-}
-
-void TfLanterix::EndOfSequence() {
-  EvaluateResults(transcript, aComputers, sArpPath, sNslookupPath, sDNSServer, CurrentDirectory(),
-                  grid);
+void TfLanterix::ShowResults() {
+  WriteResults(engine_.Results(), grid);
 }

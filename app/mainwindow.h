@@ -3,12 +3,10 @@
 #include "app/gridadapter.h"
 #include "app/messageboxes.h"
 #include "model/computer.h"
-#include "tools/qtinterpreterprocess.h"
-#include "tools/sequencer.h"
-#include "tools/transcript.h"
+#include "tools/checkengine.h"
+#include "tools/commandplan.h"
 
 #include <QMainWindow>
-#include <QTimer>
 
 #include <memory>
 #include <string>
@@ -19,8 +17,8 @@ namespace Ui {
 class TfLanterix;
 }
 
-/// The main window: owns the host list, the located tools, the check's command sequence
-/// and the host grid.
+/// The main window: owns the host list, the located tools, the host grid and the check
+/// engine that runs its checks.
 class TfLanterix final : public QMainWindow {
   Q_OBJECT
 
@@ -42,27 +40,24 @@ public:
   void mHelpHelpClick();
   void mHelpAboutClick();
   void btRunClick();
-  void tiCmdTimer();
 
   /// The working directory as the interpreter's prompt shows it.
   static std::string CurrentDirectory();
 
-  // State of a program run.
-  std::string sDirectory;
-  std::string sPingPath;
-  std::string sArpPath;
-  std::string sNslookupPath;
-  std::string sDNSServer;
-  bool bStart = true;
-  TComputers aComputers;
-  /// The network's title from the last successful load (shown beside the heading).
-  std::string sTitle;
-
-  Transcript transcript;
-  QtInterpreterProcess prCmd;
-  QTimer tiCmd;
-  /// Holds sCommand, iHost and bRunning of the check.
-  CommandSequencer sequencer;
+  /// What a program run has found and loaded so far.
+  const ToolPaths& LocatedTools() const { return tools_; }
+  const TComputers& Hosts() const { return aComputers; }
+  const std::string& DnsServer() const { return sDNSServer; }
+  /// The folder the open dialog offers next.
+  const std::string& Directory() const { return sDirectory; }
+  /// True until the first activation has located the tools.
+  bool ToolsPending() const { return bStart; }
+  /// The engine that runs this window's checks.
+  CheckEngine& Engine() { return engine_; }
+  const CheckEngine& Engine() const { return engine_; }
+  /// Folders the first activation searches for the tools after the working directory:
+  /// the platform's, unless a test gives others.
+  void SetToolFolders(std::vector<std::string> folders) { toolFolders_ = std::move(folders); }
 
   std::unique_ptr<Ui::TfLanterix> ui;
   GridAdapter grid;
@@ -73,10 +68,20 @@ protected:
 
 private:
   void ShowHosts();
-  void EndOfSequence();
-  void SyncTimer();
-  void StepNow();
+  void ShowResults();
+  void ShowOutput();
 
+  // State of a program run.
+  std::string sDirectory;
+  ToolPaths tools_;  // the located ping, arp and nslookup
+  std::vector<std::string> toolFolders_;
+  std::string sDNSServer;
+  bool bStart = true;
+  TComputers aComputers;
+  /// The network's title from the last successful load (shown beside the heading).
+  std::string sTitle;
+
+  CheckEngine engine_;
   MessageBoxes& boxes_;
   TfCmd* fCmd = nullptr;
   TfHelp* fHelp = nullptr;

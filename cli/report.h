@@ -25,3 +25,21 @@ struct CheckReport {
   std::chrono::duration<double> duration{};
   std::vector<ReportRow> rows;
 };
+
+#include "evaluation/hostresult.h"
+#include "model/computer.h"
+
+#include <functional>
+
+/// The maker of a network card, from its MAC address as arp printed it.
+using VendorLookup = std::function<std::optional<std::string>(const std::string& macAddress)>;
+
+/// The report of a finished check: one row per host, in file order, with the results
+/// the evaluation gave (results may be shorter than hosts: the rest have no values).
+CheckReport MakeReport(const std::string& title, const std::string& dnsServer,
+                       const TComputers& hosts, const HostResults& results,
+                       std::chrono::system_clock::time_point started,
+                       std::chrono::duration<double> duration, const VendorLookup& vendorOf);
+
+/// 0 when every host is alive, 1 when any host is dead or unknown (or has no state).
+int ExitStatusOf(const CheckReport& report);

@@ -37,10 +37,9 @@ int main(int argc, char** argv) {
   fLanterix.FormActivate();
   fLanterix.mNetworkNewClick();
   fLanterix.btRunClick();
+  fLanterix.Engine().WaitForEnd(std::chrono::minutes(2));
   QElapsedTimer clock;
   clock.start();
-  while (fLanterix.tiCmd.isActive() && clock.elapsed() < 120000)
-    application.processEvents(QEventLoop::WaitForMoreEvents, 50);
   // Let both windows paint their final state.
   while (clock.elapsed() < 120000 && !fCmd.isVisible()) application.processEvents();
   QElapsedTimer settle;

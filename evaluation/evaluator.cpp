@@ -1,6 +1,6 @@
 #include "evaluation/evaluator.h"
 #include "model/text.h"
-#include "tools/sequencer.h"
+#include "tools/commandrun.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -12,20 +12,19 @@
 // which the commands ran: the ping runs (states), the arp run (MAC addresses) and the
 // nslookup runs (DNS names). Every scan stops at the transcript's last line.
 //
-// Each command ran in its own interpreter, and its run ends with the interpreter's
-// closing prompt: a line that ends with "<cwd>>" (the echoed command line starts with
-// the prompt too, but goes on after it). The searches for a host's "Pinging" line, for
-// the arp run and its "Interface" line, and for a host's "nslookup.exe" line stay inside
-// the run that belongs to them, so a run that lacks its marker (a ping that could not use
-// the address, a command ended early) cannot make a host take its neighbour's result.
-// In a transcript where every run holds its marker, the bounds are never reached.
-// A command that the sequencer had to stop (its interpreter died, or it ran too long)
-// has no closing prompt; the sequencer's note that says so ends its run instead.
+// Each command ran in its own interpreter, and the sequencer records the line where each
+// command's output ended: the prompt that followed it, or the note of a command it had to
+// stop. The searches for a host's "Pinging" line, for the arp run and its "Interface"
+// line, and for a host's "nslookup.exe" line stay inside the run that belongs to them,
+// and the arp table and the name lines end at a run's end, so a run that lacks its marker
+// (a ping that could not use the address, a command ended early) cannot make a host take
+// its neighbour's result. In a transcript where every run holds its marker and ends with
+// a prompt, the bounds are never reached.
 
 namespace {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-constexpr std::string_view kStoppedNote = CommandSequencer::kStoppedNote;
+constexpr std::string_view kStoppedNote = CommandRun::kStoppedNote;
 
 bool Contains(std::string_view line, std::string_view word) {
   return line.find(word) != std::string_view::npos;
@@ -34,28 +33,23 @@ bool Contains(std::string_view line, std::string_view word) {
 
 class Evaluation {
 public:
-  Evaluation(const Transcript& transcript, const TComputers& hosts, const std::string& cwd,
-             IGrid& grid)
-      : transcript_(transcript), hosts_(hosts), cwd_(cwd), prompt_(cwd + ">"), grid_(grid),
-        count_(transcript.Count()), hostCount_(hosts.size()) {
-    for (std::size_t k = 0; k < count_; ++k) {
-      const std::string_view line = transcript_.Line(k);
-      if (line.ends_with(prompt_) || line.starts_with(kStoppedNote)) {
-        runEnds_.push_back(k);
-      }
-    }
+  Evaluation(const Transcript& transcript, const std::vector<std::size_t>& runEnds,
+             const TComputers& hosts, const std::string& cwd)
+      : transcript_(transcript), hosts_(hosts), cwd_(cwd), count_(transcript.Count()),
+        hostCount_(hosts.size()), results_(hosts.size()), runEnds_(runEnds) {
+    std::sort(runEnds_.begin(), runEnds_.end());
   }
 
-  void Run(const std::string& arpPath, const std::string& nslookupPath,
-           const std::string& dnsServer) {
-    const std::string dnsState = HostStates(dnsServer);
-    if (arpPath.empty()) {
-      return;
+  HostResults Run(const ToolPaths& tools, const std::string& dnsServer) {
+    HostStates();
+    if (tools.arp.empty()) {
+      return std::move(results_);
     }
     MacAddresses();
-    if (!nslookupPath.empty() && dnsState == "alive") {
+    if (!tools.nslookup.empty() && DnsServerState(hosts_, results_, dnsServer) == "alive") {
       DnsNames();
     }
+    return std::move(results_);
   }
 
 private:
@@ -82,6 +76,10 @@ private:
 
   std::size_t LastLine() const { return count_ == 0 ? 0 : count_ - 1; }
 
+  bool IsRunEnd(std::size_t k) const {
+    return std::binary_search(runEnds_.begin(), runEnds_.end(), k);
+  }
+
   /// Starting at j, finds a line containing word at or before bound; j is left on it.
   /// Returns false (j past bound) when there is none.
   bool FindFrom(std::size_t& j, std::size_t bound, std::string_view word) const {
@@ -93,37 +91,23 @@ private:
     return false;
   }
 
-  /// Writes a host's cell; hosts without a grid row are walked but not shown.
-  void Write(int column, std::size_t host, const std::string& text) {
-    if (host >= 1 && host <= hostCount_ && host <= static_cast<std::size_t>(kGridHostRows)) {
-      grid_.SetCell(column, static_cast<int>(host), text);
-    }
-  }
+  /// The result of host number `host` (from 1).
+  HostResult& Host(std::size_t host) { return results_[host - 1]; }
 
   // ---- phase 1: states ---------------------------------------------------------------
 
-  /// Returns the DNS server's state.
-  std::string HostStates(const std::string& dnsServer) {
-    std::string dnsState = "unknown";
+  void HostStates() {
     std::size_t i = 0;
     while (i < hostCount_ && count_ > 0 && j_ < count_ - 1) {
       ++i;
       const std::size_t runEnd = NextRunEnd(runEnd_);
-      const std::string state = PingState(runEnd);
+      Host(i).state = PingState(runEnd);
       runEnd_ = runEnd;
-      Write(ColState, i, state);
-      if (hosts_[i - 1].IPAddress == dnsServer) {
-        dnsState = state;
-      }
     }
     // Hosts whose runs the transcript does not hold.
     for (++i; i <= hostCount_; ++i) {
-      Write(ColState, i, "unknown");
-      if (hosts_[i - 1].IPAddress == dnsServer) {
-        dnsState = "unknown";
-      }
+      Host(i).state = "unknown";
     }
-    return dnsState;
   }
 
   /// The state from the ping run that ends at line runEnd; "unknown" when the run holds
@@ -183,25 +167,25 @@ private:
     }
     ++j_;
 
-    // Address -> hosts that have it, in the Part's host order; a later table line
-    // overwrites an earlier one, and hosts sharing an address all get the entry.
+    // Address -> hosts that have it, in host order; a later table line overwrites an
+    // earlier one, and hosts sharing an address all get the entry.
     std::unordered_map<std::string_view, std::vector<std::size_t>> hostsByAddress;
-    const std::size_t shown = std::min(hostCount_, static_cast<std::size_t>(kGridHostRows));
-    hostsByAddress.reserve(shown);
-    for (std::size_t n = 0; n < shown; ++n) {
+    hostsByAddress.reserve(hostCount_);
+    for (std::size_t n = 0; n < hostCount_; ++n) {
       hostsByAddress[hosts_[n].IPAddress].push_back(n + 1);
     }
+    // The table ends at the prompt that follows it, or where the run was stopped.
     do {
       const std::string_view line = Line(j_);
       if (const auto it = hostsByAddress.find(Trim(Columns(line, 3, 17)));
           it != hostsByAddress.end()) {
         const std::string mac(Trim(Columns(line, 25, 41)));
         for (const std::size_t host : it->second) {
-          Write(ColMACAddress, host, mac);
+          Host(host).macAddress = mac;
         }
       }
       ++j_;
-    } while (j_ < count_ && !Contains(Line(j_), cwd_));
+    } while (j_ < count_ && !Contains(Line(j_), cwd_) && !IsRunEnd(j_));
     runEnd_ = RunEndFrom(j_);
   }
 
@@ -229,12 +213,13 @@ private:
       for (; j_ < count_ && i < hostCount_; ++j_) {
         const std::string_view line = Line(j_);
         const bool hasName = Contains(line, "Name");
-        if (!hasName && !Contains(line, cwd_)) {
+        // A lookup that ended without a name line (at its prompt, or stopped) found none.
+        if (!hasName && !Contains(line, cwd_) && !IsRunEnd(j_)) {
           continue;
         }
         name = hasName ? NameFrom(line) : "-unknown-";
         ++i;
-        Write(ColDNSName, i, name);
+        Host(i).dnsName = name;
         if (!name.empty()) {
           break;
         }
@@ -257,10 +242,9 @@ private:
   const Transcript& transcript_;
   const TComputers& hosts_;
   const std::string& cwd_;
-  const std::string prompt_;
-  IGrid& grid_;
   const std::size_t count_;
   const std::size_t hostCount_;
+  HostResults results_;
   std::vector<std::size_t> runEnds_;  // lines that end a run, ascending
   std::size_t j_ = 0;                 // the one line index of all three phases
   std::size_t runEnd_ = kNone;        // end of the run the last host used
@@ -268,8 +252,39 @@ private:
 
 }  // namespace
 
-void EvaluateResults(const Transcript& transcript, const TComputers& hosts,
-                     const std::string& arpPath, const std::string& nslookupPath,
-                     const std::string& dnsServer, const std::string& cwd, IGrid& grid) {
-  Evaluation(transcript, hosts, cwd, grid).Run(arpPath, nslookupPath, dnsServer);
+HostResults EvaluateResults(const Transcript& transcript, const std::vector<std::size_t>& runEnds,
+                            const TComputers& hosts, const ToolPaths& tools,
+                            const std::string& dnsServer, const std::string& cwd) {
+  return Evaluation(transcript, runEnds, hosts, cwd).Run(tools, dnsServer);
+}
+
+std::string DnsServerState(const TComputers& hosts, const HostResults& results,
+                           const std::string& dnsServer) {
+  // The last host with the server's address decides, as the states are read in host order.
+  std::string state = "unknown";
+  for (std::size_t n = 0; n < hosts.size() && n < results.size(); ++n) {
+    if (hosts[n].IPAddress == dnsServer && results[n].state) state = *results[n].state;
+  }
+  return state;
+}
+
+std::vector<std::size_t> FindRunEnds(const Transcript& transcript, const std::string& cwd) {
+  const std::string prompt = cwd + ">";
+  std::vector<std::size_t> ends;
+  for (std::size_t k = 0; k < transcript.Count(); ++k) {
+    const std::string_view line = transcript.Line(k);
+    if (line.ends_with(prompt) || line.starts_with(kStoppedNote)) ends.push_back(k);
+  }
+  return ends;
+}
+
+void WriteResults(const HostResults& results, IGrid& grid) {
+  const std::size_t rows = std::min(results.size(), static_cast<std::size_t>(kGridHostRows));
+  for (std::size_t n = 0; n < rows; ++n) {
+    const int row = static_cast<int>(n) + 1;
+    const HostResult& result = results[n];
+    if (result.state) grid.SetCell(ColState, row, *result.state);
+    if (result.macAddress) grid.SetCell(ColMACAddress, row, *result.macAddress);
+    if (result.dnsName) grid.SetCell(ColDNSName, row, *result.dnsName);
+  }
 }

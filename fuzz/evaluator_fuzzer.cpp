@@ -99,7 +99,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   transcript.Add(text);
   StrictGrid grid(hosts.size());
   try {
-    EvaluateResults(transcript, hosts, arpPath, nslookupPath, dnsServer, cwd, grid);
+    const ToolPaths tools{"C:\\Windows\\System32\\ping.exe", arpPath, nslookupPath};
+    const HostResults results =
+        EvaluateResults(transcript, FindRunEnds(transcript, cwd), hosts, tools, dnsServer, cwd);
+    if (results.size() != hosts.size()) std::abort();
+    WriteResults(results, grid);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "EvaluateResults threw: %s\n", error.what());
     std::abort();

@@ -2,6 +2,7 @@
 
 #include "model/ipaddress.h"
 #include "model/text.h"
+#include "model/utf8path.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -114,6 +115,15 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+// On Windows the narrow fopen would read the name in the ANSI code page.
+std::FILE* OpenForReading(const std::filesystem::path& path) {
+#ifdef _WIN32
+  return _wfopen(path.c_str(), L"rb");
+#else
+  return std::fopen(path.c_str(), "rb");
+#endif
+}
+
 }  // namespace
 
 void ReadNetworkFile(const std::string& fileName, std::string& title, std::string& dnsServer,
@@ -123,12 +133,13 @@ void ReadNetworkFile(const std::string& fileName, std::string& title, std::strin
   computers.clear();
   errorText.clear();
 
+  const std::filesystem::path path = PathFromUtf8(fileName);
   std::error_code ec;
-  if (std::filesystem::is_directory(fileName, ec)) {
+  if (std::filesystem::is_directory(path, ec)) {
     ThrowIoError("Cannot open file", fileName, EISDIR);
   }
   errno = 0;
-  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "rb"));
+  const std::unique_ptr<std::FILE, FileCloser> file(OpenForReading(path));
   if (!file) {
     ThrowIoError("Cannot open file", fileName, errno != 0 ? errno : EIO);
   }

@@ -4,13 +4,23 @@
 LANTERIX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 LANTERIX_BUILD="$LANTERIX_ROOT/build"
 
-# Packages for building and running the program and for its tests.
+# Packages for building and running the programs (the build configures its tests too).
 LANTERIX_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgl-dev
   libgtest-dev
-  iproute2 iputils-ping dnsmasq-base
+  iputils-ping
+  ieee-data  # the registry lists that name network cards' makers
 )
+# Packages the tests need besides: the network lab, and real parsers of the output formats.
+LANTERIX_TEST_PACKAGES=(
+  iproute2 dnsmasq-base
+  python3 python3-prometheus-client prometheus-node-exporter
+)
+# Packages for building the Debian package and checking it (scripts/package).
+LANTERIX_PACKAGING_PACKAGES=(dpkg-dev lintian man-db)
+# The Windows build of the core and its tests, run under Wine (scripts/test-windows).
+LANTERIX_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine wine64)
 
 # lanterix_install_packages [extra packages...]: installs what is missing.
 lanterix_install_packages() {
@@ -30,13 +40,17 @@ lanterix_install_packages() {
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# lanterix_build DIR [cmake options...]: configures (once) and builds in DIR.
-lanterix_build() {
+# lanterix_configure DIR [cmake options...]: configures DIR once.
+lanterix_configure() {
   local dir=$1
   shift
-  if [ ! -f "$dir/CMakeCache.txt" ]; then
-    cmake -S "$LANTERIX_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "$@" || return 1
-  fi
-  cmake --build "$dir" -j "$(nproc)"
+  [ -f "$dir/CMakeCache.txt" ] && return 0
+  cmake -S "$LANTERIX_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "$@"
+}
+
+# lanterix_build DIR [cmake options...]: configures (once) and builds everything in DIR.
+lanterix_build() {
+  lanterix_configure "$@" || return 1
+  cmake --build "$1" -j "$(nproc)"
 }

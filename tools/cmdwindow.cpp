@@ -1,6 +1,7 @@
 #include "tools/cmdwindow.h"
 
 #include "app/designscale.h"
+#include "tools/toollocator.h"
 #include "tools/transcript.h"
 #include "ui_cmdwindow.h"
 
@@ -20,7 +21,8 @@ QFont ConsoleFont(int pixelSize) {
 
 // The transcript's lines are separated by CR LF; the view shows them as line breaks.
 QString ForDisplay(std::string_view bytes) {
-  QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  const std::string utf8 = Utf8FromInterpreterText(bytes);
+  QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   return text;
 }

@@ -1,7 +1,9 @@
 // Linux build: our own interpreter and stand-in tools, which lie beside the program in
 // the build tree and in <prefix>/libexec/lanterix after installation.
-#include "tools/sequencer.h"
+#include "tools/commandplan.h"
 #include "tools/toollocator.h"
+
+#include "model/utf8path.h"
 
 #include <unistd.h>
 
@@ -37,11 +39,17 @@ std::string InterpreterProgram() {
   return "cmd";
 }
 
+std::string WorkingDirectory() { return FolderName(std::filesystem::current_path()); }
+
+std::string InterpreterText(const std::string& text) { return text; }
+
+std::string Utf8FromInterpreterText(std::string_view text) { return std::string(text); }
+
 std::string JoinPath(const std::string& folder, const std::string& fileName) {
   return folder + "/" + fileName;
 }
 
 // Our interpreter treats & | < > ^ % ( ) as plain characters but splits at blanks and tabs.
 std::string QuoteArgumentForInterpreter(const std::string& argument) {
-  return EncloseInQuotesIfAny(argument, " \t");
+  return QuoteAfterLeadingBlanks(argument, " \t");
 }

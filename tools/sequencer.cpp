@@ -1,48 +1,29 @@
 #include "tools/sequencer.h"
 
 #include <algorithm>
-#include <filesystem>
 
-namespace {
+CommandSequencer::CommandSequencer(ProcessFactory newProcess, Transcript& transcript)
+    : newProcess_(std::move(newProcess)), transcript_(transcript) {}
 
-constexpr std::string_view kLineBreak = "\r\n";
+CommandSequencer::~CommandSequencer() = default;
 
-// Both interpreters split a command line at blanks and tabs unless double quotes group it.
-constexpr std::string_view kBlanks = " \t";
-
-}  // namespace
-
-std::string EncloseInQuotesIfAny(const std::string& text, std::string_view characters) {
-  if (text.find_first_of(characters) == std::string::npos) return text;
-  return '"' + text + '"';
-}
-
-// A valid address never holds a double quote (the address check admits only digits,
-// signs, radix prefixes, blanks and tabs besides the dots), so enclosing it is enough.
-std::string QuoteForWindowsInterpreter(const std::string& argument) {
-  return EncloseInQuotesIfAny(argument, "&|<>^%\"() \t");
-}
-
-CommandSequencer::CommandSequencer(IInterpreterProcess& process, Transcript& transcript,
-                                   const TComputers& hosts, const std::string& pingPath,
-                                   const std::string& arpPath, const std::string& nslookupPath)
-    : currentDirectory([] { return std::filesystem::current_path().string(); }),
-      process_(process),
-      transcript_(transcript),
-      hosts_(hosts),
-      pingPath_(pingPath),
-      arpPath_(arpPath),
-      nslookupPath_(nslookupPath) {}
-
-bool CommandSequencer::Run() {
-  if (hosts_.empty()) return false;
+bool CommandSequencer::Run(std::vector<PlannedCommand> plan, const std::string& cwd, int jobs) {
+  if (plan.empty()) return false;
+  Stop();
   transcript_.Clear();
-  // The interpreter of the check we replace must not write into the new transcript;
-  // the first tick waits for it to exit and reads away what it still prints.
-  TerminateInterpreter();
-  iHost = 0;
-  sCommand = "ping";
-  bRunning = false;
+  runs_.clear();
+  runs_.reserve(plan.size());
+  for (const PlannedCommand& command : plan) runs_.emplace_back(command, cwd);
+  processes_.clear();
+  processes_.resize(runs_.size());
+  runEnds_.clear();
+  jobs_ = static_cast<std::size_t>(std::max(jobs, 1));
+  next_ = moved_ = movedChunks_ = running_ = done_ = 0;
+  firstArp_ = static_cast<std::size_t>(
+      std::find_if(plan.begin(), plan.end(),
+                   [](const PlannedCommand& c) { return c.kind != CommandKind::Ping; }) -
+      plan.begin());
+  namesAsked_ = false;
   failedStarts_ = 0;
   timerEnabled_ = true;
   return true;
@@ -50,121 +31,122 @@ bool CommandSequencer::Run() {
 
 void CommandSequencer::Stop() {
   timerEnabled_ = false;
-  TerminateInterpreter();
+  for (std::size_t k = 0; k < processes_.size(); ++k) {
+    if (processes_[k]) Retire(k);
+  }
+  running_ = 0;
 }
 
 void CommandSequencer::Tick() {
   if (!timerEnabled_) return;
-  // The host list may have been replaced by a shorter one during the check.
-  if (iHost < 0 || static_cast<std::size_t>(iHost) >= hosts_.size()) {
-    Stop();
-    return;
-  }
-  if (bRunning)
-    AwaitEnd();
-  else
-    IssueCommand();
-}
-
-std::string CommandSequencer::CommandLine() const {
-  if (sCommand == "arp")
-    return EncloseInQuotesIfAny(arpPath_, kBlanks) + " -a " + std::string(kLineBreak);
-  const std::string& path = sCommand == "ping" ? pingPath_ : nslookupPath_;
-  return EncloseInQuotesIfAny(path, kBlanks) + " " +
-         QuoteArgumentForInterpreter(hosts_.at(static_cast<std::size_t>(iHost)).IPAddress) +
-         std::string(kLineBreak);
-}
-
-bool CommandSequencer::CommandIsSkipped() const {
-  return (sCommand == "arp" && arpPath_.empty()) ||
-         (sCommand == "nslookup" && nslookupPath_.empty());
-}
-
-void CommandSequencer::IssueCommand() {
-  if (process_.IsRunning()) {
-    if (terminated_) {
-      // Wait for the interpreter we killed to exit; what it still prints belongs to
-      // no command of ours.
-      ReadAvailable(false);
-      return;
-    }
-  } else {
-    StartInterpreter();
-  }
-  if (!CommandIsSkipped()) process_.Write(CommandLine());
-  commandIssued_ = now();
-  bRunning = true;
-}
-
-void CommandSequencer::StartInterpreter() {
-  try {
-    process_.Start();
-  } catch (const InterpreterStartError&) {
-    if (++failedStarts_ >= kMaxFailedStarts) Stop();
-    throw;
-  }
-  failedStarts_ = 0;
-  terminated_ = false;
-}
-
-void CommandSequencer::AwaitEnd() {
-  // Asked before draining, so that everything a dead interpreter printed is read first.
-  const bool running = process_.IsRunning();
-  if (process_.BytesAvailable() > 0) {
-    ReadAvailable(true);
-    if (PromptIsLastLine()) {
-      CommandEnded();
-      return;
-    }
-  }
-  if (!running) {
-    transcript_.Add(std::string(kStoppedNote) + " interpreter ended before the command finished.");
-    CommandEnded();
-  } else if (now() - commandIssued_ >= kCommandTimeLimit) {
-    transcript_.Add(std::string(kStoppedNote) + " did not finish within " +
-                    std::to_string(kCommandTimeLimit.count()) + " seconds and was stopped.");
-    CommandEnded();
-  }
-}
-
-void CommandSequencer::ReadAvailable(bool keep) {
-  std::string buffer(kReadBufferSize, '\0');
-  while (process_.BytesAvailable() > 0) {
-    std::fill(buffer.begin(), buffer.end(), '\0');
-    const std::size_t read = process_.Read(buffer.data(), kReadBufferSize - 1);
-    if (read == 0) break;  // a process that reports bytes but gives none
-    // The text ends at the first zero byte; the last byte of the buffer is always one.
-    if (keep) transcript_.Add(buffer.c_str());
-  }
-}
-
-bool CommandSequencer::PromptIsLastLine() const {
-  const std::size_t count = transcript_.Count();
-  return count > 0 &&
-         transcript_.Line(count - 1).find(currentDirectory()) != std::string_view::npos;
-}
-
-void CommandSequencer::TerminateInterpreter() {
-  if (!process_.IsRunning()) return;
-  process_.Terminate();
-  terminated_ = true;
-}
-
-void CommandSequencer::CommandEnded() {
-  TerminateInterpreter();
-  const bool lastHost = static_cast<std::size_t>(iHost) + 1 >= hosts_.size();
-  if (sCommand == "arp") {
-    sCommand = "nslookup";
-    iHost = 0;
-  } else if (!lastHost) {
-    ++iHost;
-  } else if (sCommand == "ping") {
-    sCommand = "arp";
-    iHost = 0;
-  } else {
-    timerEnabled_ = false;  // bRunning stays true until the next Run
+  ReapExited();
+  PollRunning();
+  MoveOutputToTranscript();
+  if (moved_ == runs_.size()) {
+    timerEnabled_ = false;
     if (onEndOfSequence) onEndOfSequence();
     return;
   }
-  bRunning = false;
+  ReapExited();
+  StartWhatMayStart();
+}
+
+void CommandSequencer::ReapExited() {
+  std::erase_if(stopped_, [](const auto& process) { return !process->IsRunning(); });
+}
+
+void CommandSequencer::PollRunning() {
+  const auto now = this->now();
+  for (std::size_t k = moved_; k < next_; ++k) {
+    if (!processes_[k]) continue;
+    runs_[k].Poll(*processes_[k], now);
+    if (runs_[k].Ended()) {
+      Retire(k);
+      --running_;
+      ++done_;
+    }
+  }
+}
+
+void CommandSequencer::Retire(std::size_t k) {
+  // Killed, but it may take a moment to exit; until then it counts against the jobs, and
+  // nothing it still prints reaches the transcript.
+  if (processes_[k]->IsRunning()) processes_[k]->Terminate();
+  stopped_.push_back(std::move(processes_[k]));
+}
+
+void CommandSequencer::MoveOutputToTranscript() {
+  while (moved_ < runs_.size()) {
+    CommandRun& run = runs_[moved_];
+    const std::vector<std::string>& chunks = run.Chunks();
+    for (; movedChunks_ < chunks.size(); ++movedChunks_) transcript_.Add(chunks[movedChunks_]);
+    if (!run.Ended()) return;
+    runEnds_.push_back(transcript_.Count() - 1);
+    run.ReleaseOutput();
+    ++moved_;
+    movedChunks_ = 0;
+    if (moved_ == firstArp_) DropNamesUnlessWanted();
+  }
+}
+
+void CommandSequencer::DropNamesUnlessWanted() {
+  if (namesAsked_ || !namesWanted) return;
+  namesAsked_ = true;
+  if (namesWanted()) return;
+  const auto firstName = std::find_if(runs_.begin() + static_cast<std::ptrdiff_t>(firstArp_),
+                                      runs_.end(), [](const CommandRun& run) {
+                                        return run.Command().kind == CommandKind::Nslookup;
+                                      });
+  const auto keep = static_cast<std::size_t>(firstName - runs_.begin());
+  runs_.erase(firstName, runs_.end());
+  processes_.resize(keep);
+  next_ = std::min(next_, keep);
+}
+
+bool CommandSequencer::MayStart(std::size_t k) const {
+  // The phases run one after another: arp once every ping has ended, the lookups once arp
+  // has (commands end in the transcript in plan order).
+  switch (runs_[k].Command().kind) {
+    case CommandKind::Ping:
+      return true;
+    case CommandKind::Arp:
+      return moved_ == k;
+    case CommandKind::Nslookup:
+      return moved_ > firstArp_;
+  }
+  return false;
+}
+
+void CommandSequencer::StartWhatMayStart() {
+  while (next_ < runs_.size() && running_ + stopped_.size() < jobs_ && MayStart(next_)) {
+    std::unique_ptr<IInterpreterProcess> process = newProcess_();
+    try {
+      runs_[next_].Start(*process, now());
+    } catch (const InterpreterStartError&) {
+      if (++failedStarts_ >= kMaxFailedStarts) Stop();
+      throw;
+    }
+    failedStarts_ = 0;
+    processes_[next_] = std::move(process);
+    ++running_;
+    ++next_;
+  }
+}
+
+CommandSequencer::Progress CommandSequencer::CurrentProgress() const {
+  Progress progress{done_, runs_.size(), {}};
+  for (std::size_t k = moved_; k < runs_.size(); ++k) {
+    if (!runs_[k].Ended()) {
+      progress.current = runs_[k].Command().description;
+      break;
+    }
+  }
+  return progress;
+}
+
+std::size_t CommandSequencer::InterpretersAlive() const {
+  std::size_t alive = 0;
+  for (const auto& process : processes_) alive += process && process->IsRunning();
+  for (const auto& process : stopped_) alive += process->IsRunning();
+  return alive;
 }

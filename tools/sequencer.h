@@ -1,93 +1,98 @@
 #pragma once
 
-#include "model/computer.h"
+#include "tools/commandplan.h"
+#include "tools/commandrun.h"
 #include "tools/interpreterprocess.h"
 #include "tools/transcript.h"
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
-#include <string_view>
+#include <vector>
 
-/// The text enclosed in double quotes when it holds any of characters, else unchanged.
-std::string EncloseInQuotesIfAny(const std::string& text, std::string_view characters);
-
-/// How a command line hands an address to the interpreter. The Windows interpreter
-/// treats & | < > ^ % " ( ) specially, so such an address is enclosed in double quotes;
-/// our Linux interpreter treats them as plain characters and gets the address unchanged.
-/// Both split at blanks and tabs, which a valid address may hold after a dot ("1. 2.3.4"),
-/// so an address holding one is enclosed in double quotes on both.
-std::string QuoteForWindowsInterpreter(const std::string& argument);
-/// The platform's choice (Windows: QuoteForWindowsInterpreter; Linux: quoted only when
-/// it holds a blank or a tab).
-std::string QuoteArgumentForInterpreter(const std::string& argument);
-
-/// The check's command sequence: ping for every host, arp -a once, nslookup for every
-/// host, each in a fresh interpreter, driven by a 20 ms timer that the owner runs while
-/// TimerEnabled() is true, calling Tick() on each timeout.
+/// The check's command sequence: every planned command in a fresh interpreter, ping for
+/// every host, then arp -a, then nslookup for every host. With one job the commands run
+/// one after another; with more, the commands of one phase run side by side. Either way
+/// the transcript receives each command's output in plan order, in the chunks it was
+/// read in, so it reads as if the commands had run one after another. The owner runs a
+/// timer while TimerEnabled() is true and calls Tick() on each timeout (and may call it
+/// sooner, when an interpreter has printed something).
 class CommandSequencer {
 public:
   static constexpr int kTimerIntervalMs = 20;
-  static constexpr std::size_t kReadBufferSize = 65536;
   /// Failed interpreter starts in a row after which the check ends.
   static constexpr int kMaxFailedStarts = 3;
-  /// A command still running after this long is stopped and the check goes on. Windows
-  /// ping may take four times 4 s, nslookup several 2 s tries.
-  static constexpr std::chrono::seconds kCommandTimeLimit{60};
-  /// How the transcript line begins that the sequencer adds for a command it stopped;
-  /// the evaluator takes it as the end of that command's run.
-  static constexpr std::string_view kStoppedNote = "*** The command";
 
+  using ProcessFactory = std::function<std::unique_ptr<IInterpreterProcess>()>;
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
-  /// hosts and the tool paths are the main window's own fields, read at each step.
-  CommandSequencer(IInterpreterProcess& process, Transcript& transcript, const TComputers& hosts,
-                   const std::string& pingPath, const std::string& arpPath,
-                   const std::string& nslookupPath);
+  /// Where a check stands: commands ended of commands planned, and the command running
+  /// (the earliest one, when several run).
+  struct Progress {
+    std::size_t done = 0;
+    std::size_t planned = 0;
+    std::string current;
+  };
 
-  /// The current directory's path as the interpreter's prompt shows it.
-  std::function<std::string()> currentDirectory;
+  /// newProcess makes the interpreter for one command.
+  CommandSequencer(ProcessFactory newProcess, Transcript& transcript);
+  ~CommandSequencer();
+  CommandSequencer(const CommandSequencer&) = delete;
+  CommandSequencer& operator=(const CommandSequencer&) = delete;
+
+  /// Asked once, when the ping commands' output is in the transcript: false drops the
+  /// nslookup commands (their names would not be read). Unset, they always run.
+  std::function<bool()> namesWanted;
   /// Called once per check, after the last command ended and the timer was disabled.
   std::function<void()> onEndOfSequence;
   /// The clock that times commands; tests put in their own.
   Clock now = std::chrono::steady_clock::now;
 
-  /// Starts a check (does nothing without hosts). Returns true when a check started.
-  bool Run();
-  /// One step of the state machine. Throws InterpreterStartError when the interpreter
-  /// cannot be started.
+  /// Starts a check of plan (does nothing for an empty plan), stopping one in progress:
+  /// the transcript is cleared and no output of the old check reaches it. cwd is the
+  /// working directory's path, which the interpreter's prompt holds; jobs is the most
+  /// commands run at once (at least 1). Returns true when a check started.
+  bool Run(std::vector<PlannedCommand> plan, const std::string& cwd, int jobs = 1);
+  /// One step: reads every running command's output, moves finished ones into the
+  /// transcript and starts the next ones. Throws InterpreterStartError when an
+  /// interpreter cannot be started; after kMaxFailedStarts in a row the check ends.
   void Tick();
-  /// Ends a check in progress: timer off, interpreter stopped, no evaluation.
+  /// Ends a check in progress: timer off, interpreters stopped, no evaluation.
   void Stop();
 
   bool TimerEnabled() const { return timerEnabled_; }
-  /// The command line for the current step (exact bytes written to the interpreter).
-  std::string CommandLine() const;
-
-  // State as the main window knows it.
-  std::string sCommand;
-  int iHost = 0;
-  bool bRunning = false;
+  Progress CurrentProgress() const;
+  /// For each command whose output is in the transcript, in plan order, the line that
+  /// ends it: the prompt that followed its output, or the note of a stopped command.
+  const std::vector<std::size_t>& RunEnds() const { return runEnds_; }
+  /// Interpreters that were started and have not exited yet (stopped ones included).
+  std::size_t InterpretersAlive() const;
 
 private:
-  void IssueCommand();
-  void AwaitEnd();
-  void CommandEnded();
-  void StartInterpreter();
-  void TerminateInterpreter();
-  bool CommandIsSkipped() const;
-  bool PromptIsLastLine() const;
-  /// Reads all available output; adds it to the transcript when keep, else drops it.
-  void ReadAvailable(bool keep);
+  void ReapExited();
+  void PollRunning();
+  void MoveOutputToTranscript();
+  void StartWhatMayStart();
+  bool MayStart(std::size_t k) const;
+  void Retire(std::size_t k);
+  void DropNamesUnlessWanted();
 
-  IInterpreterProcess& process_;
+  ProcessFactory newProcess_;
   Transcript& transcript_;
-  const TComputers& hosts_;
-  const std::string& pingPath_;
-  const std::string& arpPath_;
-  const std::string& nslookupPath_;
+  std::vector<CommandRun> runs_;
+  std::vector<std::unique_ptr<IInterpreterProcess>> processes_;  // one per running command
+  std::vector<std::unique_ptr<IInterpreterProcess>> stopped_;    // killed, not yet exited
+  std::vector<std::size_t> runEnds_;
+  std::size_t jobs_ = 1;
+  std::size_t next_ = 0;        // the next command to start
+  std::size_t moved_ = 0;       // the command whose output goes into the transcript now
+  std::size_t movedChunks_ = 0;  // how many of its chunks are there already
+  std::size_t running_ = 0;
+  std::size_t done_ = 0;
+  std::size_t firstArp_ = 0;  // plan index of the arp command
+  bool namesAsked_ = false;
   bool timerEnabled_ = false;
-  bool terminated_ = false;  // an interpreter we killed may not have exited yet
   int failedStarts_ = 0;
-  std::chrono::steady_clock::time_point commandIssued_;
 };

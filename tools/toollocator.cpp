@@ -1,5 +1,7 @@
 #include "tools/toollocator.h"
 
+#include "model/utf8path.h"
+
 #include <filesystem>
 #include <system_error>
 
@@ -9,7 +11,7 @@ namespace {
 // may not search, say) count as "not there".
 bool IsRegularFile(const std::string& path) {
   std::error_code error;
-  return std::filesystem::is_regular_file(path, error);
+  return std::filesystem::is_regular_file(PathFromUtf8(path), error);
 }
 
 }  // namespace

@@ -17,16 +17,6 @@ const std::string kCwd = "/srv/bench";
 const std::string kTools = "/usr/libexec/lanterix/";
 
 /// Keeps the cells of the grid's rows; the evaluation writes only those.
-class Grid : public IGrid {
-public:
-  std::string Cell(int column, int row) const override { return cells_[row][column]; }
-  void SetCell(int column, int row, const std::string& text) override {
-    cells_[row][column] = text;
-  }
-
-private:
-  std::array<std::array<std::string, kGridColumns>, kGridHostRows + 1> cells_;
-};
 
 std::string Address(std::size_t k) {
   return "10." + std::to_string(k / 62500) + "." + std::to_string(k / 250 % 250) + "." +
@@ -74,14 +64,16 @@ void BuildCheck(std::size_t hostCount, TComputers& hosts, Transcript& transcript
   }
 }
 
-/// The fastest of several evaluations, in milliseconds; grid keeps the last one's cells.
-double TimeEvaluation(const TComputers& hosts, const Transcript& transcript, Grid& grid) {
+/// The fastest of several evaluations, in milliseconds; results keeps the last one's.
+double TimeEvaluation(const TComputers& hosts, const Transcript& transcript, HostResults& results) {
+  // The sequencer records where each run ends while the check runs.
+  const std::vector<std::size_t> runEnds = FindRunEnds(transcript, kCwd);
+  const ToolPaths tools{kTools + "ping.exe", kTools + "arp.exe", kTools + "nslookup.exe"};
   double best = 1e300;
   for (int round = 0; round < 7; ++round) {
-    grid = Grid();
     const auto start = std::chrono::steady_clock::now();
-    EvaluateResults(transcript, hosts, kTools + "arp.exe", kTools + "nslookup.exe",
-                    hosts[1].IPAddress, kCwd, grid);  // an answering host
+    results = EvaluateResults(transcript, runEnds, hosts, tools, hosts[1].IPAddress,
+                              kCwd);  // an answering host
     const auto stop = std::chrono::steady_clock::now();
     best = std::min(best, std::chrono::duration<double, std::milli>(stop - start).count());
   }
@@ -97,13 +89,13 @@ int main() {
     TComputers hosts;
     Transcript transcript;
     BuildCheck(hostCount, hosts, transcript);
-    Grid grid;
-    const double ms = TimeEvaluation(hosts, transcript, grid);
+    HostResults results;
+    const double ms = TimeEvaluation(hosts, transcript, results);
     std::printf("%6zu hosts, %7zu transcript lines: %8.3f ms", hostCount, transcript.Count(), ms);
     if (previous > 0) std::printf("  (x%.1f for x10 hosts)", ms / previous);
     // Row 2 shows that all three phases found their lines.
-    std::printf("  [row 2: %s %s %s]\n", grid.Cell(ColState, 2).c_str(),
-                grid.Cell(ColMACAddress, 2).c_str(), grid.Cell(ColDNSName, 2).c_str());
+    std::printf("  [host 2: %s %s %s]\n", results[1].state.value_or("-").c_str(),
+                results[1].macAddress.value_or("-").c_str(), results[1].dnsName.value_or("-").c_str());
     previous = ms;
   }
   return 0;

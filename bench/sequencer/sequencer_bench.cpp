@@ -1,18 +1,20 @@
-// A whole check of 15 loopback hosts through the real interpreter and tools, compared
-// with the same commands run directly. Prints the check's total time, the tools' own
-// time, their ratio, and the longest gap between two timer ticks during the check.
+// A whole check of 15 loopback hosts through the real interpreter and tools, one command
+// after another as the window runs it, compared with the same commands run directly.
+// Prints the check's total time, the tools' own time, their ratio, and the longest time
+// the event loop could not answer during the check.
 //
 // Run it with bench/sequencer/run.sh, which gives it a network namespace of its own with
 // a DNS server on that namespace's loopback, so no query leaves the machine.
-#include "app/mainwindow.h"
+#include "model/messages.h"
+#include "tools/checkengine.h"
 #include "tools/toollocator.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTimer>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -21,7 +23,14 @@ constexpr int kHosts = 15;
 
 std::string Address(int host) { return "127.0.0." + std::to_string(host); }
 
-double RunDirectly(const TfLanterix& window) {
+class PrintedMessages final : public IMessages {
+public:
+  void Show(MessageKind, const std::string& caption, const std::string& text) override {
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  }
+};
+
+double RunDirectly(const ToolPaths& tools) {
   QElapsedTimer clock;
   clock.start();
   auto run = [](const std::string& program, const QStringList& arguments) {
@@ -31,39 +40,30 @@ double RunDirectly(const TfLanterix& window) {
       std::fprintf(stderr, "%s failed: %s\n", program.c_str(), qPrintable(tool.errorString()));
   };
   for (int host = 1; host <= kHosts; ++host)
-    run(window.sPingPath, {QString::fromStdString(Address(host))});
-  run(window.sArpPath, {"-a"});
+    run(tools.ping, {QString::fromStdString(Address(host))});
+  run(tools.arp, {"-a"});
   for (int host = 1; host <= kHosts; ++host)
-    run(window.sNslookupPath, {QString::fromStdString(Address(host))});
+    run(tools.nslookup, {QString::fromStdString(Address(host))});
   return static_cast<double>(clock.nsecsElapsed()) / 1e6;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication application(argc, argv);
+  QCoreApplication application(argc, argv);
 
-  const std::string fileName = "/tmp/lanterix-bench-" + std::to_string(getpid()) + ".nwd";
-  {
-    std::ofstream file(fileName);
-    file << "Benchmark\nDNS=127.0.0.1\n";
-    for (int host = 1; host <= kHosts; ++host)
-      file << "host" << host << std::string(host < 10 ? 11 : 10, ' ') << Address(host) << "\n";
-  }
-  PrintedBoxes boxes;
-  boxes.fileName = fileName;
-  TfLanterix window(boxes);
-  window.FormActivate();
-  window.mNetworkNewClick();
-  std::remove(fileName.c_str());
-  if (window.sPingPath.empty() || window.aComputers.size() != kHosts) {
-    std::fprintf(stderr, "the tools or the host list are missing\n");
-    return 1;
+  PrintedMessages messages;
+  const ToolPaths tools{FindWindowsCommand("ping", messages), FindWindowsCommand("arp", messages),
+                        FindWindowsCommand("nslookup", messages)};
+  if (tools.ping.empty() || tools.arp.empty() || tools.nslookup.empty()) return 1;
+  TComputers hosts(kHosts);
+  for (int host = 1; host <= kHosts; ++host) {
+    hosts[host - 1].IPAddress = Address(host);
+    hosts[host - 1].State = "unknown";
   }
 
   // A 1 ms probe timer: the longest gap between its firings is the longest time the
-  // window could not answer.
+  // event loop could not answer.
   QTimer probe;
   probe.setInterval(1);
   probe.setTimerType(Qt::PreciseTimer);
@@ -73,27 +73,25 @@ int main(int argc, char** argv) {
     longestGapNs = std::max(longestGapNs, sinceProbe.nsecsElapsed());
     sinceProbe.start();
   });
-  int ticks = 0;
-  QObject::connect(&window.tiCmd, &QTimer::timeout, [&] { ++ticks; });
+  CheckEngine engine;
   sinceProbe.start();
   probe.start();
   QElapsedTimer clock;
   clock.start();
-  window.btRunClick();
-  while (window.tiCmd.isActive()) application.processEvents(QEventLoop::WaitForMoreEvents, 50);
+  engine.Start(hosts, tools, Address(1));
+  engine.WaitForEnd(std::chrono::minutes(5));
   const double checkMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
   probe.stop();
-  const double toolsMs = RunDirectly(window);
+  const double toolsMs = RunDirectly(tools);
 
   int alive = 0;
-  for (int row = 1; row <= kHosts; ++row) alive += window.grid.Cell(ColState, row) == "alive";
+  for (const HostResult& result : engine.Results()) alive += result.state == "alive";
   std::printf("hosts                         %d (%d alive)\n", kHosts, alive);
   std::printf("check through the interpreter %.1f ms\n", checkMs);
   std::printf("same commands run directly    %.1f ms\n", toolsMs);
   std::printf("overhead of the sequencer     %.1f %% (goal: under 10 %%)\n",
               (checkMs / toolsMs - 1.0) * 100.0);
-  std::printf("timer ticks (polls)           %d\n", ticks);
-  std::printf("longest time the window was busy %.1f ms (timer interval %d ms)\n",
+  std::printf("longest time the event loop was busy %.1f ms (poll interval %d ms)\n",
               static_cast<double>(longestGapNs) / 1e6, CommandSequencer::kTimerIntervalMs);
   return 0;
 }

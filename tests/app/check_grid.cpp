@@ -5,7 +5,6 @@
 #include "app/mainwindow.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,13 +23,10 @@ int main(int argc, char** argv) {
   window.FormActivate();
   window.mNetworkNewClick();
   for (int run = 0; run < runs; ++run) {
-    QElapsedTimer clock;
-    clock.start();
     window.btRunClick();
-    while (window.tiCmd.isActive() && clock.elapsed() < 300000)
-      application.processEvents(QEventLoop::WaitForMoreEvents, 50);
+    window.Engine().WaitForEnd(std::chrono::minutes(5));
     std::printf("run %d\n", run + 1);
-    for (int row = 1; row <= kGridHostRows && row <= static_cast<int>(window.aComputers.size());
+    for (int row = 1; row <= kGridHostRows && row <= static_cast<int>(window.Hosts().size());
          ++row) {
       for (int column = 0; column < kGridColumns; ++column)
         std::printf("%s%s", column ? "\t" : "", window.grid.Cell(column, row).c_str());

@@ -14,9 +14,9 @@ std::vector<std::string> NonEmptyLines(const Transcript& transcript) {
 using CheckTest = CheckFixture;
 
 TEST_F(CheckTest, TwoHostsRunInOrderAndFillTheGrid) {
-  ASSERT_EQ(window.sPingPath, "ping.exe");
-  ASSERT_EQ(window.sArpPath, "arp.exe");
-  ASSERT_EQ(window.sNslookupPath, "nslookup.exe");
+  ASSERT_EQ(window.LocatedTools().ping, "ping.exe");
+  ASSERT_EQ(window.LocatedTools().arp, "arp.exe");
+  ASSERT_EQ(window.LocatedTools().nslookup, "nslookup.exe");
   Load("Loopback\nDNS=127.0.0.1\n"
        "first           127.0.0.1       answers\n"
        "second          127.0.0.2       silent\n");
@@ -24,7 +24,7 @@ TEST_F(CheckTest, TwoHostsRunInOrderAndFillTheGrid) {
   EXPECT_TRUE(boxes.errorReports.empty());
 
   const std::string prompt = TfLanterix::CurrentDirectory() + ">";
-  const std::vector<std::string> lines = NonEmptyLines(window.transcript);
+  const std::vector<std::string> lines = NonEmptyLines(window.Engine().transcript());
   std::vector<std::string> expected;
   auto run = [&](const std::string& command, const std::vector<std::string>& output) {
     expected.push_back(lines.empty() ? "" : lines[0]);  // the interpreter's banner
@@ -57,7 +57,20 @@ TEST_F(CheckTest, TwoHostsRunInOrderAndFillTheGrid) {
     EXPECT_EQ(Cell(4, row), results[row - 1][1]);
     EXPECT_EQ(Cell(5, row), results[row - 1][2]);
   }
-  EXPECT_TRUE(window.sequencer.bRunning);
+}
+
+TEST_F(CheckTest, ADnsLineWithABlankStillGivesTheServerItsResults) {
+  // The server's address keeps its blank, so it becomes a row of its own; the blank must
+  // not reach the tools, or the server's row has no result and no name is read.
+  Load("Loopback\nDNS= 127.0.0.1\n"
+       "first           127.0.0.1       answers\n");
+  ASSERT_EQ(window.Hosts().size(), 2u);
+  ASSERT_EQ(window.Hosts()[1].IPAddress, " 127.0.0.1");
+  ASSERT_TRUE(RunCheck());
+  EXPECT_EQ(Cell(ColState, 2), "alive");
+  EXPECT_EQ(Cell(ColDNSName, 1), "host-1.lab");
+  EXPECT_EQ(Cell(ColDNSName, 2), "host-1.lab");
+  EXPECT_TRUE(TranscriptHas("nslookup.exe  127.0.0.1\r\n"));  // unquoted, as written
 }
 
 }  // namespace

@@ -30,14 +30,14 @@ protected:
     boxes.fileToOpen = folder.Write("check.nwd", text);
     window.mNetworkNewClick();
   }
-  /// Presses Run and waits until the timer has stopped.
+  /// Presses Run and waits until the check has ended.
   bool RunCheck(int timeoutMs = 30000) {
     window.btRunClick();
-    return WaitUntil([this] { return !window.tiCmd.isActive(); }, timeoutMs);
+    return WaitUntil([this] { return !window.Engine().IsRunning(); }, timeoutMs);
   }
   std::string Cell(int column, int row) const { return window.grid.Cell(column, row); }
   bool TranscriptHas(const std::string& text) const {
-    return window.transcript.Text().find(text) != std::string::npos;
+    return window.Engine().transcript().Text().find(text) != std::string::npos;
   }
 
   TempFolder folder{true};

@@ -69,4 +69,20 @@ ${T}${T}${T}$LAB_SILENT_IP${T}${T}dead"
 actual=$($LAB_EXEC "$check_grid" "$work/silent-dns.nwd")
 compare "DNS server silent" "$expected" "$actual"
 
+# Case 3: the DNS line holds a blank before the address. The server's address keeps it and
+# becomes a row of its own (the listed host's address is trimmed); the blank must not
+# reach ping or nslookup, or that row is "unknown" and no name is read at all.
+{
+  echo "Lab network, DNS line with a blank"
+  echo "DNS= $LAB_DNS_IP"
+  row alpha "$LAB_HOST1_IP" "first"
+  row bravo "$LAB_HOST2_IP" "second"
+} >"$work/blank-dns.nwd"
+expected="run 1
+alpha${T}first${T}$(dashes "$LAB_HOST1_MAC")${T}$LAB_HOST1_IP${T}$LAB_HOST1_NAME${T}alive
+bravo${T}second${T}$(dashes "$LAB_HOST2_MAC")${T}$LAB_HOST2_IP${T}$LAB_HOST2_NAME${T}alive
+${T}${T}${T} $LAB_DNS_IP${T}$LAB_HOST1_NAME${T}alive"
+actual=$($LAB_EXEC "$check_grid" "$work/blank-dns.nwd")
+compare "DNS line with a blank" "$expected" "$actual"
+
 exit $((failures > 0))

@@ -7,9 +7,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <random>
 
 namespace {
+
+/// The interpreters this test program has started and that still run.
+std::vector<pid_t> ChildInterpreters() {
+  std::vector<pid_t> pids;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    pid_t pid = 0;
+    std::string name;
+    char state = 0;
+    pid_t parent = 0;
+    if (stat >> pid >> name >> state >> parent && parent == getpid() && name == "(cmd)")
+      pids.push_back(pid);
+  }
+  return pids;
+}
 
 class FaultsTest : public CheckFixture {
 protected:
@@ -20,15 +36,15 @@ protected:
   /// Time runs 200 times faster for the sequencer, so a command's time limit comes soon.
   void SpeedUpClock() {
     const auto start = std::chrono::steady_clock::now();
-    window.sequencer.now = [start] {
+    window.Engine().SetClock([start] {
       return start + (std::chrono::steady_clock::now() - start) * 200;
-    };
+    });
   }
   /// A normal check of 127.0.0.1 after the fault: it answers again.
   void ExpectRunWorksAgain() {
     unsetenv("LANTERIX_FAKE_MODE");
-    window.prCmd.program.clear();
-    window.sequencer.now = std::chrono::steady_clock::now;
+    window.Engine().SetInterpreter("");
+    window.Engine().SetClock(std::chrono::steady_clock::now);
     Load(NetworkText({"127.0.0.1"}));
     ASSERT_TRUE(window.ui->btRun->isEnabled());
     const std::size_t reports = boxes.errorReports.size();
@@ -56,18 +72,13 @@ TEST_P(ToolFaultTest, CheckEndsAndRunWorksAgain) {
   setenv("LANTERIX_FAKE_MODE", fault.mode, 1);
   SpeedUpClock();
   Load(NetworkText({"127.0.0.1"}));
-  int ticks = 0;
-  QObject::connect(&window.tiCmd, &QTimer::timeout, [&] { ++ticks; });
   ASSERT_TRUE(RunCheck(60000));
-  if (std::string(fault.mode) == "hang") {
-    EXPECT_GT(ticks, 3);  // the timer kept ticking while the tool hung
-  }
   EXPECT_TRUE(TranscriptHas(fault.transcriptText)) << fault.mode;
   EXPECT_NE(std::find(fault.states.begin(), fault.states.end(), Cell(ColState, 1)),
             fault.states.end())
       << Cell(ColState, 1);
   EXPECT_TRUE(boxes.errorReports.empty());
-  EXPECT_EQ(console.ViewText().size() > 0, window.transcript.Count() > 0);
+  EXPECT_EQ(console.ViewText().size() > 0, window.Engine().transcript().Count() > 0);
   ExpectRunWorksAgain();
 }
 
@@ -84,7 +95,7 @@ TEST_F(FaultsTest, InterpreterThatCannotStartEndsTheCheckAfterThreeReports) {
   const std::string notExecutable = folder.Write("not-executable", "#!/bin/false\n");
   for (const std::string& program : {(folder.path() / "missing").string(), notExecutable}) {
     boxes.errorReports.clear();
-    window.prCmd.program = program;
+    window.Engine().SetInterpreter(program);
     Load(NetworkText({"127.0.0.1"}));
     ASSERT_TRUE(RunCheck());
     ASSERT_EQ(boxes.errorReports.size(), 3u) << program;
@@ -100,8 +111,10 @@ TEST_F(FaultsTest, InterpreterKilledInTheMiddleOfACommand) {
   Load(NetworkText({"127.0.0.1"}));
   window.btRunClick();
   ASSERT_TRUE(WaitForTranscript("ping.exe 127.0.0.1"));
-  ::kill(static_cast<pid_t>(window.prCmd.process().processId()), SIGKILL);
-  ASSERT_TRUE(WaitUntil([this] { return !window.tiCmd.isActive(); }, 60000));
+  const std::vector<pid_t> interpreters = ChildInterpreters();
+  ASSERT_EQ(interpreters.size(), 1u);
+  ::kill(interpreters[0], SIGKILL);
+  ASSERT_TRUE(WaitUntil([this] { return !window.Engine().IsRunning(); }, 60000));
   EXPECT_TRUE(TranscriptHas("ended before the command finished"));
   ExpectRunWorksAgain();
 }
@@ -114,8 +127,8 @@ TEST_F(FaultsTest, RunDuringACheckStartsOverWithoutOldOutput) {
   unsetenv("LANTERIX_FAKE_MODE");
   ASSERT_TRUE(RunCheck());
   std::size_t pingLines = 0;
-  for (std::size_t i = 0; i < window.transcript.Count(); ++i)
-    pingLines += window.transcript.Line(i).find("Pinging") != std::string_view::npos;
+  for (std::size_t i = 0; i < window.Engine().transcript().Count(); ++i)
+    pingLines += window.Engine().transcript().Line(i).find("Pinging") != std::string_view::npos;
   EXPECT_EQ(pingLines, 2u);
   EXPECT_EQ(Cell(ColState, 1), "alive");
   EXPECT_EQ(Cell(ColState, 2), "dead");
@@ -127,8 +140,8 @@ TEST_F(FaultsTest, NewDuringACheckEndsItWithoutEvaluation) {
   window.btRunClick();
   ASSERT_TRUE(WaitForTranscript("ping.exe 127.0.0.1"));
   Load(NetworkText({"127.0.0.3"}));
-  EXPECT_FALSE(window.tiCmd.isActive());
-  EXPECT_TRUE(WaitUntil([this] { return !window.prCmd.IsRunning(); }));
+  EXPECT_FALSE(window.Engine().IsRunning());
+  EXPECT_TRUE(WaitUntil([this] { return window.Engine().InterpretersAlive() == 0; }));
   EXPECT_EQ(Cell(ColState, 1), "unknown");
   EXPECT_EQ(Cell(ColIPAddress, 1), "127.0.0.3");
   ExpectRunWorksAgain();
@@ -138,7 +151,7 @@ TEST_F(FaultsTest, TwentyHostsFillFifteenRows) {
   std::vector<std::string> addresses;
   for (int i = 1; i <= 20; ++i) addresses.push_back("127.0.0." + std::to_string(i));
   Load(NetworkText(addresses));
-  ASSERT_EQ(window.aComputers.size(), 20u);
+  ASSERT_EQ(window.Hosts().size(), 20u);
   ASSERT_TRUE(RunCheck(60000));
   for (int row = 1; row <= 15; ++row)
     EXPECT_EQ(Cell(ColState, row), row == 1 ? "alive" : "dead") << row;
@@ -193,7 +206,7 @@ TEST_F(FaultsTest, BadDescriptionFiles) {
   window.mNetworkNewClick();
   // 10.0.0.0 and 10.0.0.255 are no host addresses: the first bad one is host 1.
   ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(window.aComputers.size(), 100000u);
+  EXPECT_EQ(window.Hosts().size(), 100000u);
   ExpectRunWorksAgain();
 }
 

@@ -1,9 +1,7 @@
 // The windows work without a mouse: shortcuts, mnemonics, focus and the Tab chain.
-#include "app/mainwindow.h"
+#include "checkfixture.h"
 #include "help/helpwindow.h"
-#include "testsupport.h"
 #include "tools/cmdwindow.h"
-#include "ui_mainwindow.h"
 
 #include <gtest/gtest.h>
 
@@ -23,20 +21,18 @@ bool ShowActive(QWidget& window) {
   return QTest::qWaitForWindowActive(&window);
 }
 
-class KeyboardTest : public testing::Test {
+// The tools are located before the window shows, so Run is enabled.
+class KeyboardTest : public CheckFixture {
 protected:
   KeyboardTest() {
     window.SetConsoleWindow(&console);
     window.SetHelpWindow(&help);
-    window.bStart = false;  // no tool search when the window is activated
     EXPECT_TRUE(ShowActive(window));
   }
   void Press(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
   }
 
-  RecordingBoxes boxes;
-  TfLanterix window{boxes};
   TfCmd console;
   TfHelp help;
   QPushButton& run = *window.ui->btRun;
@@ -120,6 +116,10 @@ struct TextWindow {
   const char* name;
   QWidget* (*make)();
 };
+
+void PrintTo(const TextWindow& window, std::ostream* out) {
+  *out << window.name;
+}
 
 class TextWindowTest : public testing::TestWithParam<TextWindow> {
 protected:

@@ -57,8 +57,8 @@ TEST_F(MainWindowTest, ShowsHostsWithRepeatedNamesOnceAndStateUnknown) {
     for (int column = 0; column < 6; ++column)
       EXPECT_EQ(Cell(column, row), expected[row - 1][column]) << row << "," << column;
   EXPECT_EQ(Cell(3, 5), "");
-  EXPECT_EQ(window.sDirectory, folder.path().string());
-  EXPECT_EQ(window.sDNSServer, "192.168.1.1");
+  EXPECT_EQ(window.Directory(), folder.path().string());
+  EXPECT_EQ(window.DnsServer(), "192.168.1.1");
   EXPECT_TRUE(RunEnabled());
   ASSERT_EQ(boxes.dialogs.size(), 1u);
   EXPECT_EQ(boxes.dialogs[0][0], "Open network description file");
@@ -69,7 +69,7 @@ TEST_F(MainWindowTest, TwentyHostsFillFifteenRowsAndASmallerFileClearsThem) {
   for (int i = 1; i <= 20; ++i)
     hosts.push_back({"pc" + std::to_string(i), "10.0.0." + std::to_string(i), "host"});
   Load(folder.Write("big.nwd", NetworkFile(hosts, "10.0.0.1")));
-  EXPECT_EQ(window.aComputers.size(), 20u);
+  EXPECT_EQ(window.Hosts().size(), 20u);
   EXPECT_EQ(Cell(3, 15), "10.0.0.15");
   EXPECT_EQ(Cell(0, 15), "pc15");
 
@@ -122,7 +122,7 @@ TEST_F(MainWindowTest, NoticeTellsHowManyHostsHaveNoRow) {
     std::vector<std::array<std::string, 3>> hosts;
     for (int i = 1; i <= count; ++i) hosts.push_back({"pc", "10.0.0." + std::to_string(i), ""});
     Load(folder.Write("hosts.nwd", NetworkFile(hosts, "10.0.0.1")));
-    EXPECT_EQ(window.aComputers.size(), static_cast<std::size_t>(count));
+    EXPECT_EQ(window.Hosts().size(), static_cast<std::size_t>(count));
     EXPECT_EQ(WholeText(notice), expected) << count;
   }
 }
@@ -130,7 +130,7 @@ TEST_F(MainWindowTest, NoticeTellsHowManyHostsHaveNoRow) {
 TEST_F(MainWindowTest, DataErrorKeepsGridAndDisablesRun) {
   Load(folder.Write("good.nwd", NetworkFile({{"a", "10.0.0.1", "first"}}, "10.0.0.1")));
   ASSERT_TRUE(RunEnabled());
-  const std::string directoryBefore = window.sDirectory;
+  const std::string directoryBefore = window.Directory();
   TempFolder other;
   Load(other.Write("bad.nwd", NetworkFile({{"b", "10.0.0.2", "x"}, {"c", "10.0.0.300", "y"}},
                                           "10.0.0.2")));
@@ -139,18 +139,18 @@ TEST_F(MainWindowTest, DataErrorKeepsGridAndDisablesRun) {
   EXPECT_EQ(boxes.boxes[0].kind, MessageKind::Error);
   EXPECT_FALSE(RunEnabled());
   EXPECT_EQ(Cell(3, 1), "10.0.0.1");  // the previous file's rows stay on screen
-  EXPECT_EQ(window.aComputers.size(), 2u);  // while the host list is the faulty file's
-  EXPECT_EQ(window.sDirectory, directoryBefore);
+  EXPECT_EQ(window.Hosts().size(), 2u);  // while the host list is the faulty file's
+  EXPECT_EQ(window.Directory(), directoryBefore);
 }
 
 TEST_F(MainWindowTest, CancelChangesNothing) {
   Load(folder.Write("good.nwd", NetworkFile({{"a", "10.0.0.1", "first"}}, "10.0.0.1")));
-  const std::string directory = window.sDirectory;
+  const std::string directory = window.Directory();
   boxes.fileToOpen.reset();
   window.mNetworkNewClick();
-  EXPECT_EQ(window.sDirectory, directory);
-  EXPECT_EQ(window.aComputers.size(), 1u);
-  EXPECT_EQ(window.sDNSServer, "10.0.0.1");
+  EXPECT_EQ(window.Directory(), directory);
+  EXPECT_EQ(window.Hosts().size(), 1u);
+  EXPECT_EQ(window.DnsServer(), "10.0.0.1");
   ASSERT_EQ(boxes.dialogs.size(), 2u);
   EXPECT_EQ(boxes.dialogs[1][1], directory);  // the dialog opens where the last file was
 }
@@ -161,16 +161,19 @@ TEST_F(MainWindowTest, InputOutputErrorGoesToTheErrorReport) {
   Load(missing);
   ASSERT_EQ(boxes.errorReports.size(), 1u);
   EXPECT_NE(boxes.errorReports[0].find("gone.nwd"), std::string::npos);
-  EXPECT_TRUE(window.aComputers.empty());
-  EXPECT_TRUE(window.sDNSServer.empty());
+  EXPECT_TRUE(window.Hosts().empty());
+  EXPECT_TRUE(window.DnsServer().empty());
   EXPECT_EQ(Cell(3, 1), "10.0.0.1");
   EXPECT_TRUE(RunEnabled());
 }
 
 TEST_F(MainWindowTest, RunStaysDisabledWhenPingWasNotLocated) {
-  window.bStart = false;  // the first activation found no ping
-  window.sPingPath.clear();
-  window.ui->btRun->setEnabled(false);
+  TempFolder empty(true);
+  window.SetToolFolders({});
+  window.FormActivate();
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "The Windows \"ping\" command has not been found!");
+  EXPECT_FALSE(RunEnabled());
   Load(folder.Write("good.nwd", NetworkFile({{"a", "10.0.0.1", "first"}}, "10.0.0.1")));
   EXPECT_EQ(Cell(3, 1), "10.0.0.1");
   EXPECT_FALSE(RunEnabled());
@@ -178,8 +181,8 @@ TEST_F(MainWindowTest, RunStaysDisabledWhenPingWasNotLocated) {
 
 TEST_F(MainWindowTest, RunWithoutHostsDoesNothing) {
   window.btRunClick();
-  EXPECT_FALSE(window.tiCmd.isActive());
-  EXPECT_EQ(window.transcript.Count(), 0u);
+  EXPECT_FALSE(window.Engine().IsRunning());
+  EXPECT_EQ(window.Engine().transcript().Count(), 0u);
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include "app/messageboxes.h"
 #include "support/recordingmessages.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -37,12 +37,21 @@ public:
   std::optional<std::string> fileToOpen;
 };
 
-/// Runs the event loop until done() holds or timeoutMs passed; returns done().
+/// Runs the event loop until done() holds or timeoutMs passed; returns done(). It looks
+/// every few milliseconds and sleeps in between.
 inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < timeoutMs)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  if (done()) return true;
+  QEventLoop loop;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  QTimer bound;
+  bound.setSingleShot(true);
+  QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+  look.start(5);
+  bound.start(timeoutMs);
+  loop.exec();
   return done();
 }
 

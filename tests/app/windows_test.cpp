@@ -38,8 +38,7 @@ TEST_F(WindowsTest, MainWindowLayout) {
   const char* headers[] = {"Name", "Description", "MAC address", "IP address", "DNS name", "State"};
   for (int column = 0; column < 6; ++column) EXPECT_EQ(window.grid.Cell(column, 0), headers[column]);
   EXPECT_EQ(window.ui->sgNetwork->editTriggers(), QAbstractItemView::NoEditTriggers);
-  EXPECT_FALSE(window.tiCmd.isActive());
-  EXPECT_EQ(window.tiCmd.interval(), 20);
+  EXPECT_FALSE(window.Engine().IsRunning());
   EXPECT_EQ(window.ui->btRun->accessibleName(), "Run");
   EXPECT_EQ(window.ui->sgNetwork->accessibleName(), "Hosts");
 }

@@ -50,6 +50,17 @@ private:
   std::array<std::array<std::string, kGridColumns>, kGridHostRows + 1> cells_;
 };
 
+/// Evaluates a transcript kept without its run record and writes the grid, as the window
+/// does with a check's results.
+void EvaluateInto(IGrid& grid, const Transcript& transcript, const TComputers& hosts,
+                  const std::string& arpPath, const std::string& nslookupPath,
+                  const std::string& dnsServer, const std::string& cwd) {
+  const ToolPaths tools{"ping.exe", arpPath, nslookupPath};
+  WriteResults(EvaluateResults(transcript, FindRunEnds(transcript, cwd), hosts, tools, dnsServer,
+                               cwd),
+               grid);
+}
+
 TComputers Hosts(const std::vector<std::string>& addresses) {
   TComputers hosts;
   for (const std::string& address : addresses) {
@@ -101,6 +112,14 @@ public:
   CheckWriter& Nslookup(const std::string& address, const std::vector<std::string>& output) {
     return Run("nslookup.exe " + address, output);
   }
+  /// A run the sequencer stopped after output (its interpreter died, or it ran too long).
+  CheckWriter& Stopped(const std::string& command, const std::vector<std::string>& output) {
+    std::string chunk = Start(command);
+    for (const std::string& line : output) chunk += line + "\r\n";
+    t_.Add(chunk);
+    t_.Add("*** The command did not finish within 60 seconds and was stopped.");
+    return *this;
+  }
   /// A run whose command the tool's missing path kept from being sent, or that ended on
   /// the first prompt.
   CheckWriter& Bare() {
@@ -134,7 +153,7 @@ protected:
   void Evaluate(const TComputers& hosts, const std::string& dnsServer,
                 const std::string& arpPath = kArp, const std::string& nslookupPath = kNslookup,
                 const std::string& cwd = kCwd) {
-    EvaluateResults(transcript, hosts, arpPath, nslookupPath, dnsServer, cwd, grid);
+    EvaluateInto(grid, transcript, hosts, arpPath, nslookupPath, dnsServer, cwd);
   }
   /// Cells of the columns that the evaluation must never write.
   void ExpectOtherColumnsKept(int rows) {
@@ -156,8 +175,8 @@ const TComputers kWindowsHosts =
 
 TEST_F(EvaluatorTest, WindowsTranscriptFillsStatesMacAddressesAndNames) {
   AddDrains(transcript, RecordedDrains("windows-five-hosts.txt"));
-  EvaluateResults(transcript, kWindowsHosts, "C:\\Windows\\System32\\arp.exe",
-                  "C:\\Windows\\System32\\nslookup.exe", "192.168.1.1", "C:\\work", grid);
+  EvaluateInto(grid, transcript, kWindowsHosts, "C:\\Windows\\System32\\arp.exe",
+                  "C:\\Windows\\System32\\nslookup.exe", "192.168.1.1", "C:\\work");
 
   // Host 3 answered once, but in the drain of its "Pinging" line: that answer is the
   // skipped line. "Request timed out." holds no marker word.
@@ -210,8 +229,8 @@ class EvaluatorSkipTest : public EvaluatorTest, public testing::WithParamInterfa
 TEST_P(EvaluatorSkipTest, WritesOnlyWhatThePathsAndTheDnsStateAllow) {
   const SkipCase& c = GetParam();
   AddDrains(transcript, RecordedDrains("windows-five-hosts.txt"));
-  EvaluateResults(transcript, kWindowsHosts, c.arpPath, c.nslookupPath, c.dnsServer, "C:\\work",
-                  grid);
+  EvaluateInto(grid, transcript, kWindowsHosts, c.arpPath, c.nslookupPath, c.dnsServer,
+               "C:\\work");
   EXPECT_EQ(grid.Cell(ColState, 1), "alive");
   EXPECT_EQ(grid.Cell(ColState, 5), "dead");
   EXPECT_EQ(grid.Cell(ColMACAddress, 1), c.macs ? "aa-bb-cc-dd-ee-01" : TableGrid::Old(2, 1));
@@ -240,8 +259,8 @@ TEST_F(EvaluatorTest, RunsWithoutTheirMarkerGiveUnknownAndNoNeighbourResult) {
   AddDrains(transcript, RecordedDrains("linux-faulty-runs.txt"));
   const TComputers hosts =
       Hosts({"10.0.0.1", "$a.0.0.2", "10.0.0.3", "10.0.0.4", "10.0.0.5", "10.0.0.6"});
-  EvaluateResults(transcript, hosts, "/opt/lanterix/libexec/lanterix/arp.exe",
-                  "/opt/lanterix/libexec/lanterix/nslookup.exe", "10.0.0.1", "/home/ann/net", grid);
+  EvaluateInto(grid, transcript, hosts, "/opt/lanterix/libexec/lanterix/arp.exe",
+                  "/opt/lanterix/libexec/lanterix/nslookup.exe", "10.0.0.1", "/home/ann/net");
   EXPECT_EQ(grid.Column(ColState, 6), (std::vector<std::string>{"alive", "unknown", "alive",
                                                                  "unknown", "unknown", "dead"}));
   EXPECT_EQ(grid.Column(ColMACAddress, 6),
@@ -455,6 +474,57 @@ TEST_F(EvaluatorTest, EmptyNamesOfTheLastHostStopAtTheHostList) {
   Evaluate(Hosts({"10.0.0.1"}), "10.0.0.1");
   EXPECT_EQ(grid.Cell(ColDNSName, 1), "");
   EXPECT_EQ(grid.Cell(ColDNSName, 2), TableGrid::Old(ColDNSName, 2));
+}
+
+// ---- stopped commands end their runs in every phase -----------------------------------------
+
+TEST_F(EvaluatorTest, AStoppedLookupLeavesTheFollowingHostsTheirOwnNames) {
+  const std::vector<std::string> alive(4, kTTL);
+  CheckWriter(transcript)
+      .Ping("10.0.0.1", alive).Ping("10.0.0.2", alive).Ping("10.0.0.3", alive)
+      .Arp({"", "Interface: 10.0.0.100 --- 0x2"})
+      .Stopped("nslookup.exe 10.0.0.1", {"Server:  UnKnown", "Address:  10.0.0.1"})
+      .Nslookup("10.0.0.2", {"Name:    two.lab"})
+      .Nslookup("10.0.0.3", {"Name:    three.lab"});
+  Evaluate(Hosts({"10.0.0.1", "10.0.0.2", "10.0.0.3"}), "10.0.0.1");
+  EXPECT_EQ(grid.Column(ColDNSName, 3),
+            (std::vector<std::string>{"-unknown-", "two.lab", "three.lab"}));
+}
+
+TEST_F(EvaluatorTest, AStoppedArpRunKeepsItsEntriesAndTheNamesTheirHosts) {
+  const std::vector<std::string> alive(4, kTTL);
+  CheckWriter(transcript)
+      .Ping("10.0.0.1", alive).Ping("10.0.0.2", alive)
+      .Stopped("arp.exe -a ", {"", "Interface: 10.0.0.100 --- 0x2",
+                               "  Internet Address      Physical Address      Type",
+                               "  10.0.0.1              02-00-00-00-00-01     dynamic   "})
+      .Nslookup("10.0.0.1", {"Name:    one.lab"})
+      .Nslookup("10.0.0.2", {"Name:    two.lab"});
+  Evaluate(Hosts({"10.0.0.1", "10.0.0.2"}), "10.0.0.1");
+  EXPECT_EQ(grid.Column(ColMACAddress, 2),
+            (std::vector<std::string>{"02-00-00-00-00-01", TableGrid::Old(ColMACAddress, 2)}));
+  EXPECT_EQ(grid.Column(ColDNSName, 2), (std::vector<std::string>{"one.lab", "two.lab"}));
+}
+
+TEST_F(EvaluatorTest, ResultsCoverEveryHostBeyondTheGrid) {
+  const std::vector<std::string> alive(4, kTTL);
+  std::vector<std::string> addresses;
+  CheckWriter writer(transcript);
+  for (int n = 1; n <= 17; ++n) {
+    addresses.push_back("10.0.0." + std::to_string(n));
+    writer.Ping(addresses.back(), n == 17 ? std::vector<std::string>(4, "Timeout") : alive);
+  }
+  writer.Arp({"", "Interface: 10.0.0.100 --- 0x2", "  Internet Address      Physical Address",
+              "  10.0.0.16             02-00-00-00-00-10     dynamic   "});
+  for (const std::string& address : addresses) writer.Nslookup(address, {"Name:    h.lab"});
+  const HostResults results =
+      EvaluateResults(transcript, FindRunEnds(transcript, kCwd), Hosts(addresses),
+                      ToolPaths{"ping.exe", kArp, kNslookup}, "10.0.0.1", kCwd);
+  ASSERT_EQ(results.size(), 17u);
+  EXPECT_EQ(results[15].macAddress, "02-00-00-00-00-10");
+  EXPECT_EQ(results[16].state, "unknown");
+  EXPECT_EQ(results[16].dnsName, "h.lab");
+  EXPECT_FALSE(results[0].macAddress.has_value());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "model/networkfile.h"
+#include "model/utf8path.h"
 #include "support/recordingmessages.h"
+#include "support/widename.h"
 
 #include <gtest/gtest.h>
 
@@ -266,6 +268,7 @@ TEST_F(ReaderTest, DirectoryThrowsInsteadOfReadingAsEmpty) {
   EXPECT_TRUE(messages.boxes.empty());
 }
 
+#ifndef _WIN32  // POSIX permissions; Windows has no "unreadable for root"
 TEST_F(ReaderTest, UnreadableFileThrows) {
   if (::geteuid() == 0) {
     GTEST_SKIP() << "root reads any file";
@@ -280,6 +283,18 @@ TEST_F(ReaderTest, UnreadableFileThrows) {
     EXPECT_NE(std::string(e.what()).find(std::strerror(EACCES)), std::string::npos) << e.what();
   }
   EXPECT_TRUE(hosts.empty());
+}
+#endif
+
+// ---- file names outside ASCII ----------------------------------------------------------------
+
+TEST_F(ReaderTest, OpensAFileWhoseNameHoldsCharactersOutsideAscii) {
+  const fs::path path = dir_ / PathFromUtf8(std::string(kWideName) + ".nwd");
+  std::ofstream(path, std::ios::binary) << "Net\r\nDNS=10.0.0.2\r\n" + kHostA + "\r\n";
+  Read(Utf8FromPath(path));
+  EXPECT_EQ(title, "Net");
+  ExpectError("");
+  ExpectHosts({{"a", "10.0.0.2", "first"}});
 }
 
 }  // namespace

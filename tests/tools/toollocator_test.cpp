@@ -1,6 +1,7 @@
 #include "tools/toollocator.h"
 #include "support/recordingmessages.h"
-#include "tools/sequencer.h"
+#include "support/widename.h"
+#include "model/utf8path.h"
 
 #include <gtest/gtest.h>
 
@@ -46,15 +47,25 @@ private:
 TEST_F(ToolLocator, TheLastSearchFolderGivesFolderSeparatorAndFileName) {
   for (const char* tool : {"ping", "arp", "nslookup"})
     MakeFile(fs::path(folders[2]) / (std::string(tool) + ".exe"));
-  EXPECT_EQ(FindWindowsCommand("arp", messages, folders), folders[2] + "/arp.exe");
-  EXPECT_EQ(FindWindowsCommand("nslookup", messages, folders), folders[2] + "/nslookup.exe");
+  EXPECT_EQ(FindWindowsCommand("arp", messages, folders), JoinPath(folders[2], "arp.exe"));
+  EXPECT_EQ(FindWindowsCommand("nslookup", messages, folders),
+            JoinPath(folders[2], "nslookup.exe"));
   EXPECT_TRUE(messages.boxes.empty());
 }
 
 TEST_F(ToolLocator, EarlierFolderWins) {
   MakeFile(fs::path(folders[1]) / "ping.exe");
   MakeFile(fs::path(folders[2]) / "ping.exe");
-  EXPECT_EQ(FindWindowsCommand("ping", messages, folders), folders[1] + "/ping.exe");
+  EXPECT_EQ(FindWindowsCommand("ping", messages, folders), JoinPath(folders[1], "ping.exe"));
+}
+
+TEST_F(ToolLocator, FindsToolsInAFolderWhoseNameHoldsCharactersOutsideAscii) {
+  const fs::path folder = fs::path(folders[0]) / PathFromUtf8(kWideName);
+  fs::create_directory(folder);
+  MakeFile(folder / "arp.exe");
+  EXPECT_EQ(FindWindowsCommand("arp", messages, {Utf8FromPath(folder)}),
+            JoinPath(Utf8FromPath(folder), "arp.exe"));
+  EXPECT_TRUE(messages.boxes.empty());
 }
 
 TEST_F(ToolLocator, WorkingDirectoryWinsWithTheBareFileName) {
@@ -68,7 +79,7 @@ TEST_F(ToolLocator, OnlyRegularFilesCount) {
   fs::create_directory(Work() / "ping.exe");
   fs::create_directory(fs::path(folders[0]) / "ping.exe");
   MakeFile(fs::path(folders[1]) / "ping.exe");
-  EXPECT_EQ(FindWindowsCommand("ping", messages, folders), folders[1] + "/ping.exe");
+  EXPECT_EQ(FindWindowsCommand("ping", messages, folders), JoinPath(folders[1], "ping.exe"));
 }
 
 struct MissingCase {
@@ -93,23 +104,5 @@ INSTANTIATE_TEST_SUITE_P(Tools, ToolLocatorMissing,
                                            MissingCase{"arp", MessageKind::Warning},
                                            MissingCase{"nslookup", MessageKind::Warning}),
                          [](const auto& info) { return std::string(info.param.tool); });
-
-#ifndef _WIN32
-TEST(LinuxPlatform, SearchesBesideTheProgramThenItsLibexecFolder) {
-  const std::vector<std::string> folders = ToolSearchFolders();
-  ASSERT_EQ(folders.size(), 2u);
-  const fs::path program = fs::read_symlink("/proc/self/exe");
-  EXPECT_EQ(folders[0], program.parent_path().string());
-  EXPECT_EQ(folders[1], (program.parent_path().parent_path() / "libexec" / "lanterix").string());
-}
-
-TEST(LinuxPlatform, ArgumentsAreQuotedOnlyWhereOurInterpreterWouldSplitThem) {
-  EXPECT_EQ(QuoteArgumentForInterpreter("&1.&2.&3.&4"), "&1.&2.&3.&4");
-  EXPECT_EQ(QuoteArgumentForInterpreter("%1.%0.%1.%1"), "%1.%0.%1.%1");
-  EXPECT_EQ(QuoteArgumentForInterpreter("1. 2.3.4"), "\"1. 2.3.4\"");
-  EXPECT_EQ(QuoteArgumentForInterpreter("1.\t2.3.4"), "\"1.\t2.3.4\"");
-  EXPECT_EQ(JoinPath("/opt/tools", "arp.exe"), "/opt/tools/arp.exe");
-}
-#endif
 
 }  // namespace

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QColor>
+
+class QPalette;
+class QString;
+
+/// How a State cell looks: its text stays, and alive and dead get a green and a red tint
+/// of the grid's own base colour, so the text stays readable in light and dark palettes.
+/// Unknown (and anything else) keeps the base colour.
+QColor StateBackground(const QString& state, const QPalette& palette);
+
+/// The text colour for results that belong to the previous check while a new one runs.
+QColor DimmedText(const QPalette& palette);
+
+/// The WCAG contrast ratio of two colours (1 to 21).
+double ContrastRatio(const QColor& a, const QColor& b);

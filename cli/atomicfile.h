@@ -1,0 +1,20 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+/// A failure to write a file; the message names the file and the system's reason.
+class FileWriteError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+/// Replaces the file path with bytes so that a reader sees either the old file or the
+/// whole new one, never a part (as node_exporter's textfile collector needs): the bytes go
+/// to a new hidden file in the same folder, are flushed to the disk, and that file is
+/// renamed over path. A new file gets the permissions the umask leaves of rw-rw-rw- (the
+/// same as a shell's "> path"); a file that existed keeps its permissions. A symbolic link
+/// at path is replaced, not followed. On any failure the temporary file is removed and
+/// FileWriteError thrown; path is then unchanged.
+void WriteFileAtomically(const std::string& path, std::string_view bytes);

@@ -1,0 +1,166 @@
+#include "cli/options.h"
+
+#include <getopt.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kColourOption = 1000;
+
+const option kLongOptions[] = {
+    {"format", required_argument, nullptr, 'f'},
+    {"output", required_argument, nullptr, 'o'},
+    {"transcript", required_argument, nullptr, 't'},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"watch", required_argument, nullptr, 'w'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"color", optional_argument, nullptr, kColourOption},
+    {"colour", optional_argument, nullptr, kColourOption},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The option getopt stopped at: a short one by its letter (it may stand in a cluster such
+// as -qx), a long one as written, without its value.
+std::string OptionName(const char* argument) {
+  if (optopt != 0) return std::string("-") + static_cast<char>(optopt);
+  const std::string text = argument;
+  return text.substr(0, text.find('='));
+}
+
+std::optional<long> WholeNumber(const char* text) {
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0') return std::nullopt;
+  return value;
+}
+
+std::optional<double> Seconds(const char* text) {
+  char* end = nullptr;
+  errno = 0;
+  const double value = std::strtod(text, &end);
+  if (errno != 0 || end == text || *end != '\0' || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+  ParsedCommandLine parsed;
+  CheckOptions& options = parsed.options;
+  std::vector<char*> argv;
+  std::vector<std::string> copies(arguments);  // getopt may permute its argument list
+  for (std::string& argument : copies) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(copies.size());
+
+  optind = 0;  // start afresh: the parser keeps state between calls
+  opterr = 0;  // errors are reported by the caller, in its own words
+  auto fail = [&](std::string message) {
+    parsed.error = std::move(message);
+    return parsed;
+  };
+  int c;
+  while ((c = getopt_long(argc, argv.data(), ":f:o:t:j:w:qhV", kLongOptions, nullptr)) != -1) {
+    switch (c) {
+      case 'f':
+        if (const auto format = ParseReportFormat(optarg)) {
+          options.format = *format;
+        } else {
+          return fail("unknown format '" + std::string(optarg) +
+                      "' (table, csv, json or prometheus)");
+        }
+        break;
+      case 'o':
+        options.output = optarg;
+        break;
+      case 't':
+        options.transcript = optarg;
+        break;
+      case 'j': {
+        const auto jobs = WholeNumber(optarg);
+        if (!jobs || *jobs < 1 || *jobs > 100000)
+          return fail("--jobs takes a whole number of at least 1, not '" + std::string(optarg) +
+                      "'");
+        options.jobs = static_cast<int>(*jobs);
+        break;
+      }
+      case 'w': {
+        const auto seconds = Seconds(optarg);
+        if (!seconds || *seconds <= 0 || *seconds > 31536000)
+          return fail("--watch takes a number of seconds greater than 0, not '" +
+                      std::string(optarg) + "'");
+        options.watchSeconds = *seconds;
+        break;
+      }
+      case 'q':
+        options.quiet = true;
+        break;
+      case kColourOption: {
+        const std::string when = optarg ? optarg : "always";
+        if (when == "auto") {
+          options.colour = ColourChoice::Auto;
+        } else if (when == "always" || when == "yes") {
+          options.colour = ColourChoice::Always;
+        } else if (when == "never" || when == "no") {
+          options.colour = ColourChoice::Never;
+        } else {
+          return fail("--color takes auto, always or never, not '" + when + "'");
+        }
+        break;
+      }
+      case 'h':
+        options.help = true;
+        return parsed;
+      case 'V':
+        options.version = true;
+        return parsed;
+      case ':':
+        return fail("option '" + OptionName(argv[optind - 1]) + "' needs a value");
+      default:
+        return fail("unknown option '" + OptionName(argv[optind - 1]) + "'");
+    }
+  }
+  const int files = argc - optind;
+  if (files == 0) return fail("no description file given");
+  if (files > 1) return fail("one description file at a time, not " + std::to_string(files));
+  options.file = argv[optind];
+  return parsed;
+}
+
+std::string UsageText() {
+  return R"(Usage: lanterix-check [OPTIONS] FILE.nwd
+Checks which computers of a network description file are present: pings every listed
+address, reads the ARP table and looks up every address in the DNS, through the same
+interpreter and tools as the Lanterix window, and prints each host's state, MAC address
+and DNS name.
+
+Options:
+  -f, --format=FORMAT     table (the default), csv, json or prometheus
+  -o, --output=FILE       write the results to FILE, replacing it whole, not to
+                          standard output
+  -t, --transcript=FILE   write everything the tools printed to FILE
+  -j, --jobs=N            run N commands at once (default: 64, fewer when the
+                          limits on open files or processes ask for it); 1 runs
+                          them one after another, as the window does
+  -w, --watch=SECONDS     check again every SECONDS until interrupted; a table
+                          then shows the hosts whose state changed
+  -q, --quiet             show no progress on standard error
+      --color[=WHEN]      colour the states: auto (on a terminal, unless NO_COLOR
+                          is set; the default), always or never
+  -h, --help              show this help and exit
+  -V, --version           show the version and exit
+
+Exit status:
+  0  every host is alive
+  1  some host is dead or unknown
+  2  trouble: a usage error, a data error in FILE, FILE unreadable, ping not
+     found, or a result file that cannot be written
+  130, 143  interrupted by SIGINT or SIGTERM before a check finished
+)";
+}

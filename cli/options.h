@@ -1,0 +1,36 @@
+#pragma once
+
+#include "cli/formats.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+/// When the table's states are coloured.
+enum class ColourChoice { Auto, Always, Never };
+
+/// What the command line of lanterix-check asks for.
+struct CheckOptions {
+  std::string file;
+  ReportFormat format = ReportFormat::Table;
+  std::optional<std::string> output;      ///< --output: results to this file, replaced whole
+  std::optional<std::string> transcript;  ///< --transcript: the tools' output to this file
+  std::optional<int> jobs;                ///< --jobs; unset: as many as the limits allow
+  std::optional<double> watchSeconds;     ///< --watch: check again every so many seconds
+  bool quiet = false;
+  ColourChoice colour = ColourChoice::Auto;
+  bool help = false;
+  bool version = false;
+};
+
+/// The command line parsed, or the usage error to report (one line, without the program's
+/// name). Options follow GNU conventions: long and short forms, "--opt=value" and
+/// "--opt value", "-jN", options after the file, "--" ending the options.
+struct ParsedCommandLine {
+  CheckOptions options;
+  std::string error;
+};
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+/// The text of --help.
+std::string UsageText();

@@ -1,0 +1,98 @@
+#include "cli/escaping.h"
+#include "cli/formats.h"
+#include "cli/utf8.h"
+#include "cli/valuetext.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view kNoValue = "-";
+constexpr std::string_view kColumnGap = "  ";
+constexpr std::string_view kColourReset = "\x1b[0m";
+
+struct Column {
+  std::string_view header;
+  bool alignRight = false;
+};
+constexpr std::array kColumns{
+    Column{"#", true}, Column{"Name"},   Column{"Address"},  Column{"State"},
+    Column{"MAC address"}, Column{"Vendor"}, Column{"DNS name"}, Column{"Description"},
+};
+constexpr std::size_t kStateColumn = 3;
+using Cells = std::array<std::string, kColumns.size()>;
+
+std::string Shown(const std::optional<std::string>& value) {
+  return value ? TerminalText(*value) : std::string(kNoValue);
+}
+
+std::string_view StateColour(std::string_view state) {
+  if (state == "alive") return "\x1b[32m";
+  if (state == "dead") return "\x1b[31m";
+  if (state == "unknown") return "\x1b[33m";
+  return {};
+}
+
+// The state as shown, wrapped in its colour; padding stays outside the colour codes.
+std::string ShownState(const std::optional<std::string>& state, bool colour) {
+  std::string shown = Shown(state);
+  const std::string_view code = colour && state ? StateColour(*state) : std::string_view();
+  if (code.empty()) return shown;
+  return std::string(code) + shown + std::string(kColourReset);
+}
+
+Cells HostCells(const ReportRow& row) {
+  return {std::to_string(row.number), TerminalText(row.name),     TerminalText(row.address),
+          Shown(row.state),           Shown(row.macAddress),      Shown(row.vendor),
+          Shown(row.dnsName),         TerminalText(row.description)};
+}
+
+void AppendLine(std::string& out, const Cells& cells, const std::vector<std::size_t>& widths,
+                const std::string& stateText) {
+  std::string line;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (i > 0) line += kColumnGap;
+    const std::string padding(widths[i] - DisplayWidth(cells[i]), ' ');
+    const std::string& text = i == kStateColumn ? stateText : cells[i];
+    line += kColumns[i].alignRight ? padding + text : text + padding;
+  }
+  line.erase(line.find_last_not_of(' ') + 1);
+  out += line;
+  out += '\n';
+}
+
+}  // namespace
+
+std::string TableReport(const CheckReport& report, bool colour) {
+  std::vector<Cells> rows;
+  Cells header;
+  std::transform(kColumns.begin(), kColumns.end(), header.begin(),
+                 [](const Column& c) { return std::string(c.header); });
+  rows.push_back(header);
+  for (const ReportRow& row : report.rows) rows.push_back(HostCells(row));
+
+  std::vector<std::size_t> widths(kColumns.size(), 0);
+  for (const Cells& cells : rows)
+    for (std::size_t i = 0; i < cells.size(); ++i)
+      widths[i] = std::max(widths[i], DisplayWidth(cells[i]));
+
+  std::string out;
+  if (!report.title.empty()) out += TerminalText(report.title) + "\n";
+  out += "DNS server " + TerminalText(report.dnsServer) + ", started " +
+         Rfc3339Utc(report.started) + ", took " + FixedDecimal(report.duration.count(), 3) +
+         " s\n\n";
+  AppendLine(out, rows[0], widths, rows[0][kStateColumn]);
+  for (std::size_t i = 1; i < rows.size(); ++i)
+    AppendLine(out, rows[i], widths, ShownState(report.rows[i - 1].state, colour));
+  return out;
+}
+
+std::string WatchChangeLine(std::chrono::system_clock::time_point when, std::string_view name,
+                            std::string_view address, const std::optional<std::string>& oldState,
+                            const std::optional<std::string>& newState, bool colour) {
+  return Rfc3339Utc(when) + std::string(kColumnGap) + TerminalText(name) +
+         std::string(kColumnGap) + TerminalText(address) + std::string(kColumnGap) +
+         ShownState(oldState, colour) + " -> " + ShownState(newState, colour) + "\n";
+}

@@ -1,0 +1,75 @@
+#include "evaluation/checksummary.h"
+
+#include "evaluation/evaluator.h"
+
+namespace {
+
+std::string HostName(const TComputer& host) {
+  return host.Name.empty() ? host.IPAddress : host.Name + " (" + host.IPAddress + ")";
+}
+
+}  // namespace
+
+CheckSummary Summarize(const TComputers& hosts, const HostResults& results,
+                       const ToolPaths& tools, const std::string& dnsServer) {
+  CheckSummary summary;
+  for (const HostResult& result : results) {
+    const std::string state = result.state.value_or("unknown");
+    ++(state == "alive" ? summary.alive : state == "dead" ? summary.dead : summary.unknown);
+  }
+  // The evaluation reads MAC addresses only after arp, and names only after both tools,
+  // and only from a DNS server that answered.
+  if (tools.arp.empty()) {
+    summary.notes.push_back("MAC addresses and DNS names not read: arp was not found");
+  } else if (tools.nslookup.empty()) {
+    summary.notes.push_back("DNS names not read: nslookup was not found");
+  } else if (DnsServerState(hosts, results, dnsServer) != "alive") {
+    summary.notes.push_back("DNS names not read: the DNS server " + dnsServer +
+                            " did not answer");
+  }
+  return summary;
+}
+
+std::string CountsText(const CheckSummary& summary) {
+  std::string text;
+  auto add = [&](int count, const char* state) {
+    if (count == 0) return;
+    if (!text.empty()) text += ", ";
+    text += std::to_string(count) + " " + state;
+  };
+  add(summary.alive, "alive");
+  add(summary.dead, "dead");
+  add(summary.unknown, "unknown");
+  return text.empty() ? "no hosts" : text;
+}
+
+std::vector<StateChange> StateChanges(const HostResults& before, const HostResults& after) {
+  std::vector<StateChange> changes;
+  for (std::size_t n = 0; n < before.size() && n < after.size(); ++n) {
+    const std::string was = before[n].state.value_or("unknown");
+    const std::string is = after[n].state.value_or("unknown");
+    if (was != is) changes.push_back({n, was, is});
+  }
+  return changes;
+}
+
+std::string ComingsAndGoings(const TComputers& hosts, const std::vector<StateChange>& changes) {
+  std::string came;
+  std::string went;
+  auto add = [&](std::string& list, std::size_t host) {
+    if (!list.empty()) list += ", ";
+    list += HostName(hosts[host]);
+  };
+  for (const StateChange& change : changes) {
+    if (change.host >= hosts.size()) continue;
+    if (change.after == "alive") {
+      add(came, change.host);
+    } else if (change.before == "alive") {
+      add(went, change.host);
+    }
+  }
+  std::string text;
+  if (!came.empty()) text += "Came: " + came + ".";
+  if (!went.empty()) text += std::string(text.empty() ? "" : " ") + "Went: " + went + ".";
+  return text;
+}

@@ -1,0 +1,105 @@
+"""Runs Debian's prometheus-node-exporter on loopback with only its textfile collector,
+pointed at a folder where format_samples writes a Prometheus report with the atomic
+writer, and finds the host series in its /metrics; then replaces the report and finds the
+new one. The exporter is stopped afterwards.
+Usage: run_python.sh textfile_collector.py FORMAT_SAMPLES_PROGRAM"""
+
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+from prometheus_client.parser import text_string_to_metric_families
+
+PROGRAM = sys.argv[1]
+EXPORTER = shutil.which("prometheus-node-exporter")
+if EXPORTER is None:
+    sys.exit("prometheus-node-exporter is missing: apt-get install prometheus-node-exporter")
+
+# Loopback only, and never through a proxy named in the environment.
+opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+
+
+def free_loopback_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def scrape(url, deadline):
+    """The exporter's samples as {(name, frozenset of labels): value}, once it answers."""
+    while True:
+        try:
+            with opener.open(url, timeout=5) as response:
+                body = response.read().decode("utf-8")
+            break
+        except OSError:
+            if time.monotonic() > deadline:
+                raise
+            time.sleep(0.1)
+    return {(s.name, frozenset(s.labels.items())): s.value
+            for family in text_string_to_metric_families(body) for s in family.samples}
+
+
+def write_report(report, path):
+    subprocess.run([PROGRAM, report, "prometheus", path], check=True)
+
+
+def main():
+    failures = []
+    with tempfile.TemporaryDirectory(prefix="lanterix-textfile-") as folder:
+        target = os.path.join(folder, "lanterix.prom")
+        write_report("awkward", target)
+        port = free_loopback_port()
+        log = open(os.path.join(folder, "exporter.log"), "w")
+        exporter = subprocess.Popen(
+            [EXPORTER, f"--web.listen-address=127.0.0.1:{port}",
+             "--collector.disable-defaults", "--collector.textfile",
+             f"--collector.textfile.directory={folder}"],
+            stdout=log, stderr=subprocess.STDOUT)
+        try:
+            url = f"http://127.0.0.1:{port}/metrics"
+            samples = scrape(url, time.monotonic() + 30)
+            router = frozenset({"network": 'Lab "A", 2nd floor\\', "row": "1",
+                                "name": "router", "address": "192.168.1.1"}.items())
+            if samples.get(("lanterix_host_up", router)) != 1.0:
+                failures.append("the router's up series is missing or not 1")
+            twins = [key for key in samples if key[0] == "lanterix_host_up"
+                     and ("name", "twin") in key[1]]
+            if len(twins) != 2:
+                failures.append(f"expected two up series for the twins, found {len(twins)}")
+            if samples.get(("node_textfile_scrape_error", frozenset())) != 0.0:
+                failures.append("the textfile collector reports an error")
+
+            write_report("empty", target)
+            samples = scrape(url, time.monotonic() + 30)
+            if ("lanterix_host_up", router) in samples:
+                failures.append("the replaced report's series are still there")
+            empty = frozenset({"network": "", "dns_server": ""}.items())
+            if samples.get(("lanterix_check_timestamp_seconds", empty)) != 0.0:
+                failures.append("the new report's time stamp is missing")
+            leftovers = sorted(set(os.listdir(folder)) - {"lanterix.prom", "exporter.log"})
+            if leftovers:
+                failures.append(f"files left in the folder: {leftovers}")
+        finally:
+            exporter.terminate()
+            try:
+                exporter.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                exporter.kill()
+                exporter.wait()
+            log.close()
+        if failures:
+            with open(os.path.join(folder, "exporter.log")) as exporter_log:
+                print(exporter_log.read())
+    for failure in failures:
+        print("FAIL", failure)
+    print(f"{len(failures)} failures")
+    return 1 if failures else 0
+
+
+sys.exit(main())
