@@ -1,5 +1,7 @@
 #include "app/gridadapter.h"
 
+#include "app/gridlayout.h"
+
 #include <QTableWidget>
 
 namespace {
@@ -22,11 +24,18 @@ void GridAdapter::SetCell(int column, int row, const std::string& text) {
   const QString value = QString::fromStdString(text);
   QTableWidgetItem* item =
       row == 0 ? table_.horizontalHeaderItem(column) : table_.item(row - 1, column);
-  if (item) {
-    item->setText(value);
-  } else if (row == 0) {
-    table_.setHorizontalHeaderItem(column, new QTableWidgetItem(value));
-  } else {
-    table_.setItem(row - 1, column, new QTableWidgetItem(value));
+  if (row == 0) {
+    if (item)
+      item->setText(value);
+    else
+      table_.setHorizontalHeaderItem(column, new QTableWidgetItem(value));
+    return;
   }
+  if (!item) {
+    item = new QTableWidgetItem;
+    table_.setItem(row - 1, column, item);
+  }
+  item->setText(value);
+  // A cell too narrow for its text shows the whole text as its tooltip.
+  item->setToolTip(FitsInColumn(table_, column, value) ? QString() : value);
 }

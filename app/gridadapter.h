@@ -5,7 +5,7 @@
 class QTableWidget;
 
 /// The host grid seen as rows 0 (header) to 15 of six columns; writes outside it are
-/// ignored.
+/// ignored. A host cell whose text is cut shows the whole text as its tooltip.
 class GridAdapter final : public IGrid {
 public:
   explicit GridAdapter(QTableWidget& table) : table_(table) {}

@@ -1,6 +1,10 @@
 #include "app/mainwindow.h"
 
+#include "app/designscale.h"
 #include "app/errorreport.h"
+#include "app/gridlayout.h"
+#include "app/mainwindowkeys.h"
+#include "app/networkinfo.h"
 #include "evaluation/evaluator.h"
 #include "help/helpwindow.h"
 #include "model/networkfile.h"
@@ -12,17 +16,6 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QHeaderView>
-
-#include <algorithm>
-
-namespace {
-
-// Design values are at 120 dpi; the window is laid out in Qt's logical pixels (96 dpi).
-constexpr int Scaled(int designPixels) { return (designPixels * 96 + 60) / 120; }
-
-constexpr int kColumnWidths[kGridColumns] = {103, 328, 137, 122, 196, 67};
-
-}  // namespace
 
 TfLanterix::TfLanterix(MessageBoxes& boxes, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -43,22 +36,17 @@ TfLanterix::TfLanterix(MessageBoxes& boxes, QWidget* parent)
   table.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   table.horizontalHeader()->setSectionsMovable(false);
   table.verticalHeader()->setSectionsMovable(false);
-  table.horizontalHeader()->setFixedHeight(Scaled(25));
-  for (int column = 0; column < kGridColumns; ++column)
-    table.setColumnWidth(column, Scaled(kColumnWidths[column]));
-  for (int row = 1; row <= kGridHostRows; ++row)
-    table.setRowHeight(row - 1, Scaled(row <= 4 ? 25 : 27));
-  // The design sizes the grid to its cells; rounding to whole pixels must not cost the
-  // grid its last pixels and bring up scroll bars.
-  int width = 2 * table.frameWidth();
-  for (int column = 0; column < kGridColumns; ++column) width += table.columnWidth(column);
-  int height = 2 * table.frameWidth() + table.horizontalHeader()->height();
-  for (int row = 0; row < kGridHostRows; ++row) height += table.rowHeight(row);
-  table.resize(std::max(width, table.width()), std::max(height, table.height()));
+  // Where the grid grows to show its cells whole, the window grows with it and Run stays
+  // under the grid's right end.
+  const QSize growth = LayOutHostGrid(table);
+  ui->btRun->move(ui->btRun->pos() + QPoint(growth.width(), growth.height()));
+  for (QLabel* label : {ui->lbTitle, ui->lbHiddenHosts})
+    PlaceBeside(*ui->StaticText1, *label, table.x() + table.width());
 
   const int menuHeight = ui->mMenu->sizeHint().height();
-  resize(Scaled(975), Scaled(528) + menuHeight);
+  resize(Scaled(975) + growth.width(), Scaled(528) + menuHeight + growth.height());
   move(Scaled(70), Scaled(101));
+  SetUpMainWindowKeys(*ui);
 
   connect(ui->mNetworkNew, &QAction::triggered, this, &TfLanterix::mNetworkNewClick);
   connect(ui->mNetworkExit, &QAction::triggered, this, &TfLanterix::mNetworkExitClick);
@@ -149,7 +137,10 @@ void TfLanterix::ShowHosts() {
     grid.SetCell(ColIPAddress, row, host.IPAddress);
     grid.SetCell(ColState, row, host.State);
   }
-  ui->sgNetwork->setToolTip(QString::fromStdString(sTitle));
+  const QString title = QString::fromStdString(sTitle);
+  ui->StaticText1->setToolTip(title);
+  ShowElided(*ui->lbTitle, title);
+  ShowElided(*ui->lbHiddenHosts, QString::fromStdString(HiddenHostsNotice(aComputers.size())));
 }
 
 void TfLanterix::mNetworkExitClick() {

@@ -78,7 +78,7 @@ private:
   std::string sDNSServer;
   bool bStart = true;
   TComputers aComputers;
-  /// The network's title from the last successful load (shown as the grid's tooltip).
+  /// The network's title from the last successful load (shown beside the heading).
   std::string sTitle;
 
   CheckEngine engine_;

@@ -35,11 +35,19 @@ std::optional<std::string> MessageBoxes::OpenFileName(QWidget* dialogParent,
                                                       const std::string& title,
                                                       const std::string& folder,
                                                       const std::string& filter) {
-  const QString name = QFileDialog::getOpenFileName(dialogParent, QString::fromStdString(title),
-                                                    QString::fromStdString(folder),
-                                                    QString::fromStdString(filter));
-  if (name.isEmpty()) return std::nullopt;
-  return name.toStdString();
+  QFileDialog dialog(dialogParent, QString::fromStdString(title));
+  SetUpOpenDialog(dialog, folder, filter);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().constFirst().toStdString();
+}
+
+void SetUpOpenDialog(QFileDialog& dialog, const std::string& folder, const std::string& filter) {
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setDirectory(QString::fromStdString(folder));
+  dialog.setNameFilter(QString::fromStdString(filter));
+  // The list of types reads "Network description file"; the pattern still does the matching.
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
 }
 
 void PrintedBoxes::Show(MessageKind, const std::string& caption, const std::string& text) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+class QFileDialog;
 class QWidget;
 
 /// Every dialog the program shows: message boxes, the general error report and the
@@ -21,6 +22,10 @@ public:
   /// Window the boxes are shown over.
   QWidget* parent = nullptr;
 };
+
+/// Sets dialog up as the open dialog: one existing file, from folder, matched by filter
+/// ("Display text (*.pattern)"), whose display text alone is shown.
+void SetUpOpenDialog(QFileDialog& dialog, const std::string& folder, const std::string& filter);
 
 /// Dialogs for runs without a person: boxes and error reports go to standard error
 /// (the error report answers OK), and the open dialog returns fileName.

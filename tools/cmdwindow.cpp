@@ -1,11 +1,13 @@
 #include "tools/cmdwindow.h"
 
+#include "app/designscale.h"
 #include "tools/toollocator.h"
 #include "tools/transcript.h"
 #include "ui_cmdwindow.h"
 
 #include <QFontDatabase>
 #include <QScrollBar>
+#include <QShortcut>
 
 namespace {
 
@@ -32,11 +34,15 @@ TfCmd::TfCmd(QWidget* parent) : QWidget(parent, Qt::Window), ui(std::make_unique
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   setAttribute(Qt::WA_QuitOnClose, false);
+  // A form's own position is not kept by the generated set-up.
+  move(Scaled(846), Scaled(159));
   QFont windowFont = font();
   windowFont.setPixelSize(14);
   setFont(windowFont);
   ui->memoCmd->setFont(ConsoleFont(10));
   connect(ui->btClose, &QPushButton::clicked, this, &TfCmd::btCloseClick);
+  connect(new QShortcut(QKeySequence::Cancel, this), &QShortcut::activated, this,
+          &TfCmd::btCloseClick);
 }
 
 TfCmd::~TfCmd() = default;

@@ -19,8 +19,9 @@ std::string HostLine(const std::string& name, const std::string& address,
 }
 
 std::string NetworkFile(const std::vector<std::array<std::string, 3>>& hosts,
-                        const std::string& dns = "192.168.1.1") {
-  std::string text = "Test network\nDNS=" + dns + "\n";
+                        const std::string& dns = "192.168.1.1",
+                        const std::string& title = "Test network") {
+  std::string text = title + "\nDNS=" + dns + "\n";
   for (const auto& [name, address, description] : hosts)
     text += HostLine(name, address, description) + "\n";
   return text;
@@ -76,6 +77,54 @@ TEST_F(MainWindowTest, TwentyHostsFillFifteenRowsAndASmallerFileClearsThem) {
   EXPECT_EQ(Cell(3, 1), "10.0.0.1");
   for (int row = 2; row <= 15; ++row)
     for (int column = 0; column < 6; ++column) EXPECT_EQ(Cell(column, row), "") << row;
+}
+
+// The whole text of a label that may show it cut.
+std::string WholeText(const QLabel& label) {
+  return (label.toolTip().isEmpty() ? label.text() : label.toolTip()).toStdString();
+}
+
+// The title describes what the grid shows: it changes with the grid, on a good load only.
+TEST_F(MainWindowTest, TitleOfTheShownNetworkBesideTheHeading) {
+  const QLabel& title = *window.ui->lbTitle;
+  EXPECT_EQ(title.text(), "");
+  Load(folder.Write("good.nwd", NetworkFile({{"a", "10.0.0.1", "first"}}, "10.0.0.1", "Lab")));
+  EXPECT_EQ(title.text(), "Lab");
+  EXPECT_EQ(title.toolTip(), "");
+  EXPECT_EQ(window.ui->StaticText1->toolTip(), "Lab");
+  EXPECT_EQ(window.ui->StaticText1->text(), "Home network: Intranet computers.");
+  EXPECT_EQ(window.ui->sgNetwork->toolTip(), "");
+  EXPECT_EQ(window.windowTitle(), "Network state");
+
+  Load(folder.Write("bad.nwd", NetworkFile({{"b", "10.0.0.300", "x"}}, "10.0.0.2", "Other")));
+  Load((folder.path() / "gone.nwd").string());
+  ASSERT_EQ(boxes.boxes.size() + boxes.errorReports.size(), 2u);
+  EXPECT_EQ(title.text(), "Lab");
+
+  const std::string longTitle = "Network of the second floor, " + std::string(200, 'x');
+  Load(folder.Write("long.nwd", NetworkFile({{"a", "10.0.0.1", "first"}}, "10.0.0.1", longTitle)));
+  EXPECT_LT(title.fontMetrics().horizontalAdvance(title.text()), title.width());
+  EXPECT_EQ(title.toolTip().toStdString(), longTitle);
+}
+
+TEST_F(MainWindowTest, NoticeTellsHowManyHostsHaveNoRow) {
+  const QLabel& notice = *window.ui->lbHiddenHosts;
+  const struct {
+    int hosts;
+    std::string notice;
+  } cases[] = {
+      {20, "5 more hosts are checked but not shown; lanterix-check lists all"},
+      {16, "1 more host is checked but not shown; lanterix-check lists all"},
+      {15, ""},
+      {3, ""},
+  };
+  for (const auto& [count, expected] : cases) {
+    std::vector<std::array<std::string, 3>> hosts;
+    for (int i = 1; i <= count; ++i) hosts.push_back({"pc", "10.0.0." + std::to_string(i), ""});
+    Load(folder.Write("hosts.nwd", NetworkFile(hosts, "10.0.0.1")));
+    EXPECT_EQ(window.Hosts().size(), static_cast<std::size_t>(count));
+    EXPECT_EQ(WholeText(notice), expected) << count;
+  }
 }
 
 TEST_F(MainWindowTest, DataErrorKeepsGridAndDisablesRun) {

@@ -1,4 +1,5 @@
 // Menus, the console and help windows, and the About message.
+#include "app/designscale.h"
 #include "app/mainwindow.h"
 #include "help/helpwindow.h"
 #include "testsupport.h"
@@ -7,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QStringList>
 
 namespace {
@@ -37,6 +41,18 @@ TEST_F(WindowsTest, MainWindowLayout) {
   EXPECT_FALSE(window.Engine().IsRunning());
   EXPECT_EQ(window.ui->btRun->accessibleName(), "Run");
   EXPECT_EQ(window.ui->sgNetwork->accessibleName(), "Hosts");
+}
+
+TEST_F(WindowsTest, WindowsOpenAtTheirDesignPositions) {
+  const struct {
+    QWidget* window;
+    int x;
+    int y;
+  } cases[] = {{&window, 70, 101}, {&console, 846, 159}, {&help, 338, 187}};
+  for (const auto& [shown, x, y] : cases) {
+    shown->show();
+    EXPECT_EQ(shown->pos(), QPoint(Scaled(x), Scaled(y))) << shown->windowTitle().toStdString();
+  }
 }
 
 TEST_F(WindowsTest, ConsoleOptionOnlyTogglesItsCheckMark) {
@@ -79,6 +95,26 @@ TEST_F(WindowsTest, AboutMessageIsExact) {
   EXPECT_EQ(boxes.boxes[0].text,
             "Network tool:\r\nShow computers actually present on the network.\r\n\r\n"
             "Version 1.0, February 2022.");
+}
+
+// The list of file types reads as designed; the pattern still does the matching.
+TEST(OpenDialog, ShowsTheTypeWithoutItsPattern) {
+  TempFolder folder;
+  QFileDialog dialog;
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  SetUpOpenDialog(dialog, folder.path().string(), "Network description file (*.nwd)");
+  EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFile);
+  EXPECT_EQ(dialog.directory().absolutePath().toStdString(), folder.path().string());
+  EXPECT_EQ(dialog.nameFilters(), QStringList{"Network description file (*.nwd)"});
+  const QFileSystemModel* files = dialog.findChild<QFileSystemModel*>();
+  ASSERT_NE(files, nullptr);
+  EXPECT_EQ(files->nameFilters(), QStringList{"*.nwd"});
+  QStringList shownTypes;
+  for (const QComboBox* list : dialog.findChildren<QComboBox*>())
+    for (int i = 0; i < list->count(); ++i) shownTypes << list->itemText(i);
+  const std::string shown = shownTypes.join('|').toStdString();
+  EXPECT_TRUE(shownTypes.contains("Network description file")) << shown;
+  EXPECT_EQ(shown.find("*.nwd"), std::string::npos) << shown;
 }
 
 // Headings are underlined with "=" and items with "-", each as long as its text, and
