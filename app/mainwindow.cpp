@@ -3,9 +3,13 @@
 #include "app/designscale.h"
 #include "app/errorreport.h"
 #include "app/gridlayout.h"
+#include "app/checkstatusarea.h"
 #include "app/mainwindowkeys.h"
 #include "app/networkinfo.h"
+#include "app/resultlook.h"
+#include "evaluation/checksummary.h"
 #include "evaluation/evaluator.h"
+#include "evaluation/vendors.h"
 #include "help/helpwindow.h"
 #include "model/networkfile.h"
 #include "model/utf8path.h"
@@ -16,12 +20,16 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QHeaderView>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTime>
 
 TfLanterix::TfLanterix(MessageBoxes& boxes, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       ui(std::make_unique<Ui::TfLanterix>()),
       grid(*(ui->setupUi(this), ui->sgNetwork)),
+      statusArea_(new CheckStatusArea(ui->centralwidget)),
       boxes_(boxes) {
   boxes_.parent = this;
 
@@ -42,6 +50,10 @@ TfLanterix::TfLanterix(MessageBoxes& boxes, QWidget* parent)
   ui->btRun->move(ui->btRun->pos() + QPoint(growth.width(), growth.height()));
   for (QLabel* label : {ui->lbTitle, ui->lbHiddenHosts})
     PlaceBeside(*ui->StaticText1, *label, table.x() + table.width());
+  // Progress and the last check's outcome in the free space left of Run.
+  statusArea_->setObjectName(QStringLiteral("checkStatus"));
+  statusArea_->setGeometry(table.x(), ui->btRun->y(), ui->btRun->x() - Scaled(10) - table.x(),
+                           ui->btRun->height());
 
   const int menuHeight = ui->mMenu->sizeHint().height();
   resize(Scaled(975) + growth.width(), Scaled(528) + menuHeight + growth.height());
@@ -51,13 +63,16 @@ TfLanterix::TfLanterix(MessageBoxes& boxes, QWidget* parent)
   connect(ui->mNetworkNew, &QAction::triggered, this, &TfLanterix::mNetworkNewClick);
   connect(ui->mNetworkExit, &QAction::triggered, this, &TfLanterix::mNetworkExitClick);
   connect(ui->mOptionsConsole, &QAction::triggered, this, &TfLanterix::mOptionsConsoleClick);
+  connect(ui->mOptionsRepeat, &QAction::triggered, this, &TfLanterix::mOptionsRepeatClick);
   connect(ui->mHelpHelp, &QAction::triggered, this, &TfLanterix::mHelpHelpClick);
   connect(ui->mHelpAbout, &QAction::triggered, this, &TfLanterix::mHelpAboutClick);
   connect(ui->btRun, &QPushButton::clicked, this, &TfLanterix::btRunClick);
   connect(&engine_, &CheckEngine::outputChanged, this, &TfLanterix::ShowOutput);
   connect(&engine_, &CheckEngine::finished, this, &TfLanterix::ShowResults);
-  connect(&engine_, &CheckEngine::errorOccurred, this,
-          [this](const QString& message) { ReportError(boxes_, message.toStdString()); });
+  connect(&engine_, &CheckEngine::errorOccurred, this, &TfLanterix::CheckFailed);
+  connect(&engine_, &CheckEngine::progressChanged, statusArea_, &CheckStatusArea::ShowProgress);
+  repeatTimer_.setSingleShot(true);
+  connect(&repeatTimer_, &QTimer::timeout, this, &TfLanterix::StartCheck);
 
   FormCreate();
 }
@@ -69,6 +84,7 @@ TfLanterix::~TfLanterix() {
 
 void TfLanterix::FormCreate() {
   sDirectory = CurrentDirectory();
+  makerOf_ = [](const std::string& mac) { return VendorDirectory::Installed().Describe(mac); };
   toolFolders_ = ToolSearchFolders();
   aComputers.clear();
   bStart = true;
@@ -108,8 +124,12 @@ void TfLanterix::mNetworkNewClick() {
                           "Network description file (*.nwd)");
   if (!fileName) return;
   // The host list is replaced: the results of a check still running would belong to the
-  // old list.
-  engine_.Stop();
+  // old list, and a repeated check would compare different files.
+  engine_.Stop("*** The check was stopped: another description file was loaded.");
+  repeatTimer_.stop();
+  DimResults(*ui->sgNetwork, false);
+  statusArea_->ShowStatus(QString());
+  lastResults_.clear();
   std::string title;
   std::string errorText;
   sDNSServer.clear();
@@ -137,6 +157,7 @@ void TfLanterix::ShowHosts() {
     grid.SetCell(ColIPAddress, row, host.IPAddress);
     grid.SetCell(ColState, row, host.State);
   }
+  StyleStates(*ui->sgNetwork);
   const QString title = QString::fromStdString(sTitle);
   ui->StaticText1->setToolTip(title);
   ShowElided(*ui->lbTitle, title);
@@ -148,6 +169,7 @@ void TfLanterix::mNetworkExitClick() {
 }
 
 void TfLanterix::closeEvent(QCloseEvent* event) {
+  repeatTimer_.stop();
   engine_.Stop();
   if (fCmd) fCmd->close();
   if (fHelp) fHelp->close();
@@ -156,6 +178,15 @@ void TfLanterix::closeEvent(QCloseEvent* event) {
 
 void TfLanterix::mOptionsConsoleClick() {
   // A checkable action already inverted its check mark; nothing else happens.
+}
+
+void TfLanterix::mOptionsRepeatClick() {
+  // Turned on after a check of this file, the next follows as if it had been on then.
+  if (ui->mOptionsRepeat->isChecked()) {
+    if (!engine_.IsRunning() && !lastResults_.empty()) ScheduleRepeat();
+  } else {
+    repeatTimer_.stop();
+  }
 }
 
 void TfLanterix::mHelpHelpClick() {
@@ -176,8 +207,16 @@ void TfLanterix::mHelpAboutClick() {
 }
 
 void TfLanterix::btRunClick() {
+  StartCheck();
+}
+
+void TfLanterix::StartCheck() {
+  repeatTimer_.stop();
   Guarded(boxes_, [this] {
     if (!engine_.Start(aComputers, tools_, sDNSServer)) return;
+    sinceCheckBegan_.start();
+    // The grid keeps the last results, dimmed, until the new ones are written.
+    DimResults(*ui->sgNetwork, true);
     if (fCmd && ui->mOptionsConsole->isChecked()) {
       fCmd->show();
       fCmd->raise();
@@ -190,5 +229,57 @@ void TfLanterix::ShowOutput() {
 }
 
 void TfLanterix::ShowResults() {
-  WriteResults(engine_.Results(), grid);
+  const HostResults& results = engine_.Results();
+  WriteResults(results, grid);
+  DimResults(*ui->sgNetwork, false);
+
+  // A state that differs from the last check of this file is bold until the next check.
+  const QString now = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+  std::vector<StateChange> changes;
+  if (lastResults_.size() == results.size()) changes = StateChanges(lastResults_, results);
+  std::vector<QString> changeNotes;
+  for (const StateChange& change : changes) {
+    if (change.host >= static_cast<std::size_t>(kGridHostRows)) continue;
+    changeNotes.resize(std::max(changeNotes.size(), change.host + 1));
+    changeNotes[change.host] = QString::fromStdString(change.before) + " until " + now;
+  }
+  StyleStates(*ui->sgNetwork, changeNotes);
+  ShowMakers(*ui->sgNetwork, makerOf_);
+  lastResults_ = results;
+
+  const CheckSummary summary = Summarize(aComputers, results, tools_, sDNSServer);
+  QString status = "Checked at " + now + ": " + QString::fromStdString(CountsText(summary)) + ".";
+  for (const std::string& note : summary.notes) status += " " + QString::fromStdString(note) + ".";
+  statusArea_->ShowStatus(status);
+  AnnounceChanges(QString::fromStdString(ComingsAndGoings(aComputers, changes)));
+  if (ui->mOptionsRepeat->isChecked()) ScheduleRepeat();
+}
+
+void TfLanterix::ScheduleRepeat() {
+  // The next check begins a minute after the last one began, at once when that is past.
+  const auto elapsed = std::chrono::milliseconds(sinceCheckBegan_.elapsed());
+  repeatTimer_.start(std::max(repeatInterval_ - elapsed, std::chrono::milliseconds(0)));
+}
+
+void TfLanterix::AnnounceChanges(const QString& notice) {
+  if (notice.isEmpty()) return;
+  lastChangeNotice_ = notice;
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+  if (!tray_) {
+    const QIcon icon =
+        windowIcon().isNull() ? style()->standardIcon(QStyle::SP_ComputerIcon) : windowIcon();
+    tray_ = new QSystemTrayIcon(icon, this);
+    tray_->setToolTip(QStringLiteral("Lanterix"));
+    tray_->show();
+  }
+  tray_->showMessage("Lanterix: " + QString::fromStdString(sTitle), notice);
+}
+
+void TfLanterix::CheckFailed(const QString& message) {
+  ReportError(boxes_, message.toStdString());
+  // The engine gives up after a few failed starts in a row; the check has then ended.
+  if (!engine_.IsRunning()) {
+    DimResults(*ui->sgNetwork, false);
+    statusArea_->ShowStatus("Check ended: " + message);
+  }
 }

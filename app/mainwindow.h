@@ -6,11 +6,21 @@
 #include "tools/checkengine.h"
 #include "tools/commandplan.h"
 
+#include "evaluation/hostresult.h"
+
+#include <QElapsedTimer>
 #include <QMainWindow>
+#include <QTimer>
 
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+class CheckStatusArea;
+class QSystemTrayIcon;
 class TfCmd;
 class TfHelp;
 namespace Ui {
@@ -37,6 +47,7 @@ public:
   void mNetworkNewClick();
   void mNetworkExitClick();
   void mOptionsConsoleClick();
+  void mOptionsRepeatClick();
   void mHelpHelpClick();
   void mHelpAboutClick();
   void btRunClick();
@@ -58,6 +69,15 @@ public:
   /// Folders the first activation searches for the tools after the working directory:
   /// the platform's, unless a test gives others.
   void SetToolFolders(std::vector<std::string> folders) { toolFolders_ = std::move(folders); }
+  /// How long after a check began the next one starts while "Repeat check every minute"
+  /// is on: a minute, unless a test gives another.
+  void SetRepeatInterval(std::chrono::milliseconds interval) { repeatInterval_ = interval; }
+  /// Who made a network card, from its MAC address: the IEEE lists installed on this
+  /// system (read the first time a MAC address is shown), unless a test gives its own.
+  using MakerLookup = std::function<std::optional<std::string>(const std::string& mac)>;
+  void SetMakerLookup(MakerLookup makerOf) { makerOf_ = std::move(makerOf); }
+  /// The last notice of hosts that came or went (shown where the desktop has a tray).
+  const QString& LastChangeNotice() const { return lastChangeNotice_; }
 
   std::unique_ptr<Ui::TfLanterix> ui;
   GridAdapter grid;
@@ -68,8 +88,12 @@ protected:
 
 private:
   void ShowHosts();
+  void StartCheck();
   void ShowResults();
   void ShowOutput();
+  void CheckFailed(const QString& message);
+  void ScheduleRepeat();
+  void AnnounceChanges(const QString& notice);
 
   // State of a program run.
   std::string sDirectory;
@@ -82,6 +106,15 @@ private:
   std::string sTitle;
 
   CheckEngine engine_;
+  CheckStatusArea* statusArea_;
+  QTimer repeatTimer_;
+  std::chrono::milliseconds repeatInterval_{std::chrono::minutes(1)};
+  QElapsedTimer sinceCheckBegan_;
+  /// The results of the last finished check of the loaded file; empty after a load.
+  HostResults lastResults_;
+  QString lastChangeNotice_;
+  MakerLookup makerOf_;
+  QSystemTrayIcon* tray_ = nullptr;
   MessageBoxes& boxes_;
   TfCmd* fCmd = nullptr;
   TfHelp* fHelp = nullptr;

@@ -33,7 +33,7 @@ QColor StateBackground(const QString& state, const QPalette& palette) {
   const QColor base = palette.color(QPalette::Active, QPalette::Base);
   if (state == QLatin1String("alive")) return Mix(base, QColor(0, 170, 60), kTint);
   if (state == QLatin1String("dead")) return Mix(base, QColor(220, 30, 30), kTint);
-  return base;
+  return {};
 }
 
 QColor DimmedText(const QPalette& palette) {

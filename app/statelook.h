@@ -7,7 +7,7 @@ class QString;
 
 /// How a State cell looks: its text stays, and alive and dead get a green and a red tint
 /// of the grid's own base colour, so the text stays readable in light and dark palettes.
-/// Unknown (and anything else) keeps the base colour.
+/// Unknown (and anything else) gets no colour of its own: an invalid QColor.
 QColor StateBackground(const QString& state, const QPalette& palette);
 
 /// The text colour for results that belong to the previous check while a new one runs.

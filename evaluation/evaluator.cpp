@@ -76,6 +76,12 @@ private:
 
   std::size_t LastLine() const { return count_ == 0 ? 0 : count_ - 1; }
 
+  /// A run's search starts no earlier than the run itself: what a run holds beyond what
+  /// was read of it (a second answer, say) is no result of the next host.
+  void EnterRun() {
+    if (runEnd_ != kNone) j_ = std::max(j_, runEnd_ + 1);
+  }
+
   bool IsRunEnd(std::size_t k) const {
     return std::binary_search(runEnds_.begin(), runEnds_.end(), k);
   }
@@ -101,6 +107,7 @@ private:
     while (i < hostCount_ && count_ > 0 && j_ < count_ - 1) {
       ++i;
       const std::size_t runEnd = NextRunEnd(runEnd_);
+      EnterRun();
       Host(i).state = PingState(runEnd);
       runEnd_ = runEnd;
     }
@@ -156,6 +163,7 @@ private:
   void MacAddresses() {
     const std::size_t runEnd = NextRunEnd(runEnd_);
     ++j_;
+    EnterRun();
     if (!FindFrom(j_, runEnd, "arp.exe")) {
       LeaveRun(runEnd);
       return;
@@ -202,6 +210,7 @@ private:
     while (i < hostCount_ && j_ + 1 < count_) {
       const std::size_t runEnd = NextRunEnd(runEnd_);
       ++j_;
+      EnterRun();
       if (!FindFrom(j_, runEnd, "nslookup.exe")) {
         // The lookup's output is not there: the host's DNS name stays as it is.
         ++i;

@@ -83,10 +83,16 @@ bool CheckEngine::WaitForEnd(std::chrono::milliseconds timeout) {
   return !IsRunning();
 }
 
-void CheckEngine::Stop() {
+void CheckEngine::Stop(const std::string& note) {
+  const bool wasRunning = IsRunning();
   sequencer_.Stop();
   timer_.stop();
   finishedPending_ = false;
+  if (wasRunning && !note.empty()) {
+    transcript_.Add(note);
+    lastTranscriptSize_ = transcript_.Text().size();
+    emit outputChanged();
+  }
 }
 
 void CheckEngine::StepSoon() {

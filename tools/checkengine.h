@@ -41,8 +41,9 @@ public:
   bool Start(const TComputers& hosts, const ToolPaths& tools, const std::string& dnsServer) {
     return Start(hosts, tools, dnsServer, Settings{});
   }
-  /// Ends a check in progress: its interpreters are killed, nothing is evaluated.
-  void Stop();
+  /// Ends a check in progress: its interpreters are killed, nothing is evaluated. A note,
+  /// when given, ends the transcript of a check that was running, saying why.
+  void Stop(const std::string& note = {});
 
   bool IsRunning() const { return sequencer_.TimerEnabled(); }
   CommandSequencer::Progress Progress() const { return sequencer_.CurrentProgress(); }

@@ -96,7 +96,10 @@ constexpr const char* kCwd = "/srv/check";
 /// Writes the drains of a check the way our interpreter and tools print them.
 class CheckWriter {
 public:
-  explicit CheckWriter(Transcript& transcript) : t_(transcript) { t_.Clear(); }
+  /// Writes into transcript, emptied first unless clear is false.
+  explicit CheckWriter(Transcript& transcript, bool clear = true) : t_(transcript) {
+    if (clear) t_.Clear();
+  }
 
   /// A ping run: the "Pinging" line in the first drain, then each answer in a drain of
   /// its own, as ping prints them a second apart.
@@ -525,6 +528,21 @@ TEST_F(EvaluatorTest, ResultsCoverEveryHostBeyondTheGrid) {
   EXPECT_EQ(results[16].state, "unknown");
   EXPECT_EQ(results[16].dnsName, "h.lab");
   EXPECT_FALSE(results[0].macAddress.has_value());
+}
+
+TEST_F(EvaluatorTest, WhatARunHoldsBeyondItsAnswerIsNoResultOfTheNextHost) {
+  // Host 1's run holds its ping twice; host 2's run ended before its ping printed a line.
+  const std::string answer = "\r\nPinging 10.0.0.1 with 32 bytes of data:\r\n" + kTTL +
+                             "\r\n" + kTTL + "\r\n" + kTTL + "\r\n" + kTTL +
+                             "\r\n\r\nPing statistics for 10.0.0.1:\r\n"
+                             "    Packets: Sent = 4, Received = 4, Lost = 0 (0% loss),\r\n";
+  transcript.Clear();
+  transcript.Add("Lanterix command interpreter 1.0 (Linux)\r\n\r\n" + std::string(kCwd) +
+                 ">" + kPath + "ping.exe 10.0.0.1\r\n" + answer + answer + "\r\n" + kCwd + ">");
+  CheckWriter writer(transcript, false);
+  writer.Bare();
+  Evaluate(Hosts({"10.0.0.1", "10.0.0.2"}), "10.0.0.1", "", "");
+  EXPECT_EQ(grid.Column(ColState, 2), (std::vector<std::string>{"alive", "unknown"}));
 }
 
 }  // namespace

@@ -17,8 +17,10 @@
 class FakeInterpreters {
 public:
   static constexpr const char* kCwd = "C:\\work";
-  static std::string Prompt() { return std::string(kCwd) + ">"; }
-  static std::string FirstPrompt() { return "Fake interpreter\r\n\r\n" + Prompt(); }
+  /// The working directory the interpreters' prompts show.
+  std::string cwd = kCwd;
+  std::string Prompt() const { return cwd + ">"; }
+  std::string FirstPrompt() const { return "Fake interpreter\r\n\r\n" + Prompt(); }
 
   struct Written {
     int interpreter;  // 1 for the first started interpreter
@@ -98,14 +100,14 @@ private:
       }
       state_->number = ++owner_.starts;
       state_->running = true;
-      state_->pending.assign(1, FirstPrompt());
+      state_->pending.assign(1, owner_.FirstPrompt());
       owner_.mostRunning = std::max(owner_.mostRunning, owner_.Running());
     }
     void Write(std::string_view bytes) override {
       owner_.written.push_back({state_->number, std::string(bytes)});
       if (!owner_.autoRespond) return;
       std::string line(bytes.substr(0, bytes.find("\r\n")));
-      std::string answer = std::string(bytes) + owner_.respond(line) + "\r\n" + Prompt();
+      std::string answer = std::string(bytes) + owner_.respond(line) + "\r\n" + owner_.Prompt();
       if (owner_.answerApart || state_->pending.empty())
         state_->pending.push_back(std::move(answer));
       else

@@ -86,8 +86,8 @@ TEST_F(Sequencer, TwoHostsSendTheFiveLinesEachToAFreshInterpreter) {
     EXPECT_EQ(fake.written[i].interpreter, static_cast<int>(i) + 1);
   EXPECT_EQ(evaluations, 1);
   // Each interpreter's output went in as one chunk; each run ends at its closing prompt.
-  const std::string answer = FakeInterpreters::FirstPrompt() + kPing1 + "tool output\r\n\r\n" +
-                             FakeInterpreters::Prompt() + "\r\n";
+  const std::string answer = fake.FirstPrompt() + kPing1 + "tool output\r\n\r\n" +
+                             fake.Prompt() + "\r\n";
   EXPECT_EQ(transcript.Text().substr(0, answer.size()), answer);
   EXPECT_EQ(fake.largestReadRequest, CommandRun::kReadBufferSize - 1);
   EXPECT_EQ(sequencer.RunEnds(), (std::vector<std::size_t>{5, 11, 17, 23, 29}));
@@ -133,7 +133,7 @@ TEST_F(Sequencer, OutputEndingWithALineBreakDoesNotEndTheCommand) {
   Tick();  // nothing new: still waiting
   EXPECT_EQ(fake.starts, 1);
   EXPECT_EQ(fake.terminates, 0);
-  fake.Last().pending.push_back("\r\n" + FakeInterpreters::Prompt());
+  fake.Last().pending.push_back("\r\n" + fake.Prompt());
   Tick();
   EXPECT_EQ(fake.terminates, 1);
   EXPECT_EQ(fake.written.back().bytes, kPing2);
@@ -145,7 +145,7 @@ TEST_F(Sequencer, TheFirstPromptDoesNotEndAWrittenCommand) {
   Tick();  // the first prompt alone, before the interpreter has read the command
   Tick();
   Tick();
-  EXPECT_EQ(LastLine(), FakeInterpreters::Prompt());
+  EXPECT_EQ(LastLine(), fake.Prompt());
   EXPECT_EQ(fake.terminates, 0);
   EXPECT_EQ(fake.written.size(), 1u);
   // The echo and the output come in reads of their own; the prompt after them ends it,
@@ -166,7 +166,7 @@ TEST_F(Sequencer, AFirstPromptSplitBetweenReadsIsStillTheFirst) {
   Run();
   Tick();
   fake.Last().pending.assign({"Fake interpreter\r\n\r\nC:\\wo", "rk>", kPing1 + "out\r\n\r\n" +
-                                                                       FakeInterpreters::Prompt()});
+                                                                       fake.Prompt()});
   Tick();
   Tick();
   EXPECT_EQ(fake.terminates, 0);
@@ -198,7 +198,7 @@ TEST_F(Sequencer, ReadsAtMostTheBufferLessOneAndStopsAtAZeroByte) {
   ASSERT_GE(transcript.Count(), 3u);
   const std::size_t n = transcript.Count();
   const std::size_t firstPart =
-      CommandRun::kReadBufferSize - 1 - FakeInterpreters::FirstPrompt().size() - kPing1.size();
+      CommandRun::kReadBufferSize - 1 - fake.FirstPrompt().size() - kPing1.size();
   EXPECT_EQ(transcript.Line(n - 3), std::string(firstPart, 'x'));
   EXPECT_EQ(transcript.Line(n - 2), std::string(100000 - firstPart, 'x'));
   EXPECT_EQ(transcript.Line(n - 1), "Reply");
@@ -377,7 +377,7 @@ protected:
       answered_.insert(it->interpreter);
       auto& state = *fake.interpreters[static_cast<std::size_t>(it->interpreter) - 1];
       state.pending.push_back(it->bytes + "output of " + it->bytes);
-      state.pending.push_back("\r\n" + FakeInterpreters::Prompt());
+      state.pending.push_back("\r\n" + fake.Prompt());
     }
   }
   std::set<int> answered_;
@@ -405,9 +405,9 @@ TEST_F(ParallelSequencer, PhasesRunSideBySideAndTheTranscriptKeepsPlanOrder) {
   // The same transcript and run ends as one command after another with the same answers.
   Transcript sequential;
   for (const PlannedCommand& command : PlanCheck(hosts, tools)) {
-    sequential.Add(FakeInterpreters::FirstPrompt());
+    sequential.Add(fake.FirstPrompt());
     sequential.Add(command.line + "output of " + command.line);
-    sequential.Add("\r\n" + FakeInterpreters::Prompt());
+    sequential.Add("\r\n" + fake.Prompt());
   }
   EXPECT_EQ(transcript.Text(), sequential.Text());
   // Eight lines a command: banner, blank, first prompt, echo, output, blank, blank, prompt.
@@ -425,7 +425,7 @@ TEST_F(ParallelSequencer, ProgressCountsEndedCommandsAndNamesTheEarliestRunning)
   EXPECT_EQ(progress.current, "ping 10.0.0.1");
   // The second ping ends first: one done, the first still running.
   fake.interpreters[1]->pending.push_back(fake.written[1].bytes + "\r\n" +
-                                          FakeInterpreters::Prompt());
+                                          fake.Prompt());
   Tick();  // the first prompts
   Tick();
   progress = sequencer.CurrentProgress();

@@ -1,0 +1,54 @@
+#include "app/resultlook.h"
+
+#include "app/statelook.h"
+#include "evaluation/grid.h"
+#include "evaluation/vendors.h"
+
+#include <QTableWidget>
+
+namespace {
+
+constexpr int kResultColumns[] = {ColMACAddress, ColDNSName, ColState};
+
+QString MakerText(const std::string& maker) {
+  if (maker == kLocallyAdministeredText)
+    return QStringLiteral("Locally administered address: often a random one that a phone or "
+                          "laptop made up");
+  return QString::fromStdString(maker);
+}
+
+}  // namespace
+
+void DimResults(QTableWidget& grid, bool dimmed) {
+  const QBrush brush = dimmed ? QBrush(DimmedText(grid.palette())) : QBrush();
+  for (int row = 0; row < grid.rowCount(); ++row) {
+    for (const int column : kResultColumns) {
+      if (QTableWidgetItem* item = grid.item(row, column)) item->setForeground(brush);
+    }
+  }
+}
+
+void StyleStates(QTableWidget& grid, const std::vector<QString>& changes) {
+  for (int row = 0; row < grid.rowCount(); ++row) {
+    QTableWidgetItem* item = grid.item(row, ColState);
+    if (!item) continue;
+    const QColor tint = StateBackground(item->text(), grid.palette());
+    item->setBackground(tint.isValid() ? QBrush(tint) : QBrush());
+    const QString change =
+        static_cast<std::size_t>(row) < changes.size() ? changes[row] : QString();
+    QFont font = grid.font();
+    font.setBold(!change.isEmpty());
+    item->setFont(font);
+    item->setToolTip(change);
+  }
+}
+
+void ShowMakers(QTableWidget& grid,
+                const std::function<std::optional<std::string>(const std::string&)>& makerOf) {
+  for (int row = 0; row < grid.rowCount(); ++row) {
+    QTableWidgetItem* item = grid.item(row, ColMACAddress);
+    if (!item || item->text().isEmpty()) continue;
+    if (const auto maker = makerOf(item->text().toStdString()))
+      item->setToolTip(MakerText(*maker));
+  }
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QTableWidget;
+
+// How the grid's result columns (MAC address, DNS name, State) look beyond their text.
+
+/// Shows the result columns dimmed while a check runs (they still hold the last check's
+/// results), or as usual again.
+void DimResults(QTableWidget& grid, bool dimmed);
+
+/// Tints every State cell after its text (green alive, red dead); a row with a change
+/// note has changed since the last check: its State is bold and the note its tooltip.
+/// changes[r] belongs to host row r + 1; missing or empty notes mean unchanged.
+void StyleStates(QTableWidget& grid, const std::vector<QString>& changes = {});
+
+/// Gives every filled MAC address cell the card's maker as its tooltip, as makerOf tells
+/// it; a cell whose maker is unknown keeps the tooltip it has.
+void ShowMakers(QTableWidget& grid,
+                const std::function<std::optional<std::string>(const std::string&)>& makerOf);

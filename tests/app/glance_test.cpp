@@ -1,0 +1,260 @@
+// The window at a glance: progress while a check runs, the last check's outcome and why a
+// column stayed empty, coloured states, the card makers, the dimmed grid during a check,
+// and the repeated check that marks what changed. Checks run through scripted
+// interpreters, whose tools answer as the test says.
+#include "app/checkstatusarea.h"
+#include "app/mainwindow.h"
+#include "app/statelook.h"
+#include "evaluation/vendors.h"
+#include "testsupport.h"
+#include "tools/cmdwindow.h"
+#include "tools/fakeinterpreter.h"
+#include "tools/toollocator.h"
+#include "ui_mainwindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QTableWidget>
+
+#include <map>
+
+namespace {
+
+class GlanceTest : public testing::Test {
+protected:
+  GlanceTest() {
+    fake.cwd = InterpreterText(WorkingDirectory());
+    fake.readableAtOnce = true;
+    fake.respond = [this](const std::string& line) { return Answer(line); };
+    window.Engine().SetProcessFactory([this] { return fake.NewProcess(); });
+    window.SetMakerLookup([this](const std::string& mac) { return makers.Describe(mac); });
+    window.SetConsoleWindow(&console);
+    window.ui->mOptionsConsole->setChecked(false);
+    QObject::connect(&window.Engine(), &CheckEngine::finished, [this] { ++finishedChecks; });
+  }
+
+  /// What the scripted tools print, after the Windows tools: a host in `answering`
+  /// replies, others time out; arp lists the MAC addresses in `macs`; every address has
+  /// a name.
+  std::string Answer(const std::string& line) {
+    const std::string address = line.substr(line.rfind(' ') + 1);
+    if (line.find("ping.exe") != std::string::npos) {
+      std::string out = "\r\nPinging " + address + " with 32 bytes of data:\r\n";
+      for (int k = 0; k < 4; ++k)
+        out += answering.count(address) ? "Reply from " + address + ": bytes=32 TTL=64\r\n"
+                                        : "Request timed out.\r\n";
+      return out;
+    }
+    if (line.find("arp.exe") != std::string::npos) {
+      std::string out = "\r\nInterface: 10.0.0.9 --- 0xb\r\n"
+                        "  Internet Address      Physical Address      Type\r\n";
+      for (const auto& [ip, mac] : macs) {
+        std::string entry = "  " + ip;
+        entry.resize(24, ' ');
+        out += entry + mac + "     dynamic   \r\n";
+      }
+      return out;
+    }
+    return "Server:  UnKnown\r\nAddress:  10.0.0.1\r\n\r\nName:    name-of-" + address + "\r\n";
+  }
+
+  void Load(std::size_t hosts, const std::string& dns = "10.0.0.1") {
+    std::string text = "Glance network\nDNS=" + dns + "\n";
+    for (std::size_t n = 1; n <= hosts; ++n) {
+      std::string line = "host" + std::to_string(n);
+      line.resize(16, ' ');
+      text += line + "10.0.0." + std::to_string(n) + "\n";
+    }
+    boxes.fileToOpen = folder.Write("glance.nwd", text);
+    window.mNetworkNewClick();
+  }
+  bool RunCheck() {
+    const int before = finishedChecks;
+    window.btRunClick();
+    return WaitUntil([&] { return finishedChecks > before; });
+  }
+  QTableWidgetItem& Item(int column, int row) { return *window.ui->sgNetwork->item(row - 1, column); }
+  CheckStatusArea& Status() { return *window.findChild<CheckStatusArea*>("checkStatus"); }
+
+  TempFolder folder;
+  RecordingBoxes boxes;
+  TfLanterix window{boxes};
+  TfCmd console;
+  FakeInterpreters fake;
+  VendorDirectory makers =
+      VendorDirectory::Load(std::string(LANTERIX_SOURCE_DIR) + "/tests/evaluation/data/ieee");
+  std::set<std::string> answering = {"10.0.0.1"};
+  std::map<std::string, std::string> macs;
+  int finishedChecks = 0;
+};
+
+TEST_F(GlanceTest, ProgressWhileACheckRunsThenTheOutcome) {
+  window.FormActivate();
+  Load(2);
+  fake.autoRespond = false;  // the first ping hangs until the test answers it
+  window.btRunClick();
+  QProgressBar& bar = Status().ProgressBar();
+  ASSERT_TRUE(WaitUntil([&] { return bar.isVisibleTo(&window); }));
+  EXPECT_FALSE(Status().StatusLine().isVisibleTo(&window));
+  EXPECT_EQ(bar.value(), 0);
+  EXPECT_EQ(bar.maximum(), 5);  // two pings, arp, two lookups
+  EXPECT_EQ(bar.toolTip(), "ping 10.0.0.1");
+  EXPECT_EQ(bar.accessibleDescription(), "ping 10.0.0.1");
+
+  ASSERT_TRUE(WaitUntil([&] { return !fake.written.empty(); }));
+  fake.autoRespond = true;
+  const std::string line = fake.written[0].bytes;
+  fake.interpreters[0]->pending.push_back(line + Answer(line.substr(0, line.size() - 2)) +
+                                          "\r\n" + fake.Prompt());
+  ASSERT_TRUE(WaitUntil([&] { return finishedChecks == 1; }));
+  EXPECT_FALSE(bar.isVisibleTo(&window));
+  const QString status = Status().StatusLine().text();
+  EXPECT_TRUE(QRegularExpression(R"(^Checked at \d\d:\d\d:\d\d: 1 alive, 1 dead\.$)")
+                  .match(status)
+                  .hasMatch())
+      << status.toStdString();
+}
+
+TEST_F(GlanceTest, TheStatusSaysWhyAColumnStayedEmpty) {
+  window.FormActivate();
+  Load(2, "10.0.0.2");  // a DNS server that does not answer
+  ASSERT_TRUE(RunCheck());
+  EXPECT_TRUE(Status().StatusLine().text().endsWith(
+      " DNS names not read: the DNS server 10.0.0.2 did not answer."))
+      << Status().StatusLine().text().toStdString();
+  EXPECT_EQ(Item(ColDNSName, 1).text(), "");
+
+  // arp missing: the first activation of a window that finds only ping.
+  TempFolder pingOnly;
+  std::filesystem::create_symlink(std::filesystem::path(window.LocatedTools().ping),
+                                  pingOnly.path() / "ping.exe");
+  TfLanterix second{boxes};
+  second.Engine().SetProcessFactory([this] { return fake.NewProcess(); });
+  second.SetToolFolders({pingOnly.path().string()});
+  second.FormActivate();
+  ASSERT_TRUE(second.LocatedTools().arp.empty());
+  boxes.fileToOpen = folder.Write("two.nwd", "Two\nDNS=10.0.0.1\nhost1           10.0.0.1\n");
+  second.mNetworkNewClick();
+  second.btRunClick();
+  ASSERT_TRUE(second.Engine().WaitForEnd(std::chrono::seconds(20)));
+  const QString status = second.findChild<CheckStatusArea*>("checkStatus")->StatusLine().text();
+  EXPECT_TRUE(status.endsWith(" MAC addresses and DNS names not read: arp was not found."))
+      << status.toStdString();
+}
+
+TEST_F(GlanceTest, ResultsAreDimmedWhileTheNextCheckRuns) {
+  window.FormActivate();
+  macs = {{"10.0.0.1", "0c-1a-2b-00-00-01"}};
+  Load(2);
+  ASSERT_TRUE(RunCheck());
+  const QColor dimmed = DimmedText(window.ui->sgNetwork->palette());
+  EXPECT_EQ(Item(ColState, 1).foreground().style(), Qt::NoBrush);
+
+  fake.autoRespond = false;
+  window.btRunClick();
+  for (const int column : {ColMACAddress, ColDNSName, ColState})
+    EXPECT_EQ(Item(column, 1).foreground().color(), dimmed) << column;
+  EXPECT_EQ(Item(ColState, 1).text(), "alive");  // kept, not cleared
+  EXPECT_EQ(Item(ColIPAddress, 1).foreground().style(), Qt::NoBrush);
+
+  // New stops the check: the console says so, and nothing stays dimmed.
+  Load(1);
+  EXPECT_TRUE(console.ViewText().endsWith(
+      "*** The check was stopped: another description file was loaded.\n"))
+      << console.ViewText().toStdString();
+  EXPECT_EQ(Item(ColState, 1).foreground().style(), Qt::NoBrush);
+}
+
+TEST_F(GlanceTest, StatesAreTintedAndMacAddressesNameTheirMaker) {
+  window.FormActivate();
+  macs = {{"10.0.0.1", "0c-1a-2b-00-00-01"}, {"10.0.0.2", "02-00-00-00-00-02"},
+          {"10.0.0.3", "70-b3-d5-a1-00-03"}};
+  answering.insert("10.0.0.3");
+  Load(4);
+  ASSERT_TRUE(RunCheck());
+  const QPalette palette = window.ui->sgNetwork->palette();
+  EXPECT_EQ(Item(ColState, 1).background().color(), StateBackground("alive", palette));
+  EXPECT_EQ(Item(ColState, 2).background().color(), StateBackground("dead", palette));
+  EXPECT_EQ(Item(ColState, 2).text(), "dead");
+  EXPECT_EQ(Item(ColMACAddress, 1).toolTip(), "Lantern Works");
+  EXPECT_EQ(Item(ColMACAddress, 2).toolTip(),
+            "Locally administered address: often a random one that a phone or laptop made up");
+  EXPECT_EQ(Item(ColMACAddress, 3).toolTip(), "Mid Block Systems");  // the longer prefix
+  EXPECT_EQ(Item(ColMACAddress, 4).text(), "");
+}
+
+TEST(StateLook, TintsKeepTheTextReadableInLightAndDarkPalettes) {
+  for (const auto& [base, text] : {std::pair{QColor(Qt::white), QColor(Qt::black)},
+                                   std::pair{QColor(30, 30, 30), QColor(230, 230, 230)},
+                                   std::pair{QColor(0, 0, 0), QColor(Qt::white)}}) {
+    QPalette palette;
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::Text, text);
+    const QColor alive = StateBackground("alive", palette);
+    const QColor dead = StateBackground("dead", palette);
+    EXPECT_GE(ContrastRatio(text, alive), 4.5) << base.name().toStdString();
+    EXPECT_GE(ContrastRatio(text, dead), 4.5) << base.name().toStdString();
+    EXPECT_GT(alive.green(), alive.red());
+    EXPECT_GT(dead.red(), dead.green());
+    EXPECT_FALSE(StateBackground("unknown", palette).isValid());
+  }
+}
+
+TEST_F(GlanceTest, ARepeatedCheckMarksWhatChangedUntilTheNextCheck) {
+  window.FormActivate();
+  Load(2);
+  window.SetRepeatInterval(std::chrono::milliseconds(50));
+  window.ui->mOptionsRepeat->trigger();
+  ASSERT_TRUE(window.ui->mOptionsRepeat->isChecked());
+  ASSERT_TRUE(RunCheck());
+  EXPECT_FALSE(Item(ColState, 1).font().bold());
+  EXPECT_TRUE(window.LastChangeNotice().isEmpty());
+
+  // Host 1 goes away and host 2 comes: the next round marks both.
+  answering = {"10.0.0.2"};
+  ASSERT_TRUE(WaitUntil([&] { return finishedChecks == 2; }));
+  EXPECT_EQ(Item(ColState, 1).text(), "dead");
+  EXPECT_TRUE(Item(ColState, 1).font().bold());
+  EXPECT_TRUE(QRegularExpression(R"(^alive until \d\d:\d\d:\d\d$)")
+                  .match(Item(ColState, 1).toolTip())
+                  .hasMatch())
+      << Item(ColState, 1).toolTip().toStdString();
+  EXPECT_TRUE(Item(ColState, 2).font().bold());
+  EXPECT_EQ(window.LastChangeNotice(), "Came: host2 (10.0.0.2). Went: host1 (10.0.0.1).");
+
+  // Nothing changes: the marks go at the next round.
+  ASSERT_TRUE(WaitUntil([&] { return finishedChecks == 3; }));
+  EXPECT_FALSE(Item(ColState, 1).font().bold());
+  EXPECT_TRUE(Item(ColState, 1).toolTip().isEmpty());
+
+  // Turned off, no further round starts; New ends the repetition as well.
+  window.ui->mOptionsRepeat->trigger();
+  WaitUntil([&] { return !window.Engine().IsRunning(); });
+  const int rounds = finishedChecks;
+  WaitUntil([] { return false; }, 300);
+  EXPECT_EQ(finishedChecks, rounds);
+}
+
+TEST_F(GlanceTest, ARepetitionOfManyRoundsKeepsOnlyTheLastRoundsOutput) {
+  window.FormActivate();
+  Load(3);
+  window.SetRepeatInterval(std::chrono::milliseconds(1));
+  window.ui->mOptionsRepeat->trigger();
+  window.btRunClick();
+  ASSERT_TRUE(WaitUntil([&] { return finishedChecks >= 20; }, 60000));
+  window.ui->mOptionsRepeat->trigger();
+  WaitUntil([&] { return !window.Engine().IsRunning(); });
+  // One round's transcript: three pings, arp and three lookups.
+  const std::string& text = window.Engine().transcript().Text();
+  std::size_t prompts = 0;
+  for (std::size_t at = text.find(fake.Prompt() + "\r\n"); at != std::string::npos;
+       at = text.find(fake.Prompt() + "\r\n", at + 1))
+    ++prompts;
+  EXPECT_EQ(prompts, 7u);  // each command's closing prompt
+  EXPECT_EQ(console.ViewText().size(), QString::fromStdString(text).replace("\r\n", "\n").size());
+}
+
+}  // namespace
