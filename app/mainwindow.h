@@ -79,14 +79,14 @@ public:
   /// The last notice of hosts that came or went (shown where the desktop has a tray).
   const QString& LastChangeNotice() const { return lastChangeNotice_; }
 
-  std::unique_ptr<Ui::TfLanterix> ui;
-  GridAdapter grid;
-
 protected:
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
 private:
+  std::unique_ptr<Ui::TfLanterix> ui;
+  GridAdapter grid;
+
   void ShowHosts();
   void StartCheck();
   void ShowResults();

@@ -3,6 +3,7 @@
 // cells separated by tabs. Used by the end-to-end test in the network lab.
 // Usage: check_grid FILE [RUNS]
 #include "app/mainwindow.h"
+#include "windowparts.h"
 
 #include <QApplication>
 
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
     for (int row = 1; row <= kGridHostRows && row <= static_cast<int>(window.Hosts().size());
          ++row) {
       for (int column = 0; column < kGridColumns; ++column)
-        std::printf("%s%s", column ? "\t" : "", window.grid.Cell(column, row).c_str());
+        std::printf("%s%s", column ? "\t" : "", Grid(window).Cell(column, row).c_str());
       std::printf("\n");
     }
   }

@@ -4,7 +4,7 @@
 // finds them there first), for whole checks through the real interpreter.
 #include "app/mainwindow.h"
 #include "testsupport.h"
-#include "ui_mainwindow.h"
+#include "windowparts.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ protected:
     window.btRunClick();
     return WaitUntil([this] { return !window.Engine().IsRunning(); }, timeoutMs);
   }
-  std::string Cell(int column, int row) const { return window.grid.Cell(column, row); }
+  std::string Cell(int column, int row) const { return Grid(window).Cell(column, row); }
   bool TranscriptHas(const std::string& text) const {
     return window.Engine().transcript().Text().find(text) != std::string::npos;
   }

@@ -31,7 +31,7 @@ class FaultsTest : public CheckFixture {
 protected:
   FaultsTest() {
     window.SetConsoleWindow(&console);
-    window.ui->mOptionsConsole->setChecked(false);
+    Child<QAction>(window, "mOptionsConsole")->setChecked(false);
   }
   /// Time runs 200 times faster for the sequencer, so a command's time limit comes soon.
   void SpeedUpClock() {
@@ -46,7 +46,7 @@ protected:
     window.Engine().SetInterpreter("");
     window.Engine().SetClock(std::chrono::steady_clock::now);
     Load(NetworkText({"127.0.0.1"}));
-    ASSERT_TRUE(window.ui->btRun->isEnabled());
+    ASSERT_TRUE(Child<QPushButton>(window, "btRun")->isEnabled());
     const std::size_t reports = boxes.errorReports.size();
     ASSERT_TRUE(RunCheck());
     EXPECT_EQ(Cell(ColState, 1), "alive");

@@ -10,7 +10,7 @@
 #include "tools/cmdwindow.h"
 #include "tools/fakeinterpreter.h"
 #include "tools/toollocator.h"
-#include "ui_mainwindow.h"
+#include "windowparts.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ protected:
     window.Engine().SetProcessFactory([this] { return fake.NewProcess(); });
     window.SetMakerLookup([this](const std::string& mac) { return makers.Describe(mac); });
     window.SetConsoleWindow(&console);
-    window.ui->mOptionsConsole->setChecked(false);
+    Child<QAction>(window, "mOptionsConsole")->setChecked(false);
     QObject::connect(&window.Engine(), &CheckEngine::finished, [this] { ++finishedChecks; });
   }
 
@@ -76,7 +76,7 @@ protected:
     window.btRunClick();
     return WaitUntil([&] { return finishedChecks > before; });
   }
-  QTableWidgetItem& Item(int column, int row) { return *window.ui->sgNetwork->item(row - 1, column); }
+  QTableWidgetItem& Item(int column, int row) { return *Child<QTableWidget>(window, "sgNetwork")->item(row - 1, column); }
   CheckStatusArea& Status() { return *window.findChild<CheckStatusArea*>("checkStatus"); }
 
   TempFolder folder;
@@ -150,7 +150,7 @@ TEST_F(GlanceTest, ResultsAreDimmedWhileTheNextCheckRuns) {
   macs = {{"10.0.0.1", "0c-1a-2b-00-00-01"}};
   Load(2);
   ASSERT_TRUE(RunCheck());
-  const QColor dimmed = DimmedText(window.ui->sgNetwork->palette());
+  const QColor dimmed = DimmedText(Child<QTableWidget>(window, "sgNetwork")->palette());
   EXPECT_EQ(Item(ColState, 1).foreground().style(), Qt::NoBrush);
 
   fake.autoRespond = false;
@@ -175,7 +175,7 @@ TEST_F(GlanceTest, StatesAreTintedAndMacAddressesNameTheirMaker) {
   answering.insert("10.0.0.3");
   Load(4);
   ASSERT_TRUE(RunCheck());
-  const QPalette palette = window.ui->sgNetwork->palette();
+  const QPalette palette = Child<QTableWidget>(window, "sgNetwork")->palette();
   EXPECT_EQ(Item(ColState, 1).background().color(), StateBackground("alive", palette));
   EXPECT_EQ(Item(ColState, 2).background().color(), StateBackground("dead", palette));
   EXPECT_EQ(Item(ColState, 2).text(), "dead");
@@ -207,8 +207,8 @@ TEST_F(GlanceTest, ARepeatedCheckMarksWhatChangedUntilTheNextCheck) {
   window.FormActivate();
   Load(2);
   window.SetRepeatInterval(std::chrono::milliseconds(50));
-  window.ui->mOptionsRepeat->trigger();
-  ASSERT_TRUE(window.ui->mOptionsRepeat->isChecked());
+  Child<QAction>(window, "mOptionsRepeat")->trigger();
+  ASSERT_TRUE(Child<QAction>(window, "mOptionsRepeat")->isChecked());
   ASSERT_TRUE(RunCheck());
   EXPECT_FALSE(Item(ColState, 1).font().bold());
   EXPECT_TRUE(window.LastChangeNotice().isEmpty());
@@ -231,7 +231,7 @@ TEST_F(GlanceTest, ARepeatedCheckMarksWhatChangedUntilTheNextCheck) {
   EXPECT_TRUE(Item(ColState, 1).toolTip().isEmpty());
 
   // Turned off, no further round starts; New ends the repetition as well.
-  window.ui->mOptionsRepeat->trigger();
+  Child<QAction>(window, "mOptionsRepeat")->trigger();
   WaitUntil([&] { return !window.Engine().IsRunning(); });
   const int rounds = finishedChecks;
   WaitUntil([] { return false; }, 300);
@@ -242,10 +242,10 @@ TEST_F(GlanceTest, ARepetitionOfManyRoundsKeepsOnlyTheLastRoundsOutput) {
   window.FormActivate();
   Load(3);
   window.SetRepeatInterval(std::chrono::milliseconds(1));
-  window.ui->mOptionsRepeat->trigger();
+  Child<QAction>(window, "mOptionsRepeat")->trigger();
   window.btRunClick();
   ASSERT_TRUE(WaitUntil([&] { return finishedChecks >= 20; }, 60000));
-  window.ui->mOptionsRepeat->trigger();
+  Child<QAction>(window, "mOptionsRepeat")->trigger();
   WaitUntil([&] { return !window.Engine().IsRunning(); });
   // One round's transcript: three pings, arp and three lookups.
   const std::string& text = window.Engine().transcript().Text();

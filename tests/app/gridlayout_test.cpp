@@ -3,7 +3,7 @@
 #include "app/designscale.h"
 #include "app/mainwindow.h"
 #include "testsupport.h"
-#include "ui_mainwindow.h"
+#include "windowparts.h"
 
 #include <gtest/gtest.h>
 
@@ -66,12 +66,12 @@ protected:
   AppFont font{GetParam()};  // before the window, which measures in it
   RecordingBoxes boxes;
   TfLanterix window{boxes};
-  QTableWidget& table = *window.ui->sgNetwork;
+  QTableWidget& table = *Child<QTableWidget>(window, "sgNetwork");
 };
 
 TEST_P(GridFontTest, FixedContentsAndHeadersShowWhole) {
   for (const auto& [column, text] : FixedContents()) {
-    window.grid.SetCell(column, 1, text);
+    Grid(window).SetCell(column, 1, text);
     EXPECT_LE(NeededWidth(table, column), table.columnWidth(column)) << text;
     EXPECT_LE(NeededHeight(table, 0), table.rowHeight(0)) << text;
   }
@@ -89,15 +89,15 @@ TEST_P(GridFontTest, WindowGrowsWithTheGrid) {
   EXPECT_EQ(table.horizontalScrollBar()->maximum(), 0);
   EXPECT_EQ(table.verticalScrollBar()->maximum(), 0);
   const QRect grid = table.geometry();
-  const QRect run = window.ui->btRun->geometry();
+  const QRect run = Child<QPushButton>(window, "btRun")->geometry();
   const QWidget& client = *window.centralWidget();
   EXPECT_EQ(client.width() - (grid.x() + grid.width()), Scaled(975) - Scaled(10) - Scaled(957));
   EXPECT_EQ(grid.x() + grid.width() - (run.x() + run.width()),
             Scaled(10) + Scaled(957) - (Scaled(873) + Scaled(94)));
   EXPECT_EQ(run.y() - (grid.y() + grid.height()), Scaled(496) - Scaled(56) - Scaled(426));
   EXPECT_EQ(client.height() - (run.y() + run.height()), Scaled(528) - Scaled(496) - Scaled(27));
-  const QLabel& heading = *window.ui->StaticText1;
-  for (const QLabel* label : {window.ui->lbTitle, window.ui->lbHiddenHosts}) {
+  const QLabel& heading = *Child<QLabel>(window, "StaticText1");
+  for (const QLabel* label : {Child<QLabel>(window, "lbTitle"), Child<QLabel>(window, "lbHiddenHosts")}) {
     EXPECT_EQ(label->geometry().right(), grid.right());
     EXPECT_GT(label->x(), heading.x() + heading.fontMetrics().horizontalAdvance(heading.text()));
   }
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Fonts, GridFontTest, testing::Values(0, 30),
 TEST(GridTooltips, CutCellsShowTheirWholeText) {
   RecordingBoxes boxes;
   TfLanterix window{boxes};
-  const QTableWidget& table = *window.ui->sgNetwork;
+  const QTableWidget& table = *Child<QTableWidget>(window, "sgNetwork");
   const std::string longDescription =
       "Office computer on the second floor, behind the printer, with a second network card";
   const struct {
@@ -131,7 +131,7 @@ TEST(GridTooltips, CutCellsShowTheirWholeText) {
       {ColState, "unknown", false},
   };
   for (const auto& [column, text, cut] : cases) {
-    window.grid.SetCell(column, 2, text);
+    Grid(window).SetCell(column, 2, text);
     const QTableWidgetItem& item = *table.item(1, column);
     EXPECT_EQ(item.toolTip().toStdString(), cut ? text : "") << text;
     EXPECT_EQ(NeededWidth(table, column) > table.columnWidth(column), cut) << text;

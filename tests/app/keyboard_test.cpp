@@ -35,8 +35,8 @@ protected:
 
   TfCmd console;
   TfHelp help;
-  QPushButton& run = *window.ui->btRun;
-  QTableWidget& grid = *window.ui->sgNetwork;
+  QPushButton& run = *Child<QPushButton>(window, "btRun");
+  QTableWidget& grid = *Child<QTableWidget>(window, "sgNetwork");
 };
 
 TEST_F(KeyboardTest, CtrlOOpensTheOpenDialog) {
@@ -48,10 +48,10 @@ TEST_F(KeyboardTest, CtrlOOpensTheOpenDialog) {
 TEST_F(KeyboardTest, MenuMnemonicsReachTheCommands) {
   Press(&window, Qt::Key_N, Qt::AltModifier);
   QWidget* menu = QApplication::activePopupWidget();
-  ASSERT_EQ(menu, window.ui->mNetwork);
+  ASSERT_EQ(menu, Child<QMenu>(window, "mNetwork"));
   Press(menu, Qt::Key_N);
   EXPECT_EQ(boxes.dialogs.size(), 1u);
-  for (const QAction* action : window.ui->mMenu->actions())
+  for (const QAction* action : Child<QMenuBar>(window, "mMenu")->actions())
     EXPECT_TRUE(action->text().contains('&')) << action->text().toStdString();
 }
 
@@ -95,8 +95,8 @@ TEST_F(KeyboardTest, RunShowsAFocusMark) {
 }
 
 TEST_F(KeyboardTest, GridIsReadWithArrowsAndCtrlCAndLeftWithTab) {
-  window.grid.SetCell(ColName, 2, "pc-office");
-  window.grid.SetCell(ColDescription, 2, "Office computer");
+  Grid(window).SetCell(ColName, 2, "pc-office");
+  Grid(window).SetCell(ColDescription, 2, "Office computer");
   grid.setFocus();
   grid.setCurrentCell(0, 0);
   Press(&grid, Qt::Key_Down);

@@ -1,7 +1,7 @@
 // The main window's New command and grid.
 #include "app/mainwindow.h"
 #include "testsupport.h"
-#include "ui_mainwindow.h"
+#include "windowparts.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +29,8 @@ std::string NetworkFile(const std::vector<std::array<std::string, 3>>& hosts,
 
 class MainWindowTest : public testing::Test {
 protected:
-  std::string Cell(int column, int row) const { return window.grid.Cell(column, row); }
-  bool RunEnabled() const { return window.ui->btRun->isEnabled(); }
+  std::string Cell(int column, int row) const { return Grid(window).Cell(column, row); }
+  bool RunEnabled() const { return Child<QPushButton>(window, "btRun")->isEnabled(); }
   void Load(const std::string& fileName) {
     boxes.fileToOpen = fileName;
     window.mNetworkNewClick();
@@ -86,14 +86,14 @@ std::string WholeText(const QLabel& label) {
 
 // The title describes what the grid shows: it changes with the grid, on a good load only.
 TEST_F(MainWindowTest, TitleOfTheShownNetworkBesideTheHeading) {
-  const QLabel& title = *window.ui->lbTitle;
+  const QLabel& title = *Child<QLabel>(window, "lbTitle");
   EXPECT_EQ(title.text(), "");
   Load(folder.Write("good.nwd", NetworkFile({{"a", "10.0.0.1", "first"}}, "10.0.0.1", "Lab")));
   EXPECT_EQ(title.text(), "Lab");
   EXPECT_EQ(title.toolTip(), "");
-  EXPECT_EQ(window.ui->StaticText1->toolTip(), "Lab");
-  EXPECT_EQ(window.ui->StaticText1->text(), "Home network: Intranet computers.");
-  EXPECT_EQ(window.ui->sgNetwork->toolTip(), "");
+  EXPECT_EQ(Child<QLabel>(window, "StaticText1")->toolTip(), "Lab");
+  EXPECT_EQ(Child<QLabel>(window, "StaticText1")->text(), "Home network: Intranet computers.");
+  EXPECT_EQ(Child<QTableWidget>(window, "sgNetwork")->toolTip(), "");
   EXPECT_EQ(window.windowTitle(), "Network state");
 
   Load(folder.Write("bad.nwd", NetworkFile({{"b", "10.0.0.300", "x"}}, "10.0.0.2", "Other")));
@@ -108,7 +108,7 @@ TEST_F(MainWindowTest, TitleOfTheShownNetworkBesideTheHeading) {
 }
 
 TEST_F(MainWindowTest, NoticeTellsHowManyHostsHaveNoRow) {
-  const QLabel& notice = *window.ui->lbHiddenHosts;
+  const QLabel& notice = *Child<QLabel>(window, "lbHiddenHosts");
   const struct {
     int hosts;
     std::string notice;

@@ -4,7 +4,7 @@
 #include "help/helpwindow.h"
 #include "testsupport.h"
 #include "tools/cmdwindow.h"
-#include "ui_mainwindow.h"
+#include "windowparts.h"
 
 #include <gtest/gtest.h>
 
@@ -29,18 +29,18 @@ protected:
 
 TEST_F(WindowsTest, MainWindowLayout) {
   EXPECT_EQ(window.windowTitle(), "Network state");
-  EXPECT_EQ(window.ui->StaticText1->text(), "Home network: Intranet computers.");
-  EXPECT_TRUE(window.ui->StaticText1->font().bold());
-  EXPECT_EQ(window.ui->btRun->text(), "Run");
-  EXPECT_TRUE(window.ui->btRun->isEnabled());
-  EXPECT_EQ(window.ui->sgNetwork->columnCount(), 6);
-  EXPECT_EQ(window.ui->sgNetwork->rowCount(), 15);
+  EXPECT_EQ(Child<QLabel>(window, "StaticText1")->text(), "Home network: Intranet computers.");
+  EXPECT_TRUE(Child<QLabel>(window, "StaticText1")->font().bold());
+  EXPECT_EQ(Child<QPushButton>(window, "btRun")->text(), "Run");
+  EXPECT_TRUE(Child<QPushButton>(window, "btRun")->isEnabled());
+  EXPECT_EQ(Child<QTableWidget>(window, "sgNetwork")->columnCount(), 6);
+  EXPECT_EQ(Child<QTableWidget>(window, "sgNetwork")->rowCount(), 15);
   const char* headers[] = {"Name", "Description", "MAC address", "IP address", "DNS name", "State"};
-  for (int column = 0; column < 6; ++column) EXPECT_EQ(window.grid.Cell(column, 0), headers[column]);
-  EXPECT_EQ(window.ui->sgNetwork->editTriggers(), QAbstractItemView::NoEditTriggers);
+  for (int column = 0; column < 6; ++column) EXPECT_EQ(Grid(window).Cell(column, 0), headers[column]);
+  EXPECT_EQ(Child<QTableWidget>(window, "sgNetwork")->editTriggers(), QAbstractItemView::NoEditTriggers);
   EXPECT_FALSE(window.Engine().IsRunning());
-  EXPECT_EQ(window.ui->btRun->accessibleName(), "Run");
-  EXPECT_EQ(window.ui->sgNetwork->accessibleName(), "Hosts");
+  EXPECT_EQ(Child<QPushButton>(window, "btRun")->accessibleName(), "Run");
+  EXPECT_EQ(Child<QTableWidget>(window, "sgNetwork")->accessibleName(), "Hosts");
 }
 
 TEST_F(WindowsTest, WindowsOpenAtTheirDesignPositions) {
@@ -56,11 +56,11 @@ TEST_F(WindowsTest, WindowsOpenAtTheirDesignPositions) {
 }
 
 TEST_F(WindowsTest, ConsoleOptionOnlyTogglesItsCheckMark) {
-  ASSERT_TRUE(window.ui->mOptionsConsole->isChecked());
-  window.ui->mOptionsConsole->trigger();
-  EXPECT_FALSE(window.ui->mOptionsConsole->isChecked());
-  window.ui->mOptionsConsole->trigger();
-  EXPECT_TRUE(window.ui->mOptionsConsole->isChecked());
+  ASSERT_TRUE(Child<QAction>(window, "mOptionsConsole")->isChecked());
+  Child<QAction>(window, "mOptionsConsole")->trigger();
+  EXPECT_FALSE(Child<QAction>(window, "mOptionsConsole")->isChecked());
+  Child<QAction>(window, "mOptionsConsole")->trigger();
+  EXPECT_TRUE(Child<QAction>(window, "mOptionsConsole")->isChecked());
   EXPECT_FALSE(console.isVisible());
   EXPECT_EQ(console.windowTitle(), "Network state");
 }
