@@ -82,6 +82,11 @@ public:
       }
     }
   }
+  /// Drops the record of what happened and of interpreters that are gone, for long runs.
+  void Forget() {
+    written.clear();
+    std::erase_if(interpreters, [](const auto& state) { return state.use_count() == 1; });
+  }
   int Running() const {
     return static_cast<int>(std::count_if(interpreters.begin(), interpreters.end(),
                                           [](const auto& s) { return s->running; }));
