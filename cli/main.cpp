@@ -75,8 +75,8 @@ bool UseColour(ColourChoice choice) {
 int main(int argc, char** argv) {
   const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv, argv + argc));
   if (!parsed.error.empty()) {
-    Complain(parsed.error);
-    std::fputs("Try 'lanterix-check --help' for more information.\n", stderr);
+    // One line, like every other complaint, so that a log shows it whole.
+    Complain(parsed.error + " (see lanterix-check --help)");
     return kExitTrouble;
   }
   const CheckOptions& options = parsed.options;
