@@ -20,7 +20,8 @@
 namespace {
 
 constexpr int kExitTrouble = 2;
-constexpr int kDefaultJobs = 64;
+// Enough for a /24 at once: silent hosts then cost one ping time-out, not one per wave.
+constexpr int kDefaultJobs = 256;
 
 void Complain(const std::string& message) {
   std::fprintf(stderr, "lanterix-check: %s\n", message.c_str());

@@ -162,7 +162,7 @@ Options:
   -o, --output=FILE       write the results to FILE, replacing it whole, not to
                           standard output
   -t, --transcript=FILE   write everything the tools printed to FILE
-  -j, --jobs=N            run N commands at once (default: 64, fewer when the
+  -j, --jobs=N            run N commands at once (default: 256, fewer when the
                           limits on open files or processes ask for it); 1 runs
                           them one after another, as the window does
   -w, --watch=SECONDS     check again every SECONDS until interrupted; a table
