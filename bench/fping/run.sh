@@ -18,7 +18,7 @@ options=("$@")
 [ "$(id -u)" -eq 0 ] || { echo "needs root (network namespaces)"; exit 0; }
 # shellcheck source=../../scripts/setup.sh
 source "$root/scripts/setup.sh"
-lanterix_install_packages fping
+lanterix_install_packages iproute2 dnsmasq-base fping
 check=$build/bin/lanterix-check
 [ -x "$check" ] || { echo "build lanterix-check first (cmake --build $build)"; exit 1; }
 
