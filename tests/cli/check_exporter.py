@@ -11,6 +11,7 @@ import sys
 import tempfile
 
 from node_exporter import scrape, textfile_exporter
+from verdict import fail, failed, finish
 
 PROGRAM = os.path.abspath(sys.argv[1])
 EXAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples",
@@ -20,14 +21,6 @@ NETWORK = "Loopback network of this computer"
 HOSTS = [("1", "localhost", "127.0.0.1", "host1.loop"),
          ("2", "loop-2", "127.0.0.2", "host2.loop"),
          ("3", "loop-3", "127.0.0.3", "host3.loop")]
-failures = []
-
-
-def fail(message):
-    print("FAIL", message)
-    failures.append(message)
-
-
 def check(target):
     done = subprocess.run([PROGRAM, "--quiet", "--format", "prometheus", "--output", target,
                            EXAMPLE], capture_output=True, text=True, timeout=120)
@@ -69,13 +62,12 @@ def main():
         leftovers = sorted(set(os.listdir(folder)) - {"lanterix-loopback.prom", "exporter.log"})
         if leftovers:
             fail(f"files left in the folder: {leftovers}")
-        if failures:
+        if failed():
             with open(os.path.join(folder, "exporter.log")) as log:
                 print(log.read())
-    if not failures:
+    if not failed():
         print("ok   node_exporter shows every host of both reports")
-    print(f"{len(failures)} failures")
-    return 1 if failures else 0
+    finish()
 
 
-sys.exit(main())
+main()

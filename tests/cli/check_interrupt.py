@@ -13,17 +13,10 @@ import tempfile
 import time
 
 from leftovers import TOOL_NAMES, left_behind, namespace_id, processes_in
+from verdict import fail, finish
 
 PROGRAM = os.path.abspath(sys.argv[1])
 HERE = namespace_id()
-failures = []
-
-
-def fail(message):
-    print("FAIL", message)
-    failures.append(message)
-
-
 def write_file(folder):
     path = os.path.join(folder, "silent.nwd")
     with open(path, "w") as out:
@@ -82,8 +75,7 @@ def main():
         path = write_file(folder)
         for sig in (signal.SIGINT, signal.SIGTERM):
             interrupt(folder, path, sig)
-    print(f"{len(failures)} failures")
-    return 1 if failures else 0
+    finish()
 
 
-sys.exit(main())
+main()

@@ -19,6 +19,7 @@ import tempfile
 import time
 
 from leftovers import left_behind, namespace_id
+from verdict import fail, finish
 
 PROGRAM = os.path.abspath(sys.argv[1])
 LAB = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lab", "lab.sh")
@@ -27,14 +28,6 @@ HAS_DNSMASQ = shutil.which("dnsmasq") is not None or os.path.exists("/usr/sbin/d
 if os.geteuid() != 0 or not HAS_DNSMASQ:
     print("skipped: the network lab needs root and dnsmasq")
     sys.exit(77)
-
-failures = []
-
-
-def fail(message):
-    print("FAIL", message)
-    failures.append(message)
-
 
 def lab_up():
     output = subprocess.run([LAB, "up", "cli"], check=True, capture_output=True, text=True).stdout
@@ -184,8 +177,7 @@ def main():
     finally:
         subprocess.run([LAB, "down", facts["LAB_NAME"]], check=False)
         shutil.rmtree(folder, ignore_errors=True)
-    print(f"{len(failures)} failures")
-    return 1 if failures else 0
+    finish()
 
 
 def run_checks(lab, f):
@@ -259,4 +251,4 @@ def run_checks(lab, f):
                 [rf"bravo\s+{re.escape(f['LAB_HOST2_IP'])}\s+alive -> dead$"], 1)
 
 
-sys.exit(main())
+main()

@@ -14,17 +14,10 @@ import tempfile
 import time
 
 from leftovers import TOOL_NAMES, left_behind, namespace_id, processes_in
+from verdict import fail, finish
 
 PROGRAM = os.path.abspath(sys.argv[1])
 HERE = namespace_id()
-failures = []
-
-
-def fail(message):
-    print("FAIL", message)
-    failures.append(message)
-
-
 def write_file(folder, count):
     """count hosts 127.0.x.y, the first of them 127.0.0.1, the DNS server."""
     path = os.path.join(folder, f"hosts-{count}.nwd")
@@ -98,8 +91,7 @@ def main():
                                    prefix=("prlimit", "--nofile=64:4096"))
         if err or limits.split()[3:5] != ["4096", "4096"]:
             fail(f"soft open-file limit not raised to the hard one: {limits!r}, {err!r}")
-    print(f"{len(failures)} failures")
-    return 1 if failures else 0
+    finish()
 
 
-sys.exit(main())
+main()
