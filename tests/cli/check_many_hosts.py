@@ -13,7 +13,7 @@ import sys
 import tempfile
 import time
 
-from leftovers import TOOL_NAMES, left_behind, namespace_id, processes_in
+from leftovers import TOOL_NAMES, left_behind, namespace_id
 from verdict import fail, finish
 
 PROGRAM = os.path.abspath(sys.argv[1])
@@ -28,6 +28,22 @@ def write_file(folder, count):
     return path
 
 
+def interpreters_of(parent):
+    """How many interpreters the process parent runs now. An interpreter's own child is
+    called cmd too until it has started its tool, so only children of parent count."""
+    count = 0
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+            with open(f"/proc/{pid}/comm") as comm:
+                name = comm.read().strip()
+        except OSError:
+            continue  # ended while we looked
+        count += name == "cmd" and int(fields[1]) == parent
+    return count
+
+
 def run_check(what, arguments, hosts, prefix=()):
     """Runs a check, watching how many interpreters run at once; returns (standard error,
     the most interpreters seen at once, the process's open-file limits while it ran)."""
@@ -39,7 +55,7 @@ def run_check(what, arguments, hosts, prefix=()):
     most = 0
     limits = ""
     while process.poll() is None:
-        most = max(most, len(processes_in(HERE, {"cmd"})))
+        most = max(most, interpreters_of(process.pid))
         # The limits of lanterix-check itself (not of prlimit before it), as they end up.
         try:
             with open(f"/proc/{process.pid}/comm") as comm:
