@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -107,6 +108,8 @@ std::string Describe(const CheckOptions& o) {
   return text.str();
 }
 
+void PrintTo(const Accepted& c, std::ostream* os) { *os << c.what; }
+
 class AcceptedTest : public testing::TestWithParam<Accepted> {};
 
 TEST_P(AcceptedTest, Parses) {
@@ -153,6 +156,12 @@ std::vector<Rejected> RejectedLines() {
       {{"a.nwd", "--output"}, "option '--output' needs a value"},
       {{"a.nwd", "-o"}, "option '-o' needs a value"},
   };
+}
+
+void PrintTo(const Rejected& c, std::ostream* os) {
+  *os << "'";
+  for (std::size_t n = 0; n < c.arguments.size(); ++n) *os << (n ? " " : "") << c.arguments[n];
+  *os << "'";
 }
 
 class RejectedTest : public testing::TestWithParam<Rejected> {};
