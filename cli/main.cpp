@@ -21,7 +21,8 @@
 namespace {
 
 constexpr int kExitTrouble = 2;
-constexpr int kDefaultJobs = 64;
+// Enough for a /24 at once: silent hosts then cost one ping time-out, not one per wave.
+constexpr int kDefaultJobs = 256;
 
 void Complain(const std::string& message) {
   std::fprintf(stderr, "lanterix-check: %s\n", message.c_str());
@@ -76,8 +77,8 @@ bool UseColour(ColourChoice choice) {
 int main(int argc, char** argv) {
   const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv, argv + argc));
   if (!parsed.error.empty()) {
-    Complain(parsed.error);
-    std::fputs("Try 'lanterix-check --help' for more information.\n", stderr);
+    // One line, like every other complaint, so that a log shows it whole.
+    Complain(parsed.error + " (see lanterix-check --help)");
     return kExitTrouble;
   }
   const CheckOptions& options = parsed.options;

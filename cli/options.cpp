@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 
 namespace {
 
@@ -24,9 +25,22 @@ const option kLongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-// The option getopt stopped at: a short one by its letter (it may stand in a cluster such
-// as -qx), a long one as written, without its value.
+// The long option an argument such as "--out" or "--quiet=yes" names, when getopt stopped
+// at it; nullptr for a short option (it may stand in a cluster such as -qx) or an unknown
+// long one. getopt gives the option's letter in optopt.
+const option* LongOptionStoppedAt(std::string_view argument) {
+  if (optopt == 0 || !argument.starts_with("--")) return nullptr;
+  std::string_view name = argument.substr(2);
+  name = name.substr(0, name.find('='));
+  for (const option* o = kLongOptions; o->name != nullptr; ++o) {
+    if (o->val == optopt && !name.empty() && std::string_view(o->name).starts_with(name)) return o;
+  }
+  return nullptr;
+}
+
+// The option getopt stopped at, as the user knows it.
 std::string OptionName(const char* argument) {
+  if (const option* o = LongOptionStoppedAt(argument)) return std::string("--") + o->name;
   if (optopt != 0) return std::string("-") + static_cast<char>(optopt);
   const std::string text = argument;
   return text.substr(0, text.find('='));
@@ -123,6 +137,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       case ':':
         return fail("option '" + OptionName(argv[optind - 1]) + "' needs a value");
       default:
+        // A known long option stops getopt only when it was given a value it takes none of.
+        if (LongOptionStoppedAt(argv[optind - 1]) != nullptr)
+          return fail("option '" + OptionName(argv[optind - 1]) + "' takes no value");
         return fail("unknown option '" + OptionName(argv[optind - 1]) + "'");
     }
   }
@@ -145,7 +162,7 @@ Options:
   -o, --output=FILE       write the results to FILE, replacing it whole, not to
                           standard output
   -t, --transcript=FILE   write everything the tools printed to FILE
-  -j, --jobs=N            run N commands at once (default: 64, fewer when the
+  -j, --jobs=N            run N commands at once (default: 256, fewer when the
                           limits on open files or processes ask for it); 1 runs
                           them one after another, as the window does
   -w, --watch=SECONDS     check again every SECONDS until interrupted; a table

@@ -4,6 +4,7 @@
 #include "model/text.h"
 #include "model/utf8path.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -69,47 +70,65 @@ private:
   int n_ = -2;
 };
 
-/// Splits bytes into lines at LF, CR LF and a lone CR, across chunk borders, and stops
-/// for good at Ctrl-Z.
-class LineSplitter {
-public:
-  explicit LineSplitter(LineInterpreter& sink) : sink_(sink) {}
-
-  /// Returns false once Ctrl-Z was met: nothing after it is read.
-  bool Feed(std::string_view bytes) {
-    for (const char c : bytes) {
-      if (c == '\n') {
-        if (!afterCR_) {
-          Emit();
-        }
-        afterCR_ = false;
-      } else if (c == '\r') {
-        Emit();
-        afterCR_ = true;
-      } else if (c == kCtrlZ) {
-        Emit();
-        return false;
-      } else {
-        line_.push_back(c);
-        afterCR_ = false;
-      }
+/// Calls take(line) for every line of text, in order: lines end at LF, CR LF or a lone CR,
+/// and the text after the last line break is a line as well. The breaks are found with
+/// memchr, which is what makes files of 100,000 hosts quick to read.
+template <typename Take>
+void ForEachLine(std::string_view text, Take&& take) {
+  constexpr std::size_t npos = std::string_view::npos;
+  std::size_t start = 0;
+  std::size_t lf = text.find('\n');
+  std::size_t cr = text.find('\r');
+  while (true) {
+    // Each search starts where the last one stopped, so no byte is looked at twice.
+    if (lf < start) lf = text.find('\n', start);
+    if (cr < start) cr = text.find('\r', start);
+    const std::size_t end = std::min(lf, cr);
+    if (end == npos) {
+      take(text.substr(start));
+      return;
     }
-    return true;
+    take(text.substr(start, end - start));
+    start = end == cr && lf == cr + 1 ? lf + 1 : end + 1;
   }
+}
 
-  /// The text after the last line break is a line as well.
-  void Finish() { Emit(); }
-
-private:
-  void Emit() {
-    sink_.Take(line_);
-    line_.clear();
+/// Reads the rest of file into bytes, up to the first Ctrl-Z: nothing after it is read.
+/// Returns the errno of a read failure, 0 when the whole file was read.
+int ReadUpToCtrlZ(std::FILE* file, std::string& bytes) {
+  // The file's size, when it has one (a pipe has none), lets the bytes be held without
+  // copying them over as they grow.
+  if (std::fseek(file, 0, SEEK_END) == 0) {
+    const long size = std::ftell(file);
+    if (std::fseek(file, 0, SEEK_SET) != 0) {
+      return errno != 0 ? errno : EIO;
+    }
+    if (size > 0) {
+      bytes.reserve(static_cast<std::size_t>(size));
+    }
   }
+  while (true) {
+    const std::size_t before = bytes.size();
+    bytes.resize(before + kReadChunk);
+    errno = 0;
+    const std::size_t got = std::fread(bytes.data() + before, 1, kReadChunk, file);
+    bytes.resize(before + got);
+    if (const auto* ctrlZ = std::memchr(bytes.data() + before, kCtrlZ, got)) {
+      bytes.resize(static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - bytes.data()));
+      return 0;
+    }
+    if (got < kReadChunk) {
+      return std::ferror(file) ? (errno != 0 ? errno : EIO) : 0;
+    }
+  }
+}
 
-  LineInterpreter& sink_;
-  std::string line_;
-  bool afterCR_ = false;
-};
+/// The number of non-empty lines of text: an upper bound of the hosts it lists.
+std::size_t CountNonEmptyLines(std::string_view text) {
+  std::size_t count = 0;
+  ForEachLine(text, [&count](std::string_view line) { count += !line.empty(); });
+  return count;
+}
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -144,24 +163,19 @@ void ReadNetworkFile(const std::string& fileName, std::string& title, std::strin
     ThrowIoError("Cannot open file", fileName, errno != 0 ? errno : EIO);
   }
 
+  std::string bytes;
+  const int readError = ReadUpToCtrlZ(file.get(), bytes);
+  if (readError != 0) {
+    // What was read before the failure goes into the outputs, except an unfinished line.
+    const std::size_t lastBreak = bytes.find_last_of("\r\n");
+    bytes.resize(lastBreak == std::string::npos ? 0 : lastBreak);
+  }
+  // Room for every host at once: no host list copied over while it grows.
+  computers.reserve(CountNonEmptyLines(bytes) + 1);
   LineInterpreter interpreter(title, dnsServer, computers, errorText);
-  LineSplitter splitter(interpreter);
-  std::string buffer(kReadChunk, '\0');
-  bool more = true;
-  while (more) {
-    errno = 0;
-    const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
-    if (got < buffer.size() && std::ferror(file.get())) {
-      // What was read before the failure stays in the outputs, except an unfinished line.
-      ThrowIoError("Cannot read file", fileName, errno != 0 ? errno : EIO);
-    }
-    more = splitter.Feed(std::string_view(buffer.data(), got));
-    if (got < buffer.size()) {
-      if (more) {
-        splitter.Finish();
-      }
-      more = false;
-    }
+  ForEachLine(bytes, [&interpreter](std::string_view line) { interpreter.Take(line); });
+  if (readError != 0) {
+    ThrowIoError("Cannot read file", fileName, readError);
   }
 
   if (!interpreter.HadDnsLine()) {

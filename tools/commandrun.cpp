@@ -1,7 +1,5 @@
 #include "tools/commandrun.h"
 
-#include <algorithm>
-
 namespace {
 constexpr std::string_view kLineBreak = "\r\n";
 }  // namespace
@@ -20,13 +18,15 @@ void CommandRun::Poll(IInterpreterProcess& process, Clock::time_point now) {
   if (!started_ || ended_) return;
   // Asked before reading, so that everything a dead interpreter printed is read first.
   const bool running = process.IsRunning();
-  std::string buffer(kReadBufferSize, '\0');
+  // Made only when there is something to read: a step polls every running command.
+  std::string buffer;
   while (process.BytesAvailable() > 0) {
-    std::fill(buffer.begin(), buffer.end(), '\0');
-    const std::size_t read = process.Read(buffer.data(), kReadBufferSize - 1);
+    if (buffer.empty()) buffer.resize(kReadBufferSize - 1);
+    const std::size_t read = process.Read(buffer.data(), buffer.size());
     if (read == 0) break;  // a process that reports bytes but gives none
-    // The text ends at the first zero byte; the last byte of the buffer is always one.
-    Add(buffer.c_str());
+    // The text ends at the first zero byte.
+    const std::string_view text(buffer.data(), read);
+    Add(std::string(text.substr(0, text.find('\0'))));
   }
   ended_ = promptOnLine_;
   if (ended_) {

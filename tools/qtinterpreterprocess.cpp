@@ -43,6 +43,9 @@ void QtInterpreterProcess::Start() {
 
 void QtInterpreterProcess::Write(std::string_view bytes) {
   process_.write(bytes.data(), static_cast<qint64>(bytes.size()));
+  // Into the pipe now, not when the event loop next runs: when many commands start in one
+  // step, the first ones would otherwise wait for the last to be started.
+  process_.waitForBytesWritten(0);
 }
 
 std::size_t QtInterpreterProcess::BytesAvailable() {

@@ -3,6 +3,8 @@
 # python3-prometheus-client (a python3 of pyenv or a virtualenv earlier on PATH may not).
 # Usage: run_python.sh SCRIPT [ARGUMENTS...]
 set -euo pipefail
+# The scripts import helpers from their folder; no compiled copies in the source tree.
+export PYTHONDONTWRITEBYTECODE=1
 while read -r python; do
   if "$python" -c 'import prometheus_client' 2>/dev/null; then
     exec "$python" "$@"

@@ -5,44 +5,13 @@ new one. The exporter is stopped afterwards.
 Usage: run_python.sh textfile_collector.py FORMAT_SAMPLES_PROGRAM"""
 
 import os
-import shutil
-import socket
 import subprocess
 import sys
 import tempfile
-import time
-import urllib.request
 
-from prometheus_client.parser import text_string_to_metric_families
+from node_exporter import scrape, textfile_exporter
 
 PROGRAM = sys.argv[1]
-EXPORTER = shutil.which("prometheus-node-exporter")
-if EXPORTER is None:
-    sys.exit("prometheus-node-exporter is missing: apt-get install prometheus-node-exporter")
-
-# Loopback only, and never through a proxy named in the environment.
-opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
-
-
-def free_loopback_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
-
-
-def scrape(url, deadline):
-    """The exporter's samples as {(name, frozenset of labels): value}, once it answers."""
-    while True:
-        try:
-            with opener.open(url, timeout=5) as response:
-                body = response.read().decode("utf-8")
-            break
-        except OSError:
-            if time.monotonic() > deadline:
-                raise
-            time.sleep(0.1)
-    return {(s.name, frozenset(s.labels.items())): s.value
-            for family in text_string_to_metric_families(body) for s in family.samples}
 
 
 def write_report(report, path):
@@ -54,16 +23,8 @@ def main():
     with tempfile.TemporaryDirectory(prefix="lanterix-textfile-") as folder:
         target = os.path.join(folder, "lanterix.prom")
         write_report("awkward", target)
-        port = free_loopback_port()
-        log = open(os.path.join(folder, "exporter.log"), "w")
-        exporter = subprocess.Popen(
-            [EXPORTER, f"--web.listen-address=127.0.0.1:{port}",
-             "--collector.disable-defaults", "--collector.textfile",
-             f"--collector.textfile.directory={folder}"],
-            stdout=log, stderr=subprocess.STDOUT)
-        try:
-            url = f"http://127.0.0.1:{port}/metrics"
-            samples = scrape(url, time.monotonic() + 30)
+        with textfile_exporter(folder) as url:
+            samples = scrape(url)
             router = frozenset({"network": 'Lab "A", 2nd floor\\', "row": "1",
                                 "name": "router", "address": "192.168.1.1"}.items())
             if samples.get(("lanterix_host_up", router)) != 1.0:
@@ -76,7 +37,7 @@ def main():
                 failures.append("the textfile collector reports an error")
 
             write_report("empty", target)
-            samples = scrape(url, time.monotonic() + 30)
+            samples = scrape(url)
             if ("lanterix_host_up", router) in samples:
                 failures.append("the replaced report's series are still there")
             empty = frozenset({"network": "", "dns_server": ""}.items())
@@ -85,14 +46,6 @@ def main():
             leftovers = sorted(set(os.listdir(folder)) - {"lanterix.prom", "exporter.log"})
             if leftovers:
                 failures.append(f"files left in the folder: {leftovers}")
-        finally:
-            exporter.terminate()
-            try:
-                exporter.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                exporter.kill()
-                exporter.wait()
-            log.close()
         if failures:
             with open(os.path.join(folder, "exporter.log")) as exporter_log:
                 print(exporter_log.read())

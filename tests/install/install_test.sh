@@ -42,4 +42,7 @@ fi
 status=0
 QT_QPA_PLATFORM=offscreen timeout 3 "$prefix/bin/lanterix" || status=$?
 [ "$status" -eq 124 ] || { echo "installed program exited with $status"; exit 1; }
+# The program without a window is installed beside it.
+"$prefix/bin/lanterix-check" --version | grep -q '^lanterix-check ' ||
+  { echo "installed lanterix-check does not run"; exit 1; }
 echo "install layout and locator ok"

@@ -1,0 +1,254 @@
+"""lanterix-check in the network lab (tests/lab/lab.sh): its JSON, read with Python's json,
+gives the lab's truth host by host; --jobs 1 gives the same as the default; the exit
+status is 1 for a file with silent hosts and 0 for answering hosts only; a missing arp or
+nslookup is warned about and loses the same columns as in the window; --watch prints the
+table once and then only changes, and ends on SIGINT with the last round's status. After
+every run no process is left in the lab's client namespace. Needs root (exits 77, skipped,
+without it).
+Usage: run_python.sh check_lab.py LANTERIX_CHECK_PROGRAM"""
+
+import json
+import os
+import re
+import shlex
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+from leftovers import left_behind, namespace_id
+from verdict import fail, finish
+
+PROGRAM = os.path.abspath(sys.argv[1])
+LAB = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lab", "lab.sh")
+
+HAS_DNSMASQ = shutil.which("dnsmasq") is not None or os.path.exists("/usr/sbin/dnsmasq")
+if os.geteuid() != 0 or not HAS_DNSMASQ:
+    print("skipped: the network lab needs root and dnsmasq")
+    sys.exit(77)
+
+def lab_up():
+    output = subprocess.run([LAB, "up", "cli"], check=True, capture_output=True, text=True).stdout
+    facts = {}
+    for line in output.splitlines():
+        key, _, value = shlex.split(line)[0].partition("=")
+        facts[key] = value
+    return facts
+
+
+def dashes(mac):
+    return mac.replace(":", "-") if mac else None
+
+
+def host_line(name, address, description=""):
+    return f"{name:<16}{address:<16}{description}".rstrip() + "\n"
+
+
+def write_file(folder, file_name, title, dns, hosts):
+    path = os.path.join(folder, file_name)
+    with open(path, "w") as out:
+        out.write(f"{title}\nDNS={dns}\n")
+        for host in hosts:
+            out.write(host_line(host["name"], host["address"], host["description"]))
+    return path
+
+
+def truth(number, name, address, description, state, mac, dns_name):
+    return {"row": number, "name": name, "description": description, "address": address,
+            "state": state, "macAddress": mac, "dnsName": dns_name}
+
+
+class Lab:
+    def __init__(self, facts, folder):
+        self.facts = facts
+        self.folder = folder
+        self.namespace = facts["LAB_CLIENT_NS"]
+        self.namespace_id = namespace_id(f"/run/netns/{self.namespace}")
+
+    def command(self, program, arguments):
+        return ["ip", "netns", "exec", self.namespace, program, *arguments]
+
+    def run(self, arguments, program=PROGRAM):
+        done = subprocess.run(self.command(program, arguments), cwd=self.folder,
+                              capture_output=True, text=True, timeout=120)
+        self.expect_no_process_left(" ".join(arguments))
+        return done
+
+    def expect_no_process_left(self, what):
+        if left := left_behind(self.namespace_id):
+            fail(f"{what}: processes left behind: {left}")
+
+
+def check_json(lab, what, arguments, expected_status, expected_hosts, title, dns):
+    """Runs lanterix-check --format json and compares with the truth; returns its hosts."""
+    done = lab.run(["--format", "json", *arguments])
+    if done.returncode != expected_status:
+        fail(f"{what}: exit status {done.returncode}, not {expected_status}: {done.stderr}")
+    try:
+        report = json.loads(done.stdout)
+    except json.JSONDecodeError as error:
+        fail(f"{what}: output is no JSON ({error}): {done.stdout!r}")
+        return None
+    if report.get("title") != title or report.get("dnsServer") != dns:
+        fail(f"{what}: title and DNS server {report.get('title')!r}, {report.get('dnsServer')!r}")
+    if not isinstance(report.get("durationSeconds"), (int, float)) or report["durationSeconds"] <= 0:
+        fail(f"{what}: durationSeconds {report.get('durationSeconds')!r}")
+    hosts = report.get("hosts", [])
+    keys = expected_hosts[0].keys()
+    actual = [{key: host.get(key) for key in keys} for host in hosts]
+    if actual != expected_hosts:
+        fail(f"{what}: hosts differ from the lab's truth")
+        for want, got in zip(expected_hosts, actual + [None] * len(expected_hosts)):
+            if want != got:
+                print(f"     expected {want}\n     actual   {got}")
+    else:
+        print(f"ok   {what}: every host as the lab's truth")
+    return hosts
+
+
+def tool_folder(lab, name, tools):
+    """A folder with a copy of the program and only the given tools beside it."""
+    folder = os.path.join(lab.folder, name)
+    os.mkdir(folder)
+    build = os.path.dirname(PROGRAM)
+    for tool in ["lanterix-check", "cmd", *tools]:
+        shutil.copy2(os.path.join(build, tool), folder)
+    return os.path.join(folder, "lanterix-check")
+
+
+def wait_for_rounds(transcript, rounds, timeout):
+    """Waits until the transcript file was written rounds times (each round replaces it)."""
+    seen = []
+    deadline = time.monotonic() + timeout
+    while len(seen) < rounds and time.monotonic() < deadline:
+        try:
+            inode = os.stat(transcript).st_ino
+            if not seen or seen[-1] != inode:
+                seen.append(inode)
+        except FileNotFoundError:
+            pass
+        time.sleep(0.01)
+    return len(seen) >= rounds
+
+
+def check_watch(lab, what, path, hosts, change, expected_lines, expected_status):
+    """--watch: the table once, then one line per change; SIGINT ends it."""
+    transcript = os.path.join(lab.folder, "watch-transcript.txt")
+    if os.path.exists(transcript):
+        os.remove(transcript)
+    process = subprocess.Popen(lab.command(PROGRAM, ["--watch", "0.5", "--transcript", transcript,
+                                                     path]),
+                               cwd=lab.folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               text=True)
+    try:
+        if not wait_for_rounds(transcript, 1, 30):
+            fail(f"{what}: the first round did not end")
+        change()
+        if not wait_for_rounds(transcript, 2, 30):
+            fail(f"{what}: the second round did not end")
+    finally:
+        process.send_signal(signal.SIGINT)
+        out, err = process.communicate(timeout=30)
+    lab.expect_no_process_left(what)
+    if process.returncode != expected_status:
+        fail(f"{what}: exit status {process.returncode}, not {expected_status}: {err}")
+    lines = out.splitlines()
+    # The table: title, summary, an empty line, the header row and one row per host.
+    table, rest = lines[:4 + len(hosts)], lines[4 + len(hosts):]
+    if not table or table[0] != "Lab" or not table[3].lstrip().startswith("#"):
+        fail(f"{what}: output does not begin with the table: {out!r}")
+    elif sum(line == "Lab" for line in lines) != 1:
+        fail(f"{what}: the table is printed more than once: {out!r}")
+    elif len(rest) != len(expected_lines) or not all(
+            re.search(pattern, line) for pattern, line in zip(expected_lines, rest)):
+        fail(f"{what}: after the table {rest}, expected lines matching {expected_lines}")
+    else:
+        print(f"ok   {what}: the table once, then {len(rest)} change lines")
+
+
+def main():
+    facts = lab_up()
+    folder = tempfile.mkdtemp(prefix="lanterix-check-lab-")
+    try:
+        lab = Lab(facts, folder)
+        run_checks(lab, facts)
+    finally:
+        subprocess.run([LAB, "down", facts["LAB_NAME"]], check=False)
+        shutil.rmtree(folder, ignore_errors=True)
+    finish()
+
+
+def run_checks(lab, f):
+    silent_ips = f["LAB_SILENT_IPS"].split()
+    dns = f["LAB_DNS_IP"]
+
+    # A file with every kind of lab host; the DNS server is listed and answers.
+    everything = [
+        truth(1, "alpha", f["LAB_HOST1_IP"], "DNS server", "alive", dashes(f["LAB_HOST1_MAC"]),
+              f["LAB_HOST1_NAME"]),
+        truth(2, "bravo", f["LAB_HOST2_IP"], "named", "alive", dashes(f["LAB_HOST2_MAC"]),
+              f["LAB_HOST2_NAME"]),
+        truth(3, "charlie", f["LAB_HOST3_IP"], "no name", "alive", dashes(f["LAB_HOST3_MAC"]),
+              "-unknown-"),
+        truth(4, "router", f["LAB_ROUTER_IP"], "", "alive", dashes(f["LAB_ROUTER_MAC"]),
+              f["LAB_ROUTER_NAME"]),
+        truth(5, "silent", silent_ips[0], "nobody holds it", "dead", None, "-unknown-"),
+        truth(6, "far", f["LAB_FAR_IP"], "behind the router", "alive", None, f["LAB_FAR_NAME"]),
+        truth(7, "gone", f["LAB_UNREACHABLE_IP"], "absent behind the router", "dead", None,
+              "-unknown-"),
+    ]
+    lab_file = write_file(lab.folder, "lab.nwd", "Lab", dns, everything)
+    default = check_json(lab, "lab file, default jobs", [lab_file], 1, everything, "Lab", dns)
+    one_by_one = check_json(lab, "lab file, --jobs 1", ["--jobs", "1", lab_file], 1, everything,
+                            "Lab", dns)
+    if default is not None and default != one_by_one:
+        fail("--jobs 1 and the default jobs give different hosts")
+
+    # The DNS server named by the file is silent: no lookups, no names; it becomes a host.
+    named_hosts = everything[:2]
+    silent_dns = write_file(lab.folder, "silent-dns.nwd", "Lab", silent_ips[1], named_hosts)
+    transcript = os.path.join(lab.folder, "silent-dns-transcript.txt")
+    check_json(lab, "DNS server silent", ["--transcript", transcript, silent_dns], 1,
+               [dict(host, dnsName=None) for host in named_hosts] +
+               [truth(3, "", silent_ips[1], "", "dead", None, None)], "Lab", silent_ips[1])
+    with open(transcript, encoding="utf-8", errors="replace") as text:
+        if "nslookup" in text.read():
+            fail("DNS server silent: the lookups ran anyway")
+
+    # Answering hosts only: exit status 0.
+    answering = [everything[0], everything[1], everything[3], everything[5]]
+    answering = [dict(host, row=n) for n, host in enumerate(answering, 1)]
+    answering_file = write_file(lab.folder, "answering.nwd", "Lab", dns, answering)
+    check_json(lab, "answering hosts only", [answering_file], 0, answering, "Lab", dns)
+
+    # A missing nslookup loses the names, a missing arp the MAC addresses and the names.
+    for missing, tools, lost in [("nslookup", ["ping.exe", "arp.exe"], ["dnsName"]),
+                                 ("arp", ["ping.exe", "nslookup.exe"], ["macAddress", "dnsName"])]:
+        program = tool_folder(lab, f"without-{missing}", tools)
+        what = f"{missing} missing"
+        done = lab.run(["--format", "json", answering_file], program=program)
+        warning = f'lanterix-check: warning: The Windows "{missing}" command has not been found!'
+        if done.stderr.strip() != warning:
+            fail(f"{what}: standard error {done.stderr!r}, not the warning")
+        expected = [dict(host, **{key: None for key in lost}) for host in answering]
+        hosts = json.loads(done.stdout)["hosts"] if done.returncode == 0 else []
+        if [{key: host[key] for key in expected[0]} for host in hosts] != expected:
+            fail(f"{what}: status {done.returncode}, hosts {hosts}")
+        else:
+            print(f"ok   {what}: warned, {' and '.join(lost)} lost, the rest as the lab's truth")
+
+    check_watch(lab, "--watch, nothing changes", answering_file, answering, lambda: None, [], 0)
+
+    # bravo falls silent after the first round: frames for it go to a MAC nobody has.
+    def silence_bravo():
+        subprocess.run(["ip", "-n", lab.namespace, "neigh", "replace", f["LAB_HOST2_IP"],
+                        "lladdr", "02:4c:58:00:09:09", "dev", "eth0", "nud", "permanent"],
+                       check=True)
+
+    check_watch(lab, "--watch, bravo falls silent", answering_file, answering, silence_bravo,
+                [rf"bravo\s+{re.escape(f['LAB_HOST2_IP'])}\s+alive -> dead$"], 1)
+
+
+main()

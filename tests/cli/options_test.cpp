@@ -1,0 +1,249 @@
+#include "cli/options.h"
+#include "cli/report.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+ParsedCommandLine Parse(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "lanterix-check");
+  return ParseCommandLine(arguments);
+}
+
+// ---- command lines that parse ----------------------------------------------------------
+
+struct Accepted {
+  const char* what;
+  std::vector<std::string> arguments;
+  CheckOptions expected;
+};
+
+CheckOptions With(void (*change)(CheckOptions&)) {
+  CheckOptions options;
+  options.file = "net.nwd";
+  change(options);
+  return options;
+}
+
+std::vector<Accepted> AcceptedLines() {
+  return {
+      {"the file alone: the defaults", {"net.nwd"}, With([](CheckOptions&) {})},
+      {"long option with its value after '='",
+       {"--format=json", "net.nwd"},
+       With([](CheckOptions& o) { o.format = ReportFormat::Json; })},
+      {"long option with its value as the next argument",
+       {"--format", "csv", "net.nwd"},
+       With([](CheckOptions& o) { o.format = ReportFormat::Csv; })},
+      {"an unambiguous abbreviation of a long option",
+       {"--form", "prometheus", "net.nwd"},
+       With([](CheckOptions& o) { o.format = ReportFormat::Prometheus; })},
+      {"short option with its value attached",
+       {"-fjson", "net.nwd"},
+       With([](CheckOptions& o) { o.format = ReportFormat::Json; })},
+      {"output and transcript files",
+       {"-o", "out.prom", "--transcript=t.txt", "net.nwd"},
+       With([](CheckOptions& o) {
+         o.output = "out.prom";
+         o.transcript = "t.txt";
+       })},
+      {"a cluster of short options ending in one with a value",
+       {"-qj4", "net.nwd"},
+       With([](CheckOptions& o) {
+         o.quiet = true;
+         o.jobs = 4;
+       })},
+      {"options after the file",
+       {"net.nwd", "--jobs", "1", "-w", "0.5"},
+       With([](CheckOptions& o) {
+         o.jobs = 1;
+         o.watchSeconds = 0.5;
+       })},
+      {"-- ends the options: a file whose name begins with a dash",
+       {"-q", "--", "-net.nwd"},
+       [] {
+         CheckOptions o;
+         o.file = "-net.nwd";
+         o.quiet = true;
+         return o;
+       }()},
+      {"--color without a value means always",
+       {"--color", "net.nwd"},
+       With([](CheckOptions& o) { o.colour = ColourChoice::Always; })},
+      {"--colour=never, the British spelling",
+       {"--colour=never", "net.nwd"},
+       With([](CheckOptions& o) { o.colour = ColourChoice::Never; })},
+      {"the last of repeated options wins",
+       {"-f", "csv", "-f", "table", "--color=yes", "--color=auto", "net.nwd"},
+       With([](CheckOptions&) {})},
+      {"--help wins over everything after it",
+       {"--help", "--bogus"},
+       [] {
+         CheckOptions o;
+         o.help = true;
+         return o;
+       }()},
+      {"--version needs no file",
+       {"-V"},
+       [] {
+         CheckOptions o;
+         o.version = true;
+         return o;
+       }()},
+  };
+}
+
+std::string Describe(const CheckOptions& o) {
+  std::ostringstream text;
+  text << "file=" << o.file << " format=" << static_cast<int>(o.format)
+       << " output=" << o.output.value_or("-") << " transcript=" << o.transcript.value_or("-")
+       << " jobs=" << (o.jobs ? std::to_string(*o.jobs) : "-")
+       << " watch=" << (o.watchSeconds ? std::to_string(*o.watchSeconds) : "-")
+       << " quiet=" << o.quiet << " colour=" << static_cast<int>(o.colour) << " help=" << o.help
+       << " version=" << o.version;
+  return text.str();
+}
+
+void PrintTo(const Accepted& c, std::ostream* os) { *os << c.what; }
+
+class AcceptedTest : public testing::TestWithParam<Accepted> {};
+
+TEST_P(AcceptedTest, Parses) {
+  const ParsedCommandLine parsed = Parse(GetParam().arguments);
+  EXPECT_EQ(parsed.error, "") << GetParam().what;
+  EXPECT_EQ(Describe(parsed.options), Describe(GetParam().expected)) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, AcceptedTest, testing::ValuesIn(AcceptedLines()));
+
+// ---- usage errors ----------------------------------------------------------------------
+
+struct Rejected {
+  std::vector<std::string> arguments;
+  std::string error;  ///< the whole message
+};
+
+std::vector<Rejected> RejectedLines() {
+  return {
+      {{}, "no description file given"},
+      {{"-q"}, "no description file given"},
+      {{"a.nwd", "b.nwd"}, "one description file at a time, not 2"},
+      // --color takes its value only after '=': the word is a second file.
+      {{"--color", "always", "a.nwd"}, "one description file at a time, not 2"},
+      {{"--format", "xml", "a.nwd"}, "unknown format 'xml' (table, csv, json or prometheus)"},
+      {{"-fJSON", "a.nwd"}, "unknown format 'JSON' (table, csv, json or prometheus)"},
+      {{"-j", "0", "a.nwd"}, "--jobs takes a whole number of at least 1, not '0'"},
+      {{"--jobs=4x", "a.nwd"}, "--jobs takes a whole number of at least 1, not '4x'"},
+      {{"--jobs=", "a.nwd"}, "--jobs takes a whole number of at least 1, not ''"},
+      {{"-j", "99999999999999999999", "a.nwd"},
+       "--jobs takes a whole number of at least 1, not '99999999999999999999'"},
+      {{"--watch", "0", "a.nwd"}, "--watch takes a number of seconds greater than 0, not '0'"},
+      {{"--watch=-1", "a.nwd"}, "--watch takes a number of seconds greater than 0, not '-1'"},
+      {{"-w", "nan", "a.nwd"}, "--watch takes a number of seconds greater than 0, not 'nan'"},
+      {{"-w", "inf", "a.nwd"}, "--watch takes a number of seconds greater than 0, not 'inf'"},
+      {{"--color=sometimes", "a.nwd"}, "--color takes auto, always or never, not 'sometimes'"},
+      {{"--bogus", "a.nwd"}, "unknown option '--bogus'"},
+      {{"--bogus=1", "a.nwd"}, "unknown option '--bogus'"},
+      {{"-x", "a.nwd"}, "unknown option '-x'"},
+      {{"-qx", "a.nwd"}, "unknown option '-x'"},
+      {{"--format=json", "-xq", "a.nwd"}, "unknown option '-x'"},
+      {{"--quiet=yes", "a.nwd"}, "option '--quiet' takes no value"},
+      {{"--vers=2", "a.nwd"}, "option '--version' takes no value"},
+      {{"a.nwd", "--output"}, "option '--output' needs a value"},
+      {{"a.nwd", "-o"}, "option '-o' needs a value"},
+  };
+}
+
+void PrintTo(const Rejected& c, std::ostream* os) {
+  *os << "'";
+  for (std::size_t n = 0; n < c.arguments.size(); ++n) *os << (n ? " " : "") << c.arguments[n];
+  *os << "'";
+}
+
+class RejectedTest : public testing::TestWithParam<Rejected> {};
+
+TEST_P(RejectedTest, NamesTheProblem) {
+  EXPECT_EQ(Parse(GetParam().arguments).error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, RejectedTest, testing::ValuesIn(RejectedLines()));
+
+TEST(ParseCommandLine, StartsAfreshEachTime) {
+  // getopt keeps its place between calls; a second parse must not begin where it stopped.
+  ASSERT_EQ(Parse({"-q", "a.nwd"}).error, "");
+  const ParsedCommandLine again = Parse({"-j", "3", "b.nwd"});
+  EXPECT_EQ(again.error, "");
+  EXPECT_EQ(again.options.file, "b.nwd");
+  EXPECT_EQ(again.options.jobs, 3);
+  EXPECT_FALSE(again.options.quiet);
+}
+
+TEST(UsageText, ListsEveryOption) {
+  const std::string usage = UsageText();
+  for (const char* option : {"--format", "-f,", "--output", "-o,", "--transcript", "-t,",
+                             "--jobs", "-j,", "--watch", "-w,", "--quiet", "-q,", "--color",
+                             "--help", "-h,", "--version", "-V,", "NO_COLOR"})
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+}
+
+// ---- report and exit status ------------------------------------------------------------
+
+TComputers Hosts(std::size_t count) {
+  TComputers hosts(count);
+  for (std::size_t n = 0; n < count; ++n) {
+    hosts[n].Name = "h" + std::to_string(n + 1);
+    hosts[n].IPAddress = "10.0.0." + std::to_string(n + 1);
+    hosts[n].State = "unknown";
+  }
+  return hosts;
+}
+
+CheckReport Report(const TComputers& hosts, const HostResults& results,
+                   const VendorLookup& vendorOf = nullptr) {
+  return MakeReport("Net", "10.0.0.1", hosts, results, {}, std::chrono::duration<double>(1.5),
+                    vendorOf);
+}
+
+TEST(MakeReport, HostsBeyondTheResultsHaveNoValues) {
+  const CheckReport report = Report(Hosts(3), {{"alive", "02-00-00-00-00-01", "a.lan"}});
+  ASSERT_EQ(report.rows.size(), 3u);
+  EXPECT_EQ(report.rows[0].number, 1);
+  EXPECT_EQ(report.rows[0].state, "alive");
+  EXPECT_EQ(report.rows[2].number, 3);
+  EXPECT_EQ(report.rows[2].address, "10.0.0.3");
+  EXPECT_FALSE(report.rows[2].state || report.rows[2].macAddress || report.rows[2].dnsName);
+}
+
+TEST(MakeReport, AsksForTheVendorOnlyOfHostsWithAMacAddress) {
+  std::vector<std::string> asked;
+  const VendorLookup vendorOf = [&asked](const std::string& mac) -> std::optional<std::string> {
+    asked.push_back(mac);
+    return "Maker of " + mac;
+  };
+  const CheckReport report =
+      Report(Hosts(2), {{"alive", "02-00-00-00-00-01", {}}, {"dead", {}, {}}}, vendorOf);
+  EXPECT_EQ(asked, std::vector<std::string>{"02-00-00-00-00-01"});
+  EXPECT_EQ(report.rows[0].vendor, "Maker of 02-00-00-00-00-01");
+  EXPECT_FALSE(report.rows[1].vendor);
+}
+
+TEST(ExitStatusOf, IsZeroOnlyWhenEveryHostIsAlive) {
+  const struct {
+    HostResults results;
+    int status;
+  } cases[] = {
+      {{{"alive", {}, {}}, {"alive", {}, {}}}, 0},
+      {{{"alive", {}, {}}, {"dead", {}, {}}}, 1},
+      {{{"unknown", {}, {}}, {"alive", {}, {}}}, 1},
+      {{{"alive", {}, {}}}, 1},  // the second host has no result
+      {{{"alive", {}, {}}, {std::nullopt, {}, {}}}, 1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ExitStatusOf(Report(Hosts(2), c.results)), c.status) << c.results.size();
+}
+
+}  // namespace
