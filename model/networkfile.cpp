@@ -1,6 +1,7 @@
 #include "model/networkfile.h"
 
 #include "model/ipaddress.h"
+#include "model/largememory.h"
 #include "model/text.h"
 #include "model/utf8path.h"
 
@@ -105,6 +106,7 @@ int ReadUpToCtrlZ(std::FILE* file, std::string& bytes) {
     }
     if (size > 0) {
       bytes.reserve(static_cast<std::size_t>(size));
+      AdviseHugePages(bytes.data(), bytes.capacity());
     }
   }
   while (true) {
@@ -172,6 +174,7 @@ void ReadNetworkFile(const std::string& fileName, std::string& title, std::strin
   }
   // Room for every host at once: no host list copied over while it grows.
   computers.reserve(CountNonEmptyLines(bytes) + 1);
+  AdviseHugePages(computers.data(), computers.capacity() * sizeof(TComputer));
   LineInterpreter interpreter(title, dnsServer, computers, errorText);
   ForEachLine(bytes, [&interpreter](std::string_view line) { interpreter.Take(line); });
   if (readError != 0) {

@@ -19,10 +19,10 @@ else
   cmake --install "$build" --prefix "$prefix" >/dev/null
 fi
 
-for file in bin/lanterix libexec/lanterix/cmd libexec/lanterix/ping.exe \
+for file in bin/lanterix bin/lanterix-check libexec/lanterix/cmd libexec/lanterix/ping.exe \
   libexec/lanterix/arp.exe libexec/lanterix/nslookup.exe \
   share/applications/lanterix.desktop share/icons/hicolor/scalable/apps/lanterix.svg \
-  share/man/man1/lanterix.1.gz share/doc/lanterix/copyright share/doc/lanterix/changelog.gz; do
+  share/man/man1/lanterix.1.gz share/man/man1/lanterix-check.1.gz share/doc/lanterix/copyright share/doc/lanterix/changelog.gz; do
   [ -e "$prefix/$file" ] || { echo "missing after install: $file"; exit 1; }
 done
 
