@@ -24,6 +24,21 @@
 #include <QSystemTrayIcon>
 #include <QTime>
 
+namespace {
+
+/// For each grid row whose host's state changed, what it was and until when.
+std::vector<QString> ChangeNotes(const std::vector<StateChange>& changes, const QString& now) {
+  std::vector<QString> notes;
+  for (const StateChange& change : changes) {
+    if (change.host >= static_cast<std::size_t>(kGridHostRows)) continue;
+    notes.resize(std::max(notes.size(), change.host + 1));
+    notes[change.host] = QString::fromStdString(change.before) + " until " + now;
+  }
+  return notes;
+}
+
+}  // namespace
+
 TfLanterix::TfLanterix(MessageBoxes& boxes, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
@@ -237,13 +252,7 @@ void TfLanterix::ShowResults() {
   const QString now = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
   std::vector<StateChange> changes;
   if (lastResults_.size() == results.size()) changes = StateChanges(lastResults_, results);
-  std::vector<QString> changeNotes;
-  for (const StateChange& change : changes) {
-    if (change.host >= static_cast<std::size_t>(kGridHostRows)) continue;
-    changeNotes.resize(std::max(changeNotes.size(), change.host + 1));
-    changeNotes[change.host] = QString::fromStdString(change.before) + " until " + now;
-  }
-  StyleStates(*ui->sgNetwork, changeNotes);
+  StyleStates(*ui->sgNetwork, ChangeNotes(changes, now));
   ShowMakers(*ui->sgNetwork, makerOf_);
   lastResults_ = results;
 
