@@ -146,8 +146,10 @@ def check_watch(lab, what, path, hosts, change, expected_lines, expected_status)
         if not wait_for_rounds(transcript, 1, 30):
             fail(f"{what}: the first round did not end")
         change()
-        if not wait_for_rounds(transcript, 2, 30):
-            fail(f"{what}: the second round did not end")
+        # The file as it is, then two more rounds: the first of them may have begun before
+        # the change, the second began after it.
+        if not wait_for_rounds(transcript, 3, 30):
+            fail(f"{what}: no two more rounds ended")
     finally:
         process.send_signal(signal.SIGINT)
         out, err = process.communicate(timeout=30)
