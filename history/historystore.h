@@ -33,10 +33,12 @@ public:
   /// came or went, in file order. A host went once it was not present in missesBeforeGone
   /// (1 to 10) checks in a row; it came at the first check that finds it present again.
   /// Every change of state or presence is logged, announced or not. Once a day (by the
-  /// checks' own times) rows older than the retention period are removed.
+  /// checks' own times) rows older than the retention period are removed. A count outside
+  /// 1 to 10 throws std::invalid_argument.
   std::vector<HostChange> Record(const CheckRecord& check, int missesBeforeGone = 3);
 
-  /// Every host the history knows of in network, in the order they were first seen.
+  /// Every host the history knows of in network, in the order they were first seen; also
+  /// those no longer in the file (their lastChecked stays behind).
   std::vector<HostMemory> LastSeen(const std::string& network) const;
 
   /// The change log of network from since on, oldest first.

@@ -10,9 +10,9 @@ struct Announcement {
   HistoryTime since;  ///< start of the first check of the absence it begins or ends
 };
 
-/// What a host's memory becomes after the check that started at time at found it as seen:
-/// name, last check, state, the MAC address and DNS name it read (an empty one keeps the
-/// last known), and its presence. Returns what to announce: a host goes once it was not
+/// Brings host up to the check that started at time at and found it as seen: its name,
+/// latest check, state, the MAC address and DNS name read (none read keeps the last
+/// known), and its presence. Returns what to announce: a host goes once it was not
 /// present in missesBeforeGone checks in a row, and comes at the first check that finds it
 /// present again; a host never found present never goes. In its first check (firstCheck) a
 /// present host is counted without an announcement.

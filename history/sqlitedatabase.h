@@ -23,7 +23,8 @@ public:
   SqliteStatement(const SqliteStatement&) = delete;
   SqliteStatement& operator=(const SqliteStatement&) = delete;
 
-  /// Resets the statement and binds values to ?1, ?2, ... in order.
+  /// Resets the statement and binds values to ?1, ?2, ... in order. Texts are not copied:
+  /// they must outlive the run (bind and run in one expression, or bind named strings).
   template <typename... Values>
   SqliteStatement& Bind(const Values&... values) {
     Reset();

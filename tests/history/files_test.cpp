@@ -141,6 +141,15 @@ TEST_F(HistoryTest, RefusesWhatIsNoHistoryAndLeavesItAsItWas) {
   }
 }
 
+TEST_F(HistoryTest, AnEmptyFileBecomesAHistory) {
+  const std::string path = HistoryFile();
+  std::ofstream{path};
+  HistoryStore(path).Record(NumberedCheck(0));
+  EXPECT_EQ(RunSql(path, "PRAGMA user_version"), std::to_string(HistorySchemaVersion()));
+  EXPECT_EQ(RunSql(path, "PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(HistoryStore(path).LastSeen(kNetwork).size(), 100u);
+}
+
 TEST_F(HistoryTest, RefusesAPathItCannotMakeAFolderFor) {
   std::ofstream(folder_ / "plain-file") << "text\n";
   const std::string path = FileNamed("plain-file/history.sqlite");
