@@ -3,6 +3,7 @@
 #include "model/ipaddress.h"
 #include "model/text.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
