@@ -1,11 +1,12 @@
 // lanterix-check: the check of the Lanterix window, without a window, for scripts, cron
 // jobs and monitoring. See UsageText() and the lanterix-check(1) manual page.
 #include "cli/checkrunner.h"
+#include "cli/diagnostics.h"
 #include "cli/limits.h"
+#include "cli/networksource.h"
 #include "cli/options.h"
-#include "evaluation/vendors.h"
-#include "model/networkfile.h"
-#include "tools/toollocator.h"
+#include "vendors/vendors.h"
+#include "engine/toollocator.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -20,13 +21,8 @@
 
 namespace {
 
-constexpr int kExitTrouble = 2;
 // Enough for a /24 at once: silent hosts then cost one ping time-out, not one per wave.
 constexpr int kDefaultJobs = 256;
-
-void Complain(const std::string& message) {
-  std::fprintf(stderr, "lanterix-check: %s\n", message.c_str());
-}
 
 /// The reader's and the locator's message boxes, as lines on standard error.
 class StderrMessages final : public IMessages {
@@ -37,6 +33,15 @@ public:
       Complain(file_ + ": " + text);
     } else {
       Complain((kind == MessageKind::Warning ? "warning: " : "") + text);
+    }
+  }
+  /// A data error's details say where it is: the file, line and column, the text found.
+  void ShowWithDetails(MessageKind kind, const std::string& caption, const std::string& text,
+                       const std::string& details) override {
+    if (details.empty()) {
+      Show(kind, caption, text);
+    } else {
+      Complain(details);
     }
   }
 
@@ -93,17 +98,15 @@ int main(int argc, char** argv) {
 
   QCoreApplication application(argc, argv);
   StderrMessages messages(options.file);
-  NetworkDescription network;
-  std::string dataError;
+  std::optional<NetworkDescription> network;
   try {
-    ReadNetworkFile(options.file, network.title, network.dnsServer, network.hosts, dataError,
-                    messages);
+    network = LoadNetwork(options, messages);
   } catch (const std::exception& error) {
     Complain(error.what());
     return kExitTrouble;
   }
-  if (!dataError.empty()) return kExitTrouble;
-  if (network.hosts.empty()) {
+  if (!network) return kExitTrouble;
+  if (network->hosts.empty()) {
     Complain(options.file + ": lists no hosts");
     return kExitTrouble;
   }
@@ -125,7 +128,7 @@ int main(int argc, char** argv) {
   const VendorLookup vendorOf = [](const std::string& mac) {
     return VendorDirectory::Installed().Describe(mac);
   };
-  CheckRunner runner(options, std::move(network), tools, limit.jobs, output, vendorOf);
+  CheckRunner runner(options, std::move(*network), tools, limit.jobs, output, vendorOf);
   if (!CatchSignals(application, runner)) {
     Complain("cannot catch SIGINT and SIGTERM");
     return kExitTrouble;

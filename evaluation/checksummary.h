@@ -2,7 +2,7 @@
 
 #include "evaluation/hostresult.h"
 #include "model/computer.h"
-#include "tools/commandplan.h"
+#include "transcript/plannedcommand.h"
 
 #include <string>
 #include <vector>
@@ -16,6 +16,9 @@ struct CheckSummary {
   /// "DNS names not read: the DNS server 10.81.0.9 did not answer", ...
   std::vector<std::string> notes;
 };
+
+/// Counts one more host in state (no state, or another word, counts as unknown).
+void CountState(CheckSummary& summary, const std::optional<std::string>& state);
 
 CheckSummary Summarize(const TComputers& hosts, const HostResults& results,
                        const ToolPaths& tools, const std::string& dnsServer);
