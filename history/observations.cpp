@@ -2,12 +2,16 @@
 
 #include <unordered_map>
 
-std::vector<HostObservation> ObservationsOf(const TComputers& hosts) {
+std::vector<HostObservation> ObservationsOf(const TComputers& hosts, const HostResults& results) {
   std::vector<HostObservation> observations;
   observations.reserve(hosts.size());
-  for (const TComputer& host : hosts) {
-    observations.push_back({host.IPAddress, host.Name, host.State, host.State == "alive",
-                            host.MACAddress, host.DNSName == "-unknown-" ? "" : host.DNSName});
+  for (std::size_t n = 0; n < hosts.size(); ++n) {
+    const HostResult found = n < results.size() ? results[n] : HostResult{};
+    const std::string state = found.state.value_or("unknown");
+    const std::string dnsName = found.dnsName.value_or("");
+    observations.push_back({hosts[n].IPAddress, hosts[n].Name, state, state == "alive",
+                            found.macAddress.value_or(""),
+                            dnsName == kNoDnsName ? "" : dnsName});
   }
   return observations;
 }

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "evaluation/hostresult.h"
 #include "history/historyrecords.h"
 #include "model/computer.h"
 
 #include <vector>
 
-/// The hosts of a finished check as the history takes them: present when alive, and
-/// the grid's "-unknown-" DNS name as none read.
-std::vector<HostObservation> ObservationsOf(const TComputers& hosts);
+/// The hosts of a finished check as the history takes them, one row each in file order
+/// with the check's result for it (results may be shorter than hosts): present when
+/// alive, no state as unknown, and the grid's "-unknown-" DNS name as none read.
+std::vector<HostObservation> ObservationsOf(const TComputers& hosts, const HostResults& results);
 
 /// One observation per address, in the order of first appearance. A host listed twice is
 /// present when any of its rows is (the state then comes from that row); a name, MAC

@@ -293,21 +293,30 @@ TEST_F(HistoryTest, KnowsTheLastMacAddressOfAnAddressInAnyNetwork) {
 }
 
 TEST_F(HistoryTest, TakesTheHostsOfACheckedFile) {
-  TComputers hosts(3);
-  hosts[0] = {"10.0.0.1", "02-00-00-00-00-01", "router", "router.lan", "Internet router", "alive"};
-  hosts[1] = {"10.0.0.2", "", "printer", "-unknown-", "", "dead"};
+  TComputers hosts(4);
+  hosts[0] = {"10.0.0.1", "", "router", "", "Internet router", "unknown"};
+  hosts[1] = {"10.0.0.2", "", "printer", "", "", "unknown"};
   hosts[2] = {"10.0.0.3", "", "nas", "", "", "unknown"};
-  const std::vector<HostObservation> seen = ObservationsOf(hosts);
-  ASSERT_EQ(seen.size(), 3u);
+  hosts[3] = {"10.0.0.4", "", "camera", "", "", "unknown"};  // the check gave no result
+  const HostResults results = {{"alive", "02-00-00-00-00-01", "router.lan"},
+                               {"dead", std::nullopt, "-unknown-"},
+                               {std::nullopt, std::nullopt, std::nullopt}};
+  const std::vector<HostObservation> seen = ObservationsOf(hosts, results);
+  ASSERT_EQ(seen.size(), 4u);
   EXPECT_EQ(seen[0].address, "10.0.0.1");
   EXPECT_EQ(seen[0].name, "router");
   EXPECT_EQ(seen[0].state, "alive");
   EXPECT_TRUE(seen[0].present);
   EXPECT_EQ(seen[0].macAddress, "02-00-00-00-00-01");
   EXPECT_EQ(seen[0].dnsName, "router.lan");
+  EXPECT_EQ(seen[1].state, "dead");
   EXPECT_FALSE(seen[1].present);
   EXPECT_EQ(seen[1].dnsName, "");  // no name found is no name read
-  EXPECT_FALSE(seen[2].present);
+  for (const std::size_t n : {2u, 3u}) {
+    EXPECT_EQ(seen[n].state, "unknown") << n;
+    EXPECT_FALSE(seen[n].present) << n;
+    EXPECT_EQ(seen[n].macAddress, "") << n;
+  }
 }
 
 class HistoryPathTest : public HistoryTest {
