@@ -5,6 +5,8 @@
 #include "cli/limits.h"
 #include "cli/networksource.h"
 #include "cli/options.h"
+#include "cli/uptimerun.h"
+#include "history/historypath.h"
 #include "vendors/vendors.h"
 #include "engine/toollocator.h"
 
@@ -109,6 +111,9 @@ int main(int argc, char** argv) {
   if (network->hosts.empty()) {
     Complain(options.file + ": lists no hosts");
     return kExitTrouble;
+  }
+  if (options.uptime) {
+    return ReportUptime(options, *network, DefaultHistoryPath(), std::chrono::system_clock::now());
   }
 
   ToolPaths tools;

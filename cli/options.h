@@ -19,6 +19,9 @@ struct CheckOptions {
   std::optional<std::string> transcript;  ///< --transcript: the tools' output to this file
   std::optional<int> jobs;                ///< --jobs; unset: as many as the limits allow
   std::optional<double> watchSeconds;     ///< --watch: check again every so many seconds
+  bool uptime = false;                ///< --uptime: report uptime from the history, no check
+  std::optional<std::string> since;   ///< --since: as ParseTimeArgument reads it
+  std::optional<std::string> until;   ///< --until: as ParseTimeArgument reads it
   bool quiet = false;
   ColourChoice colour = ColourChoice::Auto;
   bool help = false;

@@ -1,5 +1,6 @@
 #include "cli/escaping.h"
 #include "cli/formats.h"
+#include "cli/uptimereport.h"
 #include "cli/valuetext.h"
 
 #include <array>
@@ -139,5 +140,41 @@ std::string PrometheusReport(const CheckReport& report) {
                "When the last check started, in seconds since the Unix epoch.");
   AppendSample(out, "lanterix_check_timestamp_seconds", checkLabels,
                UnixSeconds(report.started));
+  return out;
+}
+
+std::string PrometheusUptimeReport(const UptimeReport& report) {
+  // Of hosts that share address and name, the first stands for them all.
+  std::set<std::pair<std::string_view, std::string_view>> seen;
+  std::vector<std::pair<Labels, const UptimeRow*>> hosts;
+  for (const UptimeRow& row : report.rows) {
+    if (!seen.emplace(row.address, row.name).second) continue;
+    hosts.push_back({{{"network", report.title}, {"address", row.address}, {"name", row.name}},
+                     &row});
+  }
+  std::string out;
+  auto appendFamily = [&](std::string_view name, std::string_view help, bool checkedOnly,
+                          const std::function<std::string(const UptimeRow&)>& value) {
+    AppendFamily(out, name, help);
+    for (const auto& [labels, row] : hosts) {
+      if (!checkedOnly || row->ratio) AppendSample(out, name, labels, value(*row));
+    }
+  };
+  appendFamily("lanterix_host_uptime_ratio",
+               "Time alive / time checked over the window; absent when the host was not "
+               "checked in it.",
+               true, [](const UptimeRow& row) { return SampleValue(*row.ratio); });
+  appendFamily("lanterix_host_checked_seconds", "How long the host was checked in the window.",
+               false, [](const UptimeRow& row) { return std::to_string(row.checked.count()); });
+  appendFamily("lanterix_host_outages",
+               "How many times the host was not alive in the window (checked time only).", false,
+               [](const UptimeRow& row) { return std::to_string(row.outages); });
+  appendFamily("lanterix_host_longest_outage_seconds",
+               "The longest of those outages, in checked time.", false, [](const UptimeRow& row) {
+                 return std::to_string(row.longestOutage.count());
+               });
+  AppendFamily(out, "lanterix_uptime_window_seconds", "How long the window is.");
+  AppendSample(out, "lanterix_uptime_window_seconds", {{"network", report.title}},
+               SampleValue(std::chrono::duration<double>(report.until - report.since).count()));
   return out;
 }

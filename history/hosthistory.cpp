@@ -3,24 +3,30 @@
 #include "history/historystore.h"
 
 #include <algorithm>
-#include <unordered_map>
 
-std::vector<HostHistory> ReadHostHistories(const HistoryStore& store, const std::string& network,
-                                           HistoryTime since) {
-  std::vector<HostHistory> hosts;
-  std::unordered_map<std::string, std::size_t> indexOf;
+const HostHistory* NetworkHistory::Find(const std::string& address) const {
+  const auto found = indexOf.find(address);
+  return found == indexOf.end() ? nullptr : &hosts[found->second];
+}
+
+NetworkHistory ReadNetworkHistory(const HistoryStore& store, const std::string& network,
+                                  HistoryTime since, HistoryTime until) {
+  NetworkHistory history;
   HistoryTime latestCheck{};
   for (HostMemory& memory : store.LastSeen(network)) {
     latestCheck = std::max(latestCheck, memory.lastChecked);
-    indexOf.emplace(memory.address, hosts.size());
-    hosts.push_back({std::move(memory), {}, std::nullopt});
+    history.indexOf.emplace(memory.address, history.hosts.size());
+    history.hosts.push_back({std::move(memory), {}, std::nullopt});
   }
-  for (HostHistory& host : hosts) {
+  for (HostHistory& host : history.hosts) {
     if (host.memory.lastChecked < latestCheck) host.listedUntil = host.memory.lastChecked;
   }
   for (LoggedChange& change : store.Changes(network, since, ChangeKinds::Raw)) {
-    const auto found = indexOf.find(change.address);
-    if (found != indexOf.end()) hosts[found->second].changes.push_back(std::move(change));
+    const auto found = history.indexOf.find(change.address);
+    if (found != history.indexOf.end()) {
+      history.hosts[found->second].changes.push_back(std::move(change));
+    }
   }
-  return hosts;
+  history.spans = store.CheckedSpans(network, since, until);
+  return history;
 }

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class HistoryStore;
@@ -19,7 +20,19 @@ struct HostHistory {
   std::optional<HistoryTime> listedUntil;
 };
 
-/// Every host the history knows of in network, in the order they were first seen, with its
-/// changes from since on.
-std::vector<HostHistory> ReadHostHistories(const HistoryStore& store, const std::string& network,
-                                           HistoryTime since);
+/// What the history holds of one network from a time on: every host it knows of, in the
+/// order they were first seen, with its changes since then, and the checked spans.
+struct NetworkHistory {
+  std::vector<HostHistory> hosts;
+  std::vector<CheckedSpan> spans;
+
+  /// The host with this address; nullptr when the history has none.
+  const HostHistory* Find(const std::string& address) const;
+
+  std::unordered_map<std::string, std::size_t> indexOf;  ///< by address
+};
+
+/// Reads network's history over [since, until]; the changes after until too (they tell the
+/// state before them).
+NetworkHistory ReadNetworkHistory(const HistoryStore& store, const std::string& network,
+                                  HistoryTime since, HistoryTime until);

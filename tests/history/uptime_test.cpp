@@ -1,4 +1,5 @@
 #include "history/uptime.h"
+#include "history/uptimetext.h"
 #include "historytest.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +135,17 @@ TEST(Uptime, StateWords) {
   EXPECT_STREQ(TimelineStateWord(State::Dead), "dead");
 }
 
+TEST(UptimeText, PercentRoundedDownAndDurationsInTwoUnits) {
+  EXPECT_EQ(UptimePercentText(1.0), "100.00 %");
+  EXPECT_EQ(UptimePercentText(0.99999), "99.99 %");  // down for a moment: never 100.00
+  EXPECT_EQ(UptimePercentText(0.9), "90.00 %");
+  EXPECT_EQ(UptimePercentText(0.0), "0.00 %");
+  EXPECT_EQ(DurationText(seconds{40}), "40 s");
+  EXPECT_EQ(DurationText(minutes{45} + seconds{59}), "45 min");
+  EXPECT_EQ(DurationText(minutes{185}), "3 h 5 min");
+  EXPECT_EQ(DurationText(std::chrono::hours{52}), "2 d 4 h");
+}
+
 // Checks a minute apart, ten seconds each, from minute 0 to 59 and 90 to 119 (the half
 // hour between is longer than the longest gap a span bridges). 10.0.0.1 is dead from 20 to
 // 29, 10.0.0.2 joins the file at 40, 10.0.0.3 leaves it after the check at 100.
@@ -146,8 +158,9 @@ TEST_F(HistoryTest, UptimeOfHostsReadFromTheStore) {
     if (minute <= 100) hosts.push_back(Seen("10.0.0.3", 'A'));
     store.Record(Check(Minute(minute), hosts));
   }
-  const std::vector<HostHistory> hosts = ReadHostHistories(store, kNetwork, Minute(0));
-  const std::vector<CheckedSpan> spans = store.CheckedSpans(kNetwork, Minute(0), Minute(120));
+  const NetworkHistory history = ReadNetworkHistory(store, kNetwork, Minute(0), Minute(120));
+  const std::vector<HostHistory>& hosts = history.hosts;
+  const std::vector<CheckedSpan>& spans = history.spans;
   ASSERT_EQ(hosts.size(), 3u);
   ASSERT_EQ(spans.size(), 2u);
   // In the order first seen: .1 and .3 at minute 0, .2 at 40.
@@ -162,7 +175,7 @@ TEST_F(HistoryTest, UptimeOfHostsReadFromTheStore) {
   EXPECT_EQ(first.longestOutage, minutes{10});
   EXPECT_EQ(hosts[1].listedUntil, Minute(100));
   EXPECT_EQ(uptimeOf(1).checked, minutes{69} + seconds{10});
-  EXPECT_EQ(hosts[2].memory.address, "10.0.0.2");
+  EXPECT_EQ(history.Find("10.0.0.2"), &hosts[2]);
   EXPECT_EQ(uptimeOf(2).checked, minutes{48} + seconds{20});
   EXPECT_FALSE(hosts[0].listedUntil.has_value());
 }
