@@ -4,6 +4,7 @@
 #include "app/errorreport.h"
 #include "app/gridlayout.h"
 #include "app/checkstatusarea.h"
+#include "app/historyopener.h"
 #include "app/mainwindowkeys.h"
 #include "app/networkinfo.h"
 #include "app/resultlook.h"
@@ -78,6 +79,7 @@ TfLanterix::TfLanterix(MessageBoxes& boxes, QWidget* parent)
   resize(Scaled(975) + growth.width(), Scaled(528) + menuHeight + growth.height());
   move(Scaled(70), Scaled(101));
   SetUpMainWindowKeys(*ui);
+  historyOpener_ = new HistoryOpener(aComputers, *ui->sgNetwork, *ui->mNetworkHistory, *this);
 
   connect(ui->mNetworkNew, &QAction::triggered, this, &TfLanterix::mNetworkNewClick);
   connect(ui->mNetworkExit, &QAction::triggered, this, &TfLanterix::mNetworkExitClick);
@@ -168,6 +170,7 @@ bool TfLanterix::LoadFile(const std::string& fileName) {
     sDirectory = FolderOfFile(fileName, CurrentDirectory());
     sTitle = title;
     ShowHosts();
+    historyOpener_->FileLoaded(fileName, QString::fromStdString(title));
     ui->btRun->setEnabled(bStart || !tools_.ping.empty());
     loaded = true;
   });
@@ -306,6 +309,7 @@ void TfLanterix::ShowResults() {
   AnnounceChanges(QString::fromStdString(ComingsAndGoings(aComputers, changes)));
   if (ui->mOptionsRepeat->isChecked()) ScheduleRepeat();
   ShowCheckStatus();
+  historyOpener_->CheckEnded();
 }
 
 void TfLanterix::ScheduleRepeat() {

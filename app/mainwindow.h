@@ -20,6 +20,7 @@
 #include <vector>
 
 class CheckStatusArea;
+class HistoryOpener;
 class QSettings;
 class QSystemTrayIcon;
 class TfCmd;
@@ -88,6 +89,8 @@ public:
   /// Loads a description file, as New does once a file is chosen; true when it was
   /// accepted.
   bool LoadFile(const std::string& fileName);
+  /// The history window's opener (Network > History, a row's "History of NAME").
+  HistoryOpener& HistoryWindowOpener() { return *historyOpener_; }
 
 protected:
   void changeEvent(QEvent* event) override;
@@ -121,6 +124,7 @@ private:
 
   CheckEngine engine_;
   CheckStatusArea* statusArea_;
+  HistoryOpener* historyOpener_;
   QTimer repeatTimer_;
   std::chrono::milliseconds repeatInterval_{std::chrono::minutes(1)};
   QElapsedTimer sinceCheckBegan_;

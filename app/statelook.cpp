@@ -45,3 +45,7 @@ double ContrastRatio(const QColor& a, const QColor& b) {
   const double lb = Luminance(b);
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
+
+QColor TintedBase(const QPalette& palette, const QColor& signal) {
+  return Mix(palette.color(QPalette::Active, QPalette::Base), signal, kTint);
+}

@@ -15,3 +15,7 @@ QColor DimmedText(const QPalette& palette);
 
 /// The WCAG contrast ratio of two colours (1 to 21).
 double ContrastRatio(const QColor& a, const QColor& b);
+
+/// The base colour tinted toward signal as the State cells are, for the states the grid
+/// gives no colour of its own.
+QColor TintedBase(const QPalette& palette, const QColor& signal);

@@ -139,6 +139,7 @@ TEST(HelpDocument, StructureAndItemTexts) {
                                    "Information displayed by \"Lanterix\"."}));
   const QStringList expectedItems = {
       "New.", "Load a new network description file (that lists the IP addresses of the computers to be checked).",
+      "History.", "Show the history of the loaded file's hosts (Ctrl+H; also \"History of NAME\" in a grid row's context menu).",
       "Exit.", "Exit application.",
       "Show console window.", "Toggle to view or not the Windows tools' output in a command-prompt-like window.",
       "Help.", "Display application help text (this document).",

@@ -1,0 +1,65 @@
+#include "app/historyopener.h"
+
+#include "app/historywindow.h"
+#include "history/historypath.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTableWidget>
+
+HistoryOpener::HistoryOpener(const TComputers& hosts, QTableWidget& grid, QAction& menuAction,
+                             QWidget& window)
+    : QObject(&window),
+      hosts_(hosts),
+      grid_(grid),
+      owner_(window),
+      contextMenu_(new QMenu(&grid)),
+      historyPath_(DefaultHistoryPath()) {
+  setObjectName(QStringLiteral("historyOpener"));
+  contextMenu_->setObjectName(QStringLiteral("hostMenu"));
+  menuAction.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+  grid_.setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(&grid_, &QTableWidget::customContextMenuRequested, this,
+          &HistoryOpener::ShowContextMenu);
+  connect(&menuAction, &QAction::triggered, this, [this] { Open(); });
+}
+
+void HistoryOpener::FileLoaded(const std::string& descriptionFile, const QString& title) {
+  network_ = NetworkOfFile(descriptionFile);
+  title_ = title;
+  if (window_) ShowFile();
+}
+
+void HistoryOpener::CheckEnded() {
+  if (window_ && window_->isVisible()) window_->Refresh();
+}
+
+void HistoryOpener::ShowFile() { window_->SetNetwork(historyPath_, network_, title_, hosts_); }
+
+void HistoryOpener::Open(int row) {
+  if (!window_) {
+    // A window of its own that the main window closes and deletes with itself.
+    window_ = new HistoryWindow(&owner_);
+    ShowFile();
+  } else if (!window_->isVisible()) {
+    window_->Refresh();
+  }
+  if (row >= 0 && static_cast<std::size_t>(row) < hosts_.size()) {
+    window_->ShowHost(hosts_[static_cast<std::size_t>(row)].IPAddress);
+  }
+  window_->show();
+  window_->raise();
+  window_->activateWindow();
+}
+
+void HistoryOpener::ShowContextMenu(const QPoint& position) {
+  const int row = grid_.rowAt(position.y());
+  if (row < 0 || static_cast<std::size_t>(row) >= hosts_.size()) return;
+  const TComputer& host = hosts_[static_cast<std::size_t>(row)];
+  QString name = QString::fromStdString(host.Name.empty() ? host.IPAddress : host.Name);
+  contextMenu_->clear();
+  // An ampersand of the name is no mnemonic.
+  QAction* action = contextMenu_->addAction(tr("History of %1").arg(name.replace('&', "&&")));
+  connect(action, &QAction::triggered, this, [this, row] { Open(row); });
+  contextMenu_->popup(grid_.viewport()->mapToGlobal(position));
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "history/hosthistory.h"
+#include "model/computer.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QTableWidget;
+class TimelineWidget;
+
+/// The history of the loaded description file's hosts: every host of the file on a line
+/// of its own with its timeline over the last 24 hours, 7 days or 30 days and its uptime;
+/// the changes of the host clicked below. Hosts sort by name, address or uptime, and a
+/// filter narrows them by name or address. It reads the history when it is given a file
+/// and when Refresh is called (after each check), never on its own.
+class HistoryWindow final : public QWidget {
+  Q_OBJECT
+
+public:
+  explicit HistoryWindow(QWidget* parent = nullptr);
+
+  /// The current time: the system's, unless a test gives another.
+  using Clock = std::function<HistoryTime()>;
+  void SetClock(Clock now) { now_ = std::move(now); }
+
+  /// Shows network (as NetworkOfFile names a description file) from the history at
+  /// historyPath, with hosts, the file's hosts in file order; one line per address.
+  void SetNetwork(std::string historyPath, std::string network, const QString& title,
+                  const TComputers& hosts);
+  /// Reads the history again.
+  void Refresh();
+  /// Chooses the host with this address, clearing a filter that hides it.
+  void ShowHost(const std::string& address);
+
+  TimelineWidget& Timeline() { return *timeline_; }
+
+private:
+  /// The lines of the chosen span, filtered and sorted, from what was read last.
+  void ShowLines();
+  /// The changes of the chosen line within the span.
+  void ShowChanges();
+  HistoryTime SpanStart() const;
+
+  Clock now_;
+  std::string historyPath_;
+  std::string network_;
+  /// The file's hosts: name and address, one per address, in file order.
+  std::vector<std::pair<QString, QString>> hosts_;
+  NetworkHistory history_;
+  HistoryTime readAt_{};
+
+  QComboBox* span_;
+  QComboBox* sortBy_;
+  QLineEdit* filter_;
+  QLabel* note_;
+  TimelineWidget* timeline_;
+  QLabel* changesTitle_;
+  QTableWidget* changes_;
+};

@@ -1,0 +1,284 @@
+// The history window over a history made here: the bars' colours at known times, the
+// tooltips, sorting, the filter, the change list, and the main window's ways in.
+#include "app/historyopener.h"
+#include "app/historywindow.h"
+#include "app/statelook.h"
+#include "app/timelinewidget.h"
+#include "checkfixture.h"
+#include "history/historypath.h"
+#include "history/historystore.h"
+#include "support/timezone.h"
+#include "testsupport.h"
+#include "windowparts.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHelpEvent>
+#include <QLayout>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolTip>
+
+#include <set>
+
+namespace {
+
+using namespace std::chrono;
+
+// Now is noon of 2 May 2024, in UTC.
+const HistoryTime kMay2 = sys_days{2024y / 5 / 2};
+const HistoryTime kNow = kMay2 + 12h;
+const std::string kNetwork = "/srv/office.nwd";
+
+HistoryTime May2(int hour, int minute) { return kMay2 + hours{hour} + minutes{minute}; }
+
+TComputer Host(const std::string& name, const std::string& address) {
+  TComputer host;
+  host.Name = name;
+  host.IPAddress = address;
+  return host;
+}
+
+const TComputers kHosts = {Host("router", "192.168.1.1"), Host("nas", "192.168.1.2"),
+                           Host("laptop", "192.168.1.4"), Host("printer", "192.168.1.10")};
+
+/// Checks every five minutes, ten seconds each, over the two days before now, none from
+/// 08:00 to 09:00 today: the router is dead from 02:10 to 02:55, the nas unknown from
+/// 06:00 to 07:00, the laptop joins at 10:00, the printer is never checked.
+void WriteHistory(const std::string& path) {
+  HistoryStore store(path);
+  for (HistoryTime at = kNow - days{2}; at < kNow; at += 5min) {
+    if (at >= May2(8, 0) && at < May2(9, 0)) continue;
+    const bool routerDead = at >= May2(2, 10) && at < May2(2, 55);
+    const bool nasUnknown = at >= May2(6, 0) && at < May2(7, 0);
+    std::vector<HostObservation> seen = {
+        {"192.168.1.1", "router", routerDead ? "dead" : "alive", !routerDead,
+         routerDead ? "" : "00-11-22-33-44-55", "router.lan"},
+        {"192.168.1.2", "nas", nasUnknown ? "unknown" : "alive", !nasUnknown, "", ""}};
+    if (at >= May2(10, 0)) seen.push_back({"192.168.1.4", "laptop", "alive", true, "", ""});
+    store.Record({kNetwork, at, at + 10s, seen});
+  }
+}
+
+class HistoryWindowTest : public testing::Test {
+protected:
+  HistoryWindowTest() {
+    const std::string path = (folder.path() / "history.sqlite").string();
+    WriteHistory(path);
+    window.SetClock([] { return kNow; });
+    window.SetNetwork(path, kNetwork, "Office", kHosts);
+    window.show();
+    window.layout()->activate();
+  }
+
+  TimelineWidget& timeline() { return window.Timeline(); }
+  QComboBox& combo(const char* name) { return *Child<QComboBox>(window, name); }
+
+  int LineOf(const std::string& name) {
+    const auto& lines = timeline().Lines();
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+      if (lines[n].name == QString::fromStdString(name)) return static_cast<int>(n);
+    }
+    throw std::logic_error("no line " + name);
+  }
+
+  std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    for (const TimelineLine& line : timeline().Lines()) names.push_back(line.name.toStdString());
+    return names;
+  }
+
+  QPoint At(const std::string& name, HistoryTime time) {
+    return timeline().PointAt(LineOf(name), time);
+  }
+
+  LocalTimeZone zone{"UTC0"};
+  TempFolder folder;
+  HistoryWindow window;
+};
+
+TEST_F(HistoryWindowTest, BarsShowEachStateInItsColourInLightAndDarkPalettes) {
+  const struct {
+    const char* host;
+    HistoryTime time;
+    TimelineState state;
+  } cases[] = {
+      {"router", May2(1, 0), TimelineState::Alive},
+      {"router", May2(2, 30), TimelineState::Dead},
+      {"router", May2(8, 30), TimelineState::NotChecked},  // the checks stopped
+      {"nas", May2(6, 7), TimelineState::Unknown},
+      {"laptop", May2(9, 30), TimelineState::NotChecked},  // not yet in the file
+      {"laptop", May2(11, 0), TimelineState::Alive},
+      {"printer", May2(4, 0), TimelineState::NotChecked},
+  };
+  QPalette dark;
+  dark.setColor(QPalette::Base, QColor(30, 30, 30));
+  dark.setColor(QPalette::Text, QColor(230, 230, 230));
+  dark.setColor(QPalette::Window, QColor(45, 45, 45));
+  dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+  for (const QPalette& palette : {QApplication::palette(), dark}) {
+    window.setPalette(palette);
+    const QImage image = timeline().viewport()->grab().toImage();
+    std::set<QRgb> colours;
+    for (const auto& c : cases) {
+      const QPoint point = At(c.host, c.time);
+      const QColor expected = TimelineColour(c.state, palette);
+      EXPECT_EQ(timeline().ColourAt(point), expected) << c.host << ' ' << TimelineStateWord(c.state);
+      EXPECT_EQ(image.pixelColor(point), expected) << c.host << ' ' << TimelineStateWord(c.state);
+      colours.insert(expected.rgb());
+    }
+    EXPECT_EQ(colours.size(), 4u) << "four states, four colours";
+    EXPECT_FALSE(timeline().ColourAt(QPoint(2, 2)).isValid()) << "the header has no state";
+  }
+}
+
+TEST_F(HistoryWindowTest, TooltipsTellTheIntervalUnderThePointer) {
+  EXPECT_EQ(timeline().ToolTipAt(At("router", May2(2, 30))), "dead 02:10 to 02:55 (45 min)");
+  EXPECT_EQ(timeline().ToolTipAt(At("nas", May2(6, 7))), "unknown 06:00 to 07:00 (1 h 0 min)");
+  EXPECT_EQ(timeline().ToolTipAt(At("router", May2(8, 30))),
+            "no check 07:55 to 09:00 (1 h 4 min)");
+  EXPECT_EQ(timeline().ToolTipAt(At("router", May2(11, 58))), "no check 11:55 to now (4 min)");
+  // Over more than a day, with dates.
+  combo("span").setCurrentIndex(1);
+  EXPECT_EQ(timeline().ToolTipAt(At("router", May2(2, 30))),
+            "dead 2 May 02:10 to 02:55 (45 min)");
+  EXPECT_EQ(timeline().ToolTipAt(At("printer", May2(2, 30))),
+            "no check 25 Apr 12:00 to now (7 d 0 h)");
+
+  // What the pointer shows.
+  const QPoint point = At("router", May2(2, 30));
+  QHelpEvent hover(QEvent::ToolTip, point, timeline().viewport()->mapToGlobal(point));
+  QApplication::sendEvent(timeline().viewport(), &hover);
+  EXPECT_EQ(QToolTip::text(), "dead 2 May 02:10 to 02:55 (45 min)");
+}
+
+TEST_F(HistoryWindowTest, SortsByNameAddressOrUptime) {
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(this->Names(), (Names{"laptop", "nas", "printer", "router"}));
+  combo("sortBy").setCurrentIndex(1);
+  EXPECT_EQ(this->Names(), (Names{"router", "nas", "laptop", "printer"}));
+  // The least up first, the host never checked last.
+  combo("sortBy").setCurrentIndex(2);
+  EXPECT_EQ(this->Names(), (Names{"nas", "router", "laptop", "printer"}));
+  const auto& lines = timeline().Lines();
+  EXPECT_LT(*lines[0].uptime.Ratio(), *lines[1].uptime.Ratio());
+  EXPECT_FALSE(lines[3].uptime.Ratio());
+}
+
+TEST_F(HistoryWindowTest, TheFilterNarrowsByNameOrAddress) {
+  using Shown = std::vector<std::string>;
+  QLineEdit& filter = *Child<QLineEdit>(window, "filter");
+  const struct {
+    const char* text;
+    Shown shown;
+  } cases[] = {
+      {"rout", {"router"}},
+      {"LAP", {"laptop"}},
+      {"192.168.1.1", {"printer", "router"}},  // .1 and .10
+      {"nothing", {}},
+      {"", {"laptop", "nas", "printer", "router"}},
+  };
+  for (const auto& c : cases) {
+    filter.setText(c.text);
+    EXPECT_EQ(Names(), c.shown) << c.text;
+  }
+  // Choosing a host the filter hides clears it.
+  filter.setText("rout");
+  window.ShowHost("192.168.1.2");
+  EXPECT_EQ(filter.text(), "");
+  EXPECT_EQ(timeline().CurrentLine(), LineOf("nas"));
+}
+
+TEST_F(HistoryWindowTest, ClickingAHostListsItsChangesNewestFirst) {
+  QTableWidget& changes = *Child<QTableWidget>(window, "changes");
+  EXPECT_EQ(changes.rowCount(), 0);
+  QTest::mouseClick(timeline().viewport(), Qt::LeftButton, {}, At("router", May2(5, 0)));
+  EXPECT_EQ(timeline().CurrentLine(), LineOf("router"));
+  ASSERT_EQ(changes.rowCount(), 2);
+  const auto row = [&](int r) {
+    std::vector<std::string> cells;
+    for (int c = 0; c < changes.columnCount(); ++c) {
+      cells.push_back(changes.item(r, c)->text().toStdString());
+    }
+    return cells;
+  };
+  using Cells = std::vector<std::string>;
+  EXPECT_EQ(row(0), (Cells{"2024-05-02 02:55:00", "dead", "alive", "00-11-22-33-44-55",
+                           "router.lan"}));
+  EXPECT_EQ(row(1), (Cells{"2024-05-02 02:10:00", "alive", "dead", "00-11-22-33-44-55",
+                           "router.lan"}));
+  EXPECT_EQ(Child<QLabel>(window, "changesTitle")->text(),
+            "Changes of router (192.168.1.1) in the last 24 hours: 2");
+  // The choice stays with the host when the order changes.
+  combo("sortBy").setCurrentIndex(1);
+  EXPECT_EQ(timeline().CurrentLine(), LineOf("router"));
+  EXPECT_EQ(changes.rowCount(), 2);
+}
+
+TEST(HistoryWindow, SaysSoWhenThereIsNoHistoryYet) {
+  TempFolder folder;
+  HistoryWindow window;
+  const std::string path = (folder.path() / "none.sqlite").string();
+  window.SetNetwork(path, kNetwork, "Office", kHosts);
+  EXPECT_TRUE(Child<QLabel>(window, "note")->text().startsWith("No history of this file yet"));
+  EXPECT_EQ(window.Timeline().Lines().size(), kHosts.size());
+  EXPECT_FALSE(std::filesystem::exists(path)) << "looking makes no history";
+}
+
+// ---- from the main window --------------------------------------------------------------
+
+class HistoryFromMainWindow : public CheckFixture {
+protected:
+  HistoryFromMainWindow() { opener().SetHistoryPath(HistoryFile()); }
+  HistoryOpener& opener() { return *Child<HistoryOpener>(window, "historyOpener"); }
+  std::string HistoryFile() const { return (folder.path() / "history.sqlite").string(); }
+};
+
+TEST_F(HistoryFromMainWindow, NetworkHistoryShowsEveryHostOfTheFile) {
+  std::vector<std::string> addresses;
+  for (int n = 1; n <= 20; ++n) addresses.push_back("127.0.0." + std::to_string(n));
+  Load(NetworkText(addresses));
+  QAction& menu = *Child<QAction>(window, "mNetworkHistory");
+  EXPECT_EQ(menu.shortcut(), QKeySequence(Qt::CTRL | Qt::Key_H));
+  menu.trigger();
+  ASSERT_NE(opener().Window(), nullptr);
+  EXPECT_TRUE(opener().Window()->isVisible());
+  EXPECT_EQ(opener().Window()->Timeline().Lines().size(), 20u) << "more than the grid's 15";
+}
+
+TEST_F(HistoryFromMainWindow, ARowsContextMenuOpensTheHistoryOfItsHost) {
+  Load(NetworkText({"127.0.0.1", "127.0.0.2", "127.0.0.3"}));
+  QTableWidget& grid = *Child<QTableWidget>(window, "sgNetwork");
+  const QPoint row2 = grid.visualItemRect(grid.item(1, 0)).center();
+  emit grid.customContextMenuRequested(row2);
+  QMenu& menu = opener().ContextMenu();
+  ASSERT_EQ(menu.actions().size(), 1);
+  EXPECT_EQ(menu.actions()[0]->text(), "History of host2");
+  menu.actions()[0]->trigger();
+  menu.close();
+  const TimelineWidget& timeline = opener().Window()->Timeline();
+  ASSERT_GE(timeline.CurrentLine(), 0);
+  EXPECT_EQ(timeline.Lines()[timeline.CurrentLine()].address, "127.0.0.2");
+}
+
+TEST_F(HistoryFromMainWindow, AnOpenWindowShowsWhatTheHistoryHoldsWhenACheckEnds) {
+  const std::string file = folder.Write("check.nwd", NetworkText({"127.0.0.1"}));
+  boxes.fileToOpen = file;
+  window.mNetworkNewClick();
+  Child<QAction>(window, "mNetworkHistory")->trigger();
+  const TimelineWidget& timeline = opener().Window()->Timeline();
+  ASSERT_EQ(timeline.Lines().size(), 1u);
+  EXPECT_FALSE(timeline.Lines()[0].uptime.Ratio()) << "nothing recorded yet";
+  // A check of the last minutes, as the window's own checks record them.
+  const HistoryTime now = system_clock::now();
+  HistoryStore(HistoryFile())
+      .Record({NetworkOfFile(file), now - 5min, now - 1min,
+               {{"127.0.0.1", "host1", "alive", true, "", ""}}});
+  ASSERT_TRUE(RunCheck());
+  ASSERT_TRUE(WaitUntil([&] { return timeline.Lines()[0].uptime.Ratio().has_value(); }, 5000));
+  EXPECT_EQ(*timeline.Lines()[0].uptime.Ratio(), 1.0);
+}
+
+}  // namespace
