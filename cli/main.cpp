@@ -2,6 +2,7 @@
 // jobs and monitoring. See UsageText() and the lanterix-check(1) manual page.
 #include "cli/checkrunner.h"
 #include "cli/diagnostics.h"
+#include "cli/historyrunner.h"
 #include "cli/limits.h"
 #include "cli/networksource.h"
 #include "cli/options.h"
@@ -110,6 +111,8 @@ int main(int argc, char** argv) {
     Complain(options.file + ": lists no hosts");
     return kExitTrouble;
   }
+  if (options.history.query != HistoryQuery::None)
+    return PrintHistory(options, network->title, network->hosts);
 
   ToolPaths tools;
   tools.ping = FindWindowsCommand("ping", messages);

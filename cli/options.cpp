@@ -27,6 +27,13 @@ const option kLongOptions[] = {
     {"colour", optional_argument, nullptr, kColourOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
+    {"history", optional_argument, nullptr, kHistoryOption},
+    {"gone-after", required_argument, nullptr, kGoneAfterOption},
+    {"keep-days", required_argument, nullptr, kKeepDaysOption},
+    {"changes", no_argument, nullptr, kChangesOption},
+    {"last-seen", no_argument, nullptr, kLastSeenOption},
+    {"since", required_argument, nullptr, kSinceOption},
+    {"on-change", required_argument, nullptr, kOnChangeOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -146,6 +153,16 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         return parsed;
       case ':':
         return fail("option '" + OptionName(argv[optind - 1]) + "' needs a value");
+      case kHistoryOption:
+      case kGoneAfterOption:
+      case kKeepDaysOption:
+      case kChangesOption:
+      case kLastSeenOption:
+      case kSinceOption:
+      case kOnChangeOption:
+        if (std::string error = TakeHistoryOption(c, optarg, options.history); !error.empty())
+          return fail(std::move(error));
+        break;
       default:
         // A known long option stops getopt only when it was given a value it takes none of.
         if (LongOptionStoppedAt(argv[optind - 1]) != nullptr)
@@ -158,6 +175,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   if (std::all_of(operands.begin(), operands.end(),
                   [](const std::string& operand) { return IsValidIPAddress(operand); })) {
     options.addresses = operands;
+    if (std::string error = CheckHistoryChoices(options); !error.empty()) return fail(error);
     return parsed;
   }
   if (operands.size() > 1)
@@ -166,6 +184,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   options.file = operands.front();
   if (options.dnsServer && options.file != "-")
     return fail("--dns is for addresses; a description file names its DNS server itself");
+  if (std::string error = CheckHistoryChoices(options); !error.empty()) return fail(error);
   return parsed;
 }
 
@@ -173,6 +192,8 @@ std::string UsageText() {
   return R"(Usage: lanterix-check [OPTIONS] FILE.nwd
        lanterix-check [OPTIONS] [--dns=ADDRESS] ADDRESS...
        lanterix-check [OPTIONS] [--dns=ADDRESS] -
+       lanterix-check --changes [--since=TIME] [--history=HISTORY] FILE.nwd
+       lanterix-check --last-seen [--history=HISTORY] FILE.nwd
 Checks which computers of a network description file are present: pings every listed
 address, reads the ARP table and looks up every address in the DNS, through the same
 interpreter and tools as the Lanterix window, and prints each host's state, MAC address
@@ -200,12 +221,14 @@ Options:
                           is set; the default), always or never
   -h, --help              show this help and exit
   -V, --version           show the version and exit
-
+)" + HistoryUsageText() + R"(
 Exit status:
-  0  every host is alive
+  0  every host is alive (--changes, --last-seen: printed)
   1  some host is dead or unknown
   2  trouble: a usage error, a data error in FILE, FILE unreadable, ping not
-     found, or a result file that cannot be written
+     found, or a result file that cannot be written; with --changes or
+     --last-seen, a history file that cannot be read. A history file that
+     cannot be used for recording is reported and changes no exit status
   130, 143  interrupted by SIGINT or SIGTERM before a check finished
 )";
 }

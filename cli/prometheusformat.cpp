@@ -2,6 +2,7 @@
 #include "cli/formats.h"
 #include "cli/valuetext.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -130,6 +131,18 @@ std::string PrometheusReport(const CheckReport& report) {
                       if (!name) return std::nullopt;
                       return Labels{{"dns_name", *name}};
                     });
+
+  // Only with a history: without one the family stays out, as it was.
+  if (std::any_of(hosts.begin(), hosts.end(), [](const ReportRow* row) { return row->lastSeen; })) {
+    AppendFamily(out, "lanterix_host_last_seen_timestamp_seconds",
+                 "When a check last found the host, in seconds since the Unix epoch; absent "
+                 "while the history has never seen it.");
+    for (const ReportRow* row : hosts) {
+      if (row->lastSeen)
+        AppendSample(out, "lanterix_host_last_seen_timestamp_seconds", HostLabels(report, *row),
+                     UnixSeconds(*row->lastSeen));
+    }
+  }
 
   const Labels checkLabels{{"network", report.title}, {"dns_server", report.dnsServer}};
   AppendFamily(out, "lanterix_check_duration_seconds", "How long the last check took.");

@@ -1,0 +1,122 @@
+#include "cli/timeargument.h"
+
+#include <cctype>
+#include <ctime>
+
+namespace {
+
+using std::chrono::system_clock;
+
+/// Reads the text from left to right.
+class Reader {
+public:
+  explicit Reader(std::string_view text) : text_(text) {}
+
+  bool AtEnd() const { return at_ == text_.size(); }
+  char Peek() const { return AtEnd() ? '\0' : text_[at_]; }
+
+  /// Exactly digits decimal digits into value; false (value untouched) when they are not
+  /// there.
+  bool Digits(std::size_t digits, int& value) {
+    if (text_.size() - at_ < digits) return false;
+    int read = 0;
+    for (std::size_t n = 0; n < digits; ++n) {
+      const char c = text_[at_ + n];
+      if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+      read = read * 10 + (c - '0');
+    }
+    at_ += digits;
+    value = read;
+    return true;
+  }
+
+  bool Take(char c) {
+    if (Peek() != c || AtEnd()) return false;
+    ++at_;
+    return true;
+  }
+
+private:
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
+std::optional<TimeArgument> SpanBeforeNow(std::string_view text) {
+  if (text.size() < 2 || text.size() > 6) return std::nullopt;
+  std::chrono::minutes unit;
+  switch (text.back()) {
+    case 'm': unit = std::chrono::minutes(1); break;
+    case 'h': unit = std::chrono::hours(1); break;
+    case 'd': unit = std::chrono::days(1); break;
+    case 'w': unit = std::chrono::weeks(1); break;
+    default: return std::nullopt;
+  }
+  Reader number(text.substr(0, text.size() - 1));
+  int count = 0;
+  if (!number.Digits(text.size() - 1, count)) return std::nullopt;
+  return TimeArgument{std::nullopt, count * unit};
+}
+
+/// "Z", "+02:00", "+0200" or "+02": the offset from UTC.
+std::optional<std::chrono::minutes> UtcOffset(Reader& reader) {
+  if (reader.Take('Z')) return std::chrono::minutes(0);
+  const int sign = reader.Take('+') ? 1 : reader.Take('-') ? -1 : 0;
+  int hours = 0;
+  int minutes = 0;
+  if (sign == 0 || !reader.Digits(2, hours) || hours > 23) return std::nullopt;
+  if (!reader.AtEnd()) {
+    reader.Take(':');
+    if (!reader.Digits(2, minutes) || minutes > 59) return std::nullopt;
+  }
+  return sign * std::chrono::minutes(hours * 60 + minutes);
+}
+
+std::optional<TimeArgument> Moment(std::string_view text) {
+  Reader reader(text);
+  int year = 0;
+  int month = 0;
+  int day = 0;
+  if (!reader.Digits(4, year) || !reader.Take('-') || !reader.Digits(2, month) ||
+      !reader.Take('-') || !reader.Digits(2, day))
+    return std::nullopt;
+  const std::chrono::year_month_day date{std::chrono::year(year),
+                                         std::chrono::month(static_cast<unsigned>(month)),
+                                         std::chrono::day(static_cast<unsigned>(day))};
+  if (!date.ok()) return std::nullopt;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  if (!reader.AtEnd()) {
+    if (!reader.Take('T') && !reader.Take(' ')) return std::nullopt;
+    if (!reader.Digits(2, hour) || !reader.Take(':') || !reader.Digits(2, minute) || hour > 23 ||
+        minute > 59)
+      return std::nullopt;
+    if (reader.Take(':') && (!reader.Digits(2, second) || second > 59)) return std::nullopt;
+  }
+  const auto timeOfDay =
+      std::chrono::hours(hour) + std::chrono::minutes(minute) + std::chrono::seconds(second);
+  if (!reader.AtEnd()) {
+    const std::optional<std::chrono::minutes> offset = UtcOffset(reader);
+    if (!offset || !reader.AtEnd()) return std::nullopt;
+    return TimeArgument{std::chrono::sys_days(date) + timeOfDay - *offset, {}};
+  }
+  // Local time, with the zone's daylight saving time as it was on that day.
+  std::tm fields{};
+  fields.tm_year = year - 1900;
+  fields.tm_mon = month - 1;
+  fields.tm_mday = day;
+  fields.tm_hour = hour;
+  fields.tm_min = minute;
+  fields.tm_sec = second;
+  fields.tm_isdst = -1;
+  const std::time_t local = std::mktime(&fields);
+  if (local == static_cast<std::time_t>(-1)) return std::nullopt;
+  return TimeArgument{system_clock::from_time_t(local), {}};
+}
+
+}  // namespace
+
+std::optional<TimeArgument> ParseTimeArgument(std::string_view text) {
+  if (auto span = SpanBeforeNow(text)) return span;
+  return Moment(text);
+}
