@@ -12,7 +12,7 @@
 // last-seen record (--last-seen), the announced changes under --watch, and the data
 // --on-change's command gets. Fields are made valid UTF-8 and escaped as in the reports
 // of a check (cli/escaping.h); times are local in the table, ISO 8601 with the UTC offset
-// in CSV and JSON; MAC addresses in colon form in CSV and JSON.
+// in CSV and JSON; MAC addresses in colon form.
 
 /// The change log of one description file from since on (none: all the history keeps).
 struct ChangeLogList {
