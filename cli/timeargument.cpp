@@ -30,6 +30,20 @@ public:
     return true;
   }
 
+  /// Decimal digits after a point, as a fraction of a second (at most nine); none: 0.
+  bool Fraction(std::chrono::nanoseconds& value) {
+    std::size_t digits = 0;
+    long long read = 0;
+    while (!AtEnd() && std::isdigit(static_cast<unsigned char>(Peek())) && digits < 9) {
+      read = read * 10 + (text_[at_++] - '0');
+      ++digits;
+    }
+    if (digits == 0 || (!AtEnd() && std::isdigit(static_cast<unsigned char>(Peek())))) return false;
+    for (; digits < 9; ++digits) read *= 10;
+    value = std::chrono::nanoseconds(read);
+    return true;
+  }
+
   bool Take(char c) {
     if (Peek() != c || AtEnd()) return false;
     ++at_;
@@ -86,15 +100,19 @@ std::optional<TimeArgument> Moment(std::string_view text) {
   int hour = 0;
   int minute = 0;
   int second = 0;
+  std::chrono::nanoseconds fraction{0};
   if (!reader.AtEnd()) {
     if (!reader.Take('T') && !reader.Take(' ')) return std::nullopt;
     if (!reader.Digits(2, hour) || !reader.Take(':') || !reader.Digits(2, minute) || hour > 23 ||
         minute > 59)
       return std::nullopt;
-    if (reader.Take(':') && (!reader.Digits(2, second) || second > 59)) return std::nullopt;
+    if (reader.Take(':')) {
+      if (!reader.Digits(2, second) || second > 59) return std::nullopt;
+      if (reader.Take('.') && !reader.Fraction(fraction)) return std::nullopt;
+    }
   }
-  const auto timeOfDay =
-      std::chrono::hours(hour) + std::chrono::minutes(minute) + std::chrono::seconds(second);
+  const auto timeOfDay = std::chrono::hours(hour) + std::chrono::minutes(minute) +
+                         std::chrono::seconds(second) + fraction;
   if (!reader.AtEnd()) {
     const std::optional<std::chrono::minutes> offset = UtcOffset(reader);
     if (!offset || !reader.AtEnd()) return std::nullopt;
@@ -111,7 +129,9 @@ std::optional<TimeArgument> Moment(std::string_view text) {
   fields.tm_isdst = -1;
   const std::time_t local = std::mktime(&fields);
   if (local == static_cast<std::time_t>(-1)) return std::nullopt;
-  return TimeArgument{system_clock::from_time_t(local), {}};
+  return TimeArgument{system_clock::from_time_t(local) +
+                          std::chrono::duration_cast<system_clock::duration>(fraction),
+                      {}};
 }
 
 }  // namespace

@@ -20,5 +20,6 @@ struct TimeArgument {
 ///   an ISO 8601 date, local midnight: "2024-05-01";
 ///   an ISO 8601 date and time, local unless an offset follows: "2024-05-01T08:30",
 ///     "2024-05-01 08:30:15", "2024-05-01T08:30Z", "2024-05-01T08:30+02:00" (or +0200,
-///     +02).
+///     +02); seconds may have a fraction, as the reports write times
+///     ("2024-05-01T08:30:15.250+02:00").
 std::optional<TimeArgument> ParseTimeArgument(std::string_view text);

@@ -113,6 +113,8 @@ TEST(TimeArgument, TakesDatesTimesAndSpansBeforeNow) {
       {"2024-05-01T08:30:00+05:30", may1 + hours(3)},
       {"2024-05-01T08:30-0100", may1 + hours(9) + minutes(30)},
       {"2024-05-01T08:30+02", may1 + hours(6) + minutes(30)},
+      {"2024-05-01T08:30:15.250+02:00", may1 + hours(6) + minutes(30) + milliseconds(15250)},
+      {"2024-05-01 08:30:15.5", may1 + hours(6) + minutes(30) + milliseconds(15500)},
       {"2024-02-29T23:59:59Z", sys_days(year{2024} / 2 / 29) + hours(23) + minutes(59) + seconds(59)},
   };
   const system_clock::time_point now = may1 + hours(12);
@@ -135,7 +137,8 @@ TEST(TimeArgument, TakesDatesTimesAndSpansBeforeNow) {
        {"", "h", "24", "24x", "-1d", "1.5h", "999999d", "2024-5-1", "2024-13-01", "2023-02-29",
         "2024-05-01T", "2024-05-01T8:30", "2024-05-01T24:00", "2024-05-01T08:60",
         "2024-05-01T08:30:61", "2024-05-01Z", "2024-05-01T08:30+2", "2024-05-01T08:30+02:",
-        "2024-05-01T08:30 ", "2024/05/01", "yesterday"})
+        "2024-05-01T08:30 ", "2024/05/01", "yesterday", "2024-05-01T08:30.5",
+        "2024-05-01T08:30:15.", "2024-05-01T08:30:15.1234567890", "2024-05-01T08:30:15,5"})
     EXPECT_FALSE(ParseTimeArgument(wrong)) << wrong;
 }
 
