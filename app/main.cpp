@@ -2,6 +2,7 @@
 #include "app/messageboxes.h"
 #include "app/helpwindow.h"
 #include "app/cmdwindow.h"
+#include "history/historypath.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -24,6 +25,7 @@ int main(int argc, char* argv[]) {
 
   QSettings settings;
   fLanterix.SetSettings(&settings);
+  fLanterix.SetHistoryFile(DefaultHistoryPath());
 
   fLanterix.show();
   fLanterix.activateWindow();

@@ -5,6 +5,7 @@
 #include "app/gridlayout.h"
 #include "app/checkstatusarea.h"
 #include "app/historyopener.h"
+#include "app/historylook.h"
 #include "app/mainwindowkeys.h"
 #include "app/networkinfo.h"
 #include "app/resultlook.h"
@@ -80,6 +81,7 @@ TfLanterix::TfLanterix(MessageBoxes& boxes, QWidget* parent)
   move(Scaled(70), Scaled(101));
   SetUpMainWindowKeys(*ui);
   historyOpener_ = new HistoryOpener(aComputers, *ui->sgNetwork, *ui->mNetworkHistory, *this);
+  history_ = new WindowHistory(*ui->mOptions, boxes_, this);
 
   connect(ui->mNetworkNew, &QAction::triggered, this, &TfLanterix::mNetworkNewClick);
   connect(ui->mNetworkExit, &QAction::triggered, this, &TfLanterix::mNetworkExitClick);
@@ -175,10 +177,21 @@ bool TfLanterix::LoadFile(const std::string& fileName) {
     loaded = true;
   });
   if (!loaded) return false;
+  loadedFile_ = fileName;
   if (settings_) settings_->setValue(kLastFileKey, QString::fromStdString(fileName));
   // While the repetition is on, it goes on with the new file at once.
   if (ui->mOptionsRepeat->isChecked() && ui->btRun->isEnabled()) StartCheckForUser();
   return true;
+}
+
+void TfLanterix::SetSettings(QSettings* settings) {
+  settings_ = settings;
+  history_->SetSettings(settings);
+}
+
+void TfLanterix::SetHistoryFile(std::optional<std::string> path) {
+  if (path) historyOpener_->SetHistoryPath(*path);
+  history_->SetFile(std::move(path));
 }
 
 void TfLanterix::OpenAtStart(const std::optional<std::string>& commandLineFile) {
@@ -300,13 +313,20 @@ void TfLanterix::ShowResults() {
   StyleStates(*ui->sgNetwork, ChangeNotes(changes, now));
   ShowMakers(*ui->sgNetwork, makerOf_);
   lastResults_ = results;
+  const auto started = std::chrono::system_clock::now() -
+                       std::chrono::milliseconds(sinceCheckBegan_.elapsed());
+  const auto announced = history_->Record(loadedFile_, aComputers, results, started);
+  ShowMemories(*ui->sgNetwork, aComputers, history_->Memories(), QDateTime::currentDateTime());
+  historyStatus_ = announced ? ComingsAndGoingsCount(*announced) : QString();
 
   const CheckSummary summary = Summarize(aComputers, results, tools_, sDNSServer);
   checkedStatus_ = "Checked at " + now + ": " + QString::fromStdString(CountsText(summary));
   notesStatus_.clear();
   for (const std::string& note : summary.notes)
     notesStatus_ += " " + QString::fromStdString(note) + ".";
-  AnnounceChanges(QString::fromStdString(ComingsAndGoings(aComputers, changes)));
+  // With a history, only the comings and goings it can trust.
+  AnnounceChanges(announced ? ComingsAndGoingsNotice(*announced)
+                            : QString::fromStdString(ComingsAndGoings(aComputers, changes)));
   if (ui->mOptionsRepeat->isChecked()) ScheduleRepeat();
   ShowCheckStatus();
   historyOpener_->CheckEnded();
@@ -326,7 +346,7 @@ void TfLanterix::ShowCheckStatus() {
   // While a check runs, its progress has the place.
   if (checkedStatus_.isEmpty() || engine_.IsRunning()) return;
   const QString next = repeatTimer_.isActive() ? "; next check at " + nextCheckAt_ : QString();
-  statusArea_->ShowStatus(checkedStatus_ + next + "." + notesStatus_);
+  statusArea_->ShowStatus(checkedStatus_ + next + "." + notesStatus_ + historyStatus_);
 }
 
 void TfLanterix::AnnounceChanges(const QString& notice) {

@@ -25,6 +25,7 @@ class QSettings;
 class QSystemTrayIcon;
 class TfCmd;
 class TfHelp;
+class WindowHistory;
 namespace Ui {
 class TfLanterix;
 }
@@ -82,7 +83,10 @@ public:
   const QString& LastChangeNotice() const { return lastChangeNotice_; }
   /// Where the window remembers the last file loaded, to reopen it at the next start;
   /// without settings it remembers nothing.
-  void SetSettings(QSettings* settings) { settings_ = settings; }
+  void SetSettings(QSettings* settings);
+  /// Where Options > Keep a history records the checks; without a file nothing is
+  /// recorded.
+  void SetHistoryFile(std::optional<std::string> path);
   /// At start: loads the file named on the command line, or else reopens the file loaded
   /// last, and says so in the status line.
   void OpenAtStart(const std::optional<std::string>& commandLineFile);
@@ -138,6 +142,11 @@ private:
   /// The results of the last finished check of the loaded file; empty after a load.
   HostResults lastResults_;
   QString lastChangeNotice_;
+  /// The loaded description file, as the history knows its network.
+  std::string loadedFile_;
+  WindowHistory* history_ = nullptr;
+  /// The hosts that came and went in the last check, for the status line.
+  QString historyStatus_;
   MakerLookup makerOf_;
   QSystemTrayIcon* tray_ = nullptr;
   MessageBoxes& boxes_;

@@ -3,6 +3,7 @@
 #include "cli/atomicfile.h"
 #include "cli/diagnostics.h"
 #include "cli/formats.h"
+#include "cli/historyformat.h"
 #include "evaluation/checksummary.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,8 @@ CheckRunner::CheckRunner(CheckOptions options, NetworkDescription network, ToolP
       jobs_(jobs),
       output_(output),
       vendorOf_(std::move(vendorOf)) {
+  if (options_.history.file)
+    history_ = std::make_unique<CheckHistory>(options_.history, options_.file, network_.title);
   nextRound_.setSingleShot(true);
   connect(&nextRound_, &QTimer::timeout, this, &CheckRunner::StartRound);
   connect(&engine_, &CheckEngine::finished, this, &CheckRunner::RoundFinished);
@@ -72,6 +75,10 @@ void CheckRunner::RoundFinished() {
                                   engine_.Results(), roundStarted_, duration, vendorOf_);
   report.notes = Summarize(network_.hosts, engine_.Results(), tools_, network_.dnsServer).notes;
   ReportNotes(report);
+  std::optional<std::vector<HostChange>> announced;
+  if (history_)
+    announced = history_->Record(report, network_.hosts, engine_.Results(),
+                                 std::chrono::system_clock::now());
   if (options_.transcript) {
     try {
       WriteFileAtomically(*options_.transcript, engine_.transcript().Text());
@@ -80,7 +87,9 @@ void CheckRunner::RoundFinished() {
       failed_ = true;
     }
   }
-  WriteResults(report);
+  WriteResults(report, announced);
+  // The commands run beside the next rounds, once the results are out.
+  if (announced) history_->Announce(*announced);
   lastStatus_ = ExitStatusOf(report);
   previous_ = report;
   if (failed_ || !options_.watchSeconds) {
@@ -93,13 +102,14 @@ void CheckRunner::RoundFinished() {
   nextRound_.start(static_cast<int>(std::max<qint64>(interval - roundClock_.elapsed(), 0)));
 }
 
-void CheckRunner::WriteResults(const CheckReport& report) {
+void CheckRunner::WriteResults(const CheckReport& report,
+                               const std::optional<std::vector<HostChange>>& announced) {
   const bool table = options_.format == ReportFormat::Table;
   const bool laterRound = previous_ && options_.watchSeconds;
   const bool toStdout = !options_.output;
   // A table on the terminal shows the first round whole, then what changed and a line
   // for each round.
-  if (table && laterRound) ReportChanges(report, toStdout);
+  if (table && laterRound) ReportChanges(report, announced, toStdout);
   if (!toStdout) {
     try {
       WriteFileAtomically(*options_.output, WriteReport(options_.format, report, {}));
@@ -118,9 +128,14 @@ void CheckRunner::WriteResults(const CheckReport& report) {
   Print(WriteReport(options_.format, report, layout));
 }
 
-void CheckRunner::ReportChanges(const CheckReport& report, bool withSummary) {
+void CheckRunner::ReportChanges(const CheckReport& report,
+                                const std::optional<std::vector<HostChange>>& announced,
+                                bool withSummary) {
   std::string lines;
-  for (std::size_t n = 0; n < report.rows.size() && n < previous_->rows.size(); ++n) {
+  if (announced) {
+    for (const HostChange& change : *announced) lines += AnnouncedChangeLine(change, output_.colour);
+  }
+  for (std::size_t n = 0; !announced && n < report.rows.size() && n < previous_->rows.size(); ++n) {
     const ReportRow& now = report.rows[n];
     const ReportRow& before = previous_->rows[n];
     if (now.state != before.state)
@@ -150,6 +165,7 @@ void CheckRunner::Interrupt(int signal) {
   ClearProgress();
   nextRound_.stop();
   engine_.Stop();
+  if (history_) history_->StopCommands();
   // After a finished round of --watch, being interrupted is the normal way to end.
   Finish(lastStatus_ && !failed_ ? *lastStatus_ : 128 + signal);
 }
@@ -163,7 +179,9 @@ void CheckRunner::Finish(int status) {
   QElapsedTimer waited;
   waited.start();
   connect(wait, &QTimer::timeout, this, [this, status, waited] {
-    if (engine_.InterpretersAlive() == 0 || waited.elapsed() > kExitWaitMs)
+    // --on-change's commands end within their own time limit.
+    const bool commandsDone = !history_ || history_->CommandsPending() == 0;
+    if ((engine_.InterpretersAlive() == 0 || waited.elapsed() > kExitWaitMs) && commandsDone)
       QCoreApplication::exit(status);
   });
   wait->start(5);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/historyrunner.h"
 #include "cli/networksource.h"
 #include "cli/options.h"
 #include "cli/report.h"
@@ -12,8 +13,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 /// How the results leave the program.
 struct OutputSettings {
@@ -22,8 +25,8 @@ struct OutputSettings {
 };
 
 /// Runs lanterix-check's checks on the event loop: one check, or one every --watch
-/// seconds; writes each check's results and transcript where the options say; ends the
-/// event loop with the exit status. SIGINT and SIGTERM reach it through Interrupt().
+/// seconds; writes each check's results and transcript where the options say, and records
+/// it under --history; ends the event loop with the exit status. SIGINT and SIGTERM reach it through Interrupt().
 class CheckRunner final : public QObject {
   Q_OBJECT
 
@@ -42,9 +45,13 @@ private:
   void RoundFinished();
   void ShowProgress(int done, int planned, const QString& current);
   void ClearProgress();
-  void WriteResults(const CheckReport& report);
-  /// The hosts whose state changed since the last round, and the round's summary line.
-  void ReportChanges(const CheckReport& report, bool withSummary);
+  /// announced: the comings and goings of the history, when it is kept and usable.
+  void WriteResults(const CheckReport& report,
+                    const std::optional<std::vector<HostChange>>& announced);
+  /// The hosts that came or went (as the history announced it; without one, whose state
+  /// changed since the last round), and the round's summary line.
+  void ReportChanges(const CheckReport& report,
+                     const std::optional<std::vector<HostChange>>& announced, bool withSummary);
   /// Why columns have no values, on standard error.
   void ReportNotes(const CheckReport& report);
   void Finish(int status);
@@ -58,6 +65,7 @@ private:
   OutputSettings output_;
   VendorLookup vendorOf_;
   CheckEngine engine_;
+  std::unique_ptr<CheckHistory> history_;  ///< under --history
   QTimer nextRound_;
   QElapsedTimer roundClock_;
   std::chrono::system_clock::time_point roundStarted_;

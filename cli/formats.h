@@ -75,6 +75,8 @@ std::string JsonReport(const CheckReport& report, bool oneLine = false);
 ///   lanterix_host_mac_address_info  1, with mac_address and vendor, while the MAC address
 ///                               is known
 ///   lanterix_host_dns_name_info 1, with dns_name, while the DNS name is known
+///   lanterix_host_last_seen_timestamp_seconds  the start of the last check that found
+///                               the host (Unix time), where a history (--history) knows it
 ///   lanterix_check_duration_seconds, lanterix_check_timestamp_seconds (the start as
 ///                               Unix time) with the labels network and dns_server.
 std::string PrometheusReport(const CheckReport& report);

@@ -2,11 +2,10 @@
 // jobs and monitoring. See UsageText() and the lanterix-check(1) manual page.
 #include "cli/checkrunner.h"
 #include "cli/diagnostics.h"
+#include "cli/historyrunner.h"
 #include "cli/limits.h"
 #include "cli/networksource.h"
 #include "cli/options.h"
-#include "cli/uptimerun.h"
-#include "history/historypath.h"
 #include "vendors/vendors.h"
 #include "engine/toollocator.h"
 
@@ -112,9 +111,8 @@ int main(int argc, char** argv) {
     Complain(options.file + ": lists no hosts");
     return kExitTrouble;
   }
-  if (options.uptime) {
-    return ReportUptime(options, *network, DefaultHistoryPath(), std::chrono::system_clock::now());
-  }
+  if (options.history.query != HistoryQuery::None)
+    return PrintHistory(options, network->title, network->hosts);
 
   ToolPaths tools;
   tools.ping = FindWindowsCommand("ping", messages);

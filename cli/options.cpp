@@ -1,6 +1,5 @@
 #include "cli/options.h"
 
-#include "cli/timeargument.h"
 #include "model/ipaddress.h"
 
 #include <getopt.h>
@@ -15,9 +14,6 @@ namespace {
 
 constexpr int kColourOption = 1000;
 constexpr int kDnsOption = 1001;
-constexpr int kUptimeOption = 1002;
-constexpr int kSinceOption = 1003;
-constexpr int kUntilOption = 1004;
 
 const option kLongOptions[] = {
     {"format", required_argument, nullptr, 'f'},
@@ -26,14 +22,20 @@ const option kLongOptions[] = {
     {"jobs", required_argument, nullptr, 'j'},
     {"watch", required_argument, nullptr, 'w'},
     {"dns", required_argument, nullptr, kDnsOption},
-    {"uptime", no_argument, nullptr, kUptimeOption},
-    {"since", required_argument, nullptr, kSinceOption},
-    {"until", required_argument, nullptr, kUntilOption},
     {"quiet", no_argument, nullptr, 'q'},
     {"color", optional_argument, nullptr, kColourOption},
     {"colour", optional_argument, nullptr, kColourOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
+    {"history", optional_argument, nullptr, kHistoryOption},
+    {"gone-after", required_argument, nullptr, kGoneAfterOption},
+    {"keep-days", required_argument, nullptr, kKeepDaysOption},
+    {"changes", no_argument, nullptr, kChangesOption},
+    {"last-seen", no_argument, nullptr, kLastSeenOption},
+    {"since", required_argument, nullptr, kSinceOption},
+    {"uptime", no_argument, nullptr, kUptimeOption},
+    {"until", required_argument, nullptr, kUntilOption},
+    {"on-change", required_argument, nullptr, kOnChangeOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -132,18 +134,6 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
           return fail("--dns takes an IPv4 address, not '" + std::string(optarg) + "'");
         options.dnsServer = optarg;
         break;
-      case kUptimeOption:
-        options.uptime = true;
-        break;
-      case kSinceOption:
-      case kUntilOption: {
-        const char* name = c == kSinceOption ? "--since" : "--until";
-        if (!ParseTimeArgument(optarg, std::chrono::system_clock::now()))
-          return fail(std::string(name) + " takes a date and time (2024-05-01T14:30) or a time " +
-                      "ago (30m, 24h, 7d), not '" + optarg + "'");
-        (c == kSinceOption ? options.since : options.until) = optarg;
-        break;
-      }
       case kColourOption: {
         const std::string when = optarg ? optarg : "always";
         if (when == "auto") {
@@ -165,6 +155,18 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         return parsed;
       case ':':
         return fail("option '" + OptionName(argv[optind - 1]) + "' needs a value");
+      case kHistoryOption:
+      case kGoneAfterOption:
+      case kKeepDaysOption:
+      case kChangesOption:
+      case kLastSeenOption:
+      case kSinceOption:
+      case kUptimeOption:
+      case kUntilOption:
+      case kOnChangeOption:
+        if (std::string error = TakeHistoryOption(c, optarg, options.history); !error.empty())
+          return fail(std::move(error));
+        break;
       default:
         // A known long option stops getopt only when it was given a value it takes none of.
         if (LongOptionStoppedAt(argv[optind - 1]) != nullptr)
@@ -174,25 +176,19 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   }
   const std::vector<std::string> operands(argv.begin() + optind, argv.begin() + argc);
   if (operands.empty()) return fail("no description file or address given");
-  if ((options.since || options.until) && !options.uptime)
-    return fail("--since and --until go with --uptime");
-  if (options.uptime && (options.watchSeconds || options.transcript || options.jobs))
-    return fail("--uptime reads the history and runs no check: no --watch, --transcript or "
-                "--jobs");
   if (std::all_of(operands.begin(), operands.end(),
                   [](const std::string& operand) { return IsValidIPAddress(operand); })) {
-    if (options.uptime) return fail("--uptime needs a description file, whose history it reads");
     options.addresses = operands;
+    if (std::string error = CheckHistoryChoices(options); !error.empty()) return fail(error);
     return parsed;
   }
   if (operands.size() > 1)
     return fail("one description file at a time, or addresses only, not " +
                 std::to_string(operands.size()) + " operands");
   options.file = operands.front();
-  if (options.uptime && options.file == "-")
-    return fail("--uptime needs a description file, whose history it reads");
   if (options.dnsServer && options.file != "-")
     return fail("--dns is for addresses; a description file names its DNS server itself");
+  if (std::string error = CheckHistoryChoices(options); !error.empty()) return fail(error);
   return parsed;
 }
 
@@ -200,7 +196,9 @@ std::string UsageText() {
   return R"(Usage: lanterix-check [OPTIONS] FILE.nwd
        lanterix-check [OPTIONS] [--dns=ADDRESS] ADDRESS...
        lanterix-check [OPTIONS] [--dns=ADDRESS] -
-       lanterix-check --uptime [--since=TIME] [--until=TIME] [OPTIONS] FILE.nwd
+       lanterix-check --changes [--since=TIME] [--history=HISTORY] FILE.nwd
+       lanterix-check --last-seen [--history=HISTORY] FILE.nwd
+       lanterix-check --uptime [--since=TIME] [--until=TIME] [--history=HISTORY] FILE.nwd
 Checks which computers of a network description file are present: pings every listed
 address, reads the ARP table and looks up every address in the DNS, through the same
 interpreter and tools as the Lanterix window, and prints each host's state, MAC address
@@ -223,28 +221,19 @@ Options:
                           each check, JSON one object a line, CSV its header once
       --dns=ADDRESS       the DNS server of addresses given instead of a file;
                           without it no DNS names are read
-      --uptime            run no check: show each host's uptime from the history
-                          (time alive / time checked), the time checked, its
-                          outages and the longest one
-      --since=TIME        with --uptime: from TIME (default: 24h)
-      --until=TIME        with --uptime: to TIME (default: now); TIME is a date
-                          (2024-05-01), a local date and time (2024-05-01T14:30),
-                          one in UTC or with an offset (...Z, ...+02:00), or a
-                          time ago (30m, 24h, 7d)
   -q, --quiet             show no progress on standard error
       --color[=WHEN]      colour the states: auto (on a terminal, unless NO_COLOR
                           is set; the default), always or never
   -h, --help              show this help and exit
   -V, --version           show the version and exit
-
+)" + HistoryUsageText() + R"(
 Exit status:
-  0  every host is alive
+  0  every host is alive (--changes, --last-seen, --uptime: printed)
   1  some host is dead or unknown
   2  trouble: a usage error, a data error in FILE, FILE unreadable, ping not
-     found, or a result file that cannot be written
+     found, or a result file that cannot be written; with --changes,
+     --last-seen or --uptime, a history file that cannot be read. A history file that
+     cannot be used for recording is reported and changes no exit status
   130, 143  interrupted by SIGINT or SIGTERM before a check finished
-  With --uptime: 0 when the report was written, 2 for trouble (a usage error, a
-  data error in FILE, no history or an unreadable one, a result file that
-  cannot be written).
 )";
 }

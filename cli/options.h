@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/formats.h"
+#include "cli/historyoptions.h"
 
 #include <optional>
 #include <string>
@@ -19,10 +20,8 @@ struct CheckOptions {
   std::optional<std::string> transcript;  ///< --transcript: the tools' output to this file
   std::optional<int> jobs;                ///< --jobs; unset: as many as the limits allow
   std::optional<double> watchSeconds;     ///< --watch: check again every so many seconds
-  bool uptime = false;                ///< --uptime: report uptime from the history, no check
-  std::optional<std::string> since;   ///< --since: as ParseTimeArgument reads it
-  std::optional<std::string> until;   ///< --until: as ParseTimeArgument reads it
   bool quiet = false;
+  HistoryChoices history;  ///< --history and the options that read or feed it
   ColourChoice colour = ColourChoice::Auto;
   bool help = false;
   bool version = false;

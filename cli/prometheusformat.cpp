@@ -3,6 +3,7 @@
 #include "cli/uptimereport.h"
 #include "cli/valuetext.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -79,6 +80,23 @@ void AppendFoundValues(
   }
 }
 
+// A family the history gives values of: one sample for each host with a value, and no
+// family at all when no host has one.
+void AppendHistoryValues(
+    std::string& out, const CheckReport& report, const std::vector<const ReportRow*>& hosts,
+    std::string_view family, std::string_view help,
+    const std::function<std::optional<std::string>(const ReportRow&)>& valueOf) {
+  if (std::none_of(hosts.begin(), hosts.end(),
+                   [&](const ReportRow* row) { return valueOf(*row).has_value(); })) {
+    return;
+  }
+  AppendFamily(out, family, help);
+  for (const ReportRow* row : hosts) {
+    if (const std::optional<std::string> value = valueOf(*row))
+      AppendSample(out, family, HostLabels(report, *row), *value);
+  }
+}
+
 }  // namespace
 
 std::string PrometheusReport(const CheckReport& report) {
@@ -131,6 +149,22 @@ std::string PrometheusReport(const CheckReport& report) {
                       if (!name) return std::nullopt;
                       return Labels{{"dns_name", *name}};
                     });
+
+  // Only with a history: without one these families stay out, as they were.
+  AppendHistoryValues(out, report, hosts, "lanterix_host_last_seen_timestamp_seconds",
+                      "When a check last found the host, in seconds since the Unix epoch; "
+                      "absent while the history has never seen it.",
+                      [](const ReportRow& row) -> std::optional<std::string> {
+                        if (!row.lastSeen) return std::nullopt;
+                        return UnixSeconds(*row.lastSeen);
+                      });
+  AppendHistoryValues(out, report, hosts, "lanterix_host_uptime_ratio",
+                      "Time alive / time checked over the last 24 hours, from the history; "
+                      "time without checks counts neither way.",
+                      [](const ReportRow& row) -> std::optional<std::string> {
+                        if (!row.dayUptime) return std::nullopt;
+                        return SampleValue(*row.dayUptime);
+                      });
 
   const Labels checkLabels{{"network", report.title}, {"dns_server", report.dnsServer}};
   AppendFamily(out, "lanterix_check_duration_seconds", "How long the last check took.");

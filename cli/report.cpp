@@ -30,9 +30,7 @@ int ExitStatusOf(const CheckReport& report) {
   return allAlive ? 0 : 1;
 }
 
-namespace {
-
-std::string ColonForm(const std::string& macAddress) {
+std::string MacAddressInColonForm(const std::string& macAddress) {
   // Six pairs of hex digits, separated by dashes or colons.
   constexpr std::size_t kLength = 17;
   if (macAddress.size() != kLength) return macAddress;
@@ -50,11 +48,9 @@ std::string ColonForm(const std::string& macAddress) {
   return colons;
 }
 
-}  // namespace
-
 std::optional<std::string> MacAddressForScripts(const ReportRow& row) {
   if (!row.macAddress || row.macAddress->empty()) return std::nullopt;
-  return ColonForm(*row.macAddress);
+  return MacAddressInColonForm(*row.macAddress);
 }
 
 std::optional<std::string> DnsNameForScripts(const ReportRow& row) {

@@ -15,6 +15,10 @@ struct ReportRow {
   std::optional<std::string> macAddress;  ///< as arp printed it ("00-11-22-33-44-55")
   std::optional<std::string> dnsName;     ///< as the window shows it ("-unknown-": no name)
   std::optional<std::string> vendor;  ///< maker of the network card, from the MAC address
+  /// The start of the last check that found the host, when a history knows it.
+  std::optional<std::chrono::system_clock::time_point> lastSeen{};
+  /// Time alive / time checked over the last 24 hours, when a history knows the host.
+  std::optional<double> dayUptime{};
 };
 
 /// A finished check of one description file.
@@ -43,6 +47,10 @@ CheckReport MakeReport(const std::string& title, const std::string& dnsServer,
                        const TComputers& hosts, const HostResults& results,
                        std::chrono::system_clock::time_point started,
                        std::chrono::duration<double> duration, const VendorLookup& vendorOf);
+
+/// A MAC address as arp printed it ("00-11-22-33-44-55") in the colon form of
+/// MacAddressForScripts; text that is no MAC address stays as it is.
+std::string MacAddressInColonForm(const std::string& macAddress);
 
 /// The MAC address for scripts, as ip neigh, nmap and arp-scan write it:
 /// "00:11:22:33:44:55", lower case (text that is no MAC address stays as it is);

@@ -5,169 +5,138 @@
 
 namespace {
 
-using Clock = std::chrono::system_clock;
-using TimePoint = Clock::time_point;
+using std::chrono::system_clock;
 
-/// Reads text from the front, one piece at a time.
+/// Reads the text from left to right.
 class Reader {
 public:
   explicit Reader(std::string_view text) : text_(text) {}
 
-  bool AtEnd() const { return text_.empty(); }
+  bool AtEnd() const { return at_ == text_.size(); }
+  char Peek() const { return AtEnd() ? '\0' : text_[at_]; }
 
-  /// Exactly count digits, as a number.
-  std::optional<long long> Digits(std::size_t count) {
-    if (text_.size() < count) return std::nullopt;
-    long long value = 0;
-    for (std::size_t n = 0; n < count; ++n) {
-      if (!std::isdigit(static_cast<unsigned char>(text_[n]))) return std::nullopt;
-      value = value * 10 + (text_[n] - '0');
+  /// Exactly digits decimal digits into value; false (value untouched) when they are not
+  /// there.
+  bool Digits(std::size_t digits, int& value) {
+    if (text_.size() - at_ < digits) return false;
+    int read = 0;
+    for (std::size_t n = 0; n < digits; ++n) {
+      const char c = text_[at_ + n];
+      if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+      read = read * 10 + (c - '0');
     }
-    text_.remove_prefix(count);
-    return value;
-  }
-
-  /// One to nine digits, as a number; a longer run is refused rather than overflowing.
-  std::optional<long long> Number() {
-    std::size_t count = 0;
-    while (count < text_.size() && std::isdigit(static_cast<unsigned char>(text_[count]))) {
-      ++count;
-    }
-    if (count == 0 || count > 9) return std::nullopt;
-    return Digits(count);
-  }
-
-  bool Skip(char c) {
-    if (text_.empty() || text_.front() != c) return false;
-    text_.remove_prefix(1);
+    at_ += digits;
+    value = read;
     return true;
   }
 
-  std::optional<char> Next() {
-    if (text_.empty()) return std::nullopt;
-    const char c = text_.front();
-    text_.remove_prefix(1);
-    return c;
+  /// Decimal digits after a point, as a fraction of a second (at most nine); none: 0.
+  bool Fraction(std::chrono::nanoseconds& value) {
+    std::size_t digits = 0;
+    long long read = 0;
+    while (!AtEnd() && std::isdigit(static_cast<unsigned char>(Peek())) && digits < 9) {
+      read = read * 10 + (text_[at_++] - '0');
+      ++digits;
+    }
+    if (digits == 0 || (!AtEnd() && std::isdigit(static_cast<unsigned char>(Peek())))) return false;
+    for (; digits < 9; ++digits) read *= 10;
+    value = std::chrono::nanoseconds(read);
+    return true;
   }
 
-  std::string_view Rest() const { return text_; }
+  bool Take(char c) {
+    if (Peek() != c || AtEnd()) return false;
+    ++at_;
+    return true;
+  }
 
 private:
   std::string_view text_;
+  std::size_t at_ = 0;
 };
 
-std::optional<TimePoint> RelativeTime(std::string_view text, TimePoint now) {
-  Reader reader(text);
-  const auto count = reader.Number();
-  const auto unit = reader.Next();
-  if (!count || !unit || !reader.AtEnd()) return std::nullopt;
-  const long long seconds = *unit == 's'   ? 1
-                            : *unit == 'm' ? 60
-                            : *unit == 'h' ? 3600
-                            : *unit == 'd' ? 86400
-                            : *unit == 'w' ? 604800
-                                           : 0;
-  if (seconds == 0) return std::nullopt;
-  return now - std::chrono::seconds{*count * seconds};
-}
-
-struct ClockTime {
-  long long hour = 0;
-  long long minute = 0;
-  long long second = 0;
-  Clock::duration fraction{};
-};
-
-// HH:MM[:SS[.fraction]]
-std::optional<ClockTime> ReadClockTime(Reader& reader) {
-  ClockTime time;
-  const auto hour = reader.Digits(2);
-  if (!hour || !reader.Skip(':')) return std::nullopt;
-  const auto minute = reader.Digits(2);
-  if (!minute || *hour > 23 || *minute > 59) return std::nullopt;
-  time.hour = *hour;
-  time.minute = *minute;
-  if (!reader.Skip(':')) return time;
-  const auto second = reader.Digits(2);
-  if (!second || *second > 59) return std::nullopt;
-  time.second = *second;
-  if (!reader.Skip('.') && !reader.Skip(',')) return time;
-  std::chrono::nanoseconds fraction{};
-  long long scale = 100000000;
-  std::size_t digits = 0;
-  while (const auto digit = reader.Digits(1)) {
-    fraction += std::chrono::nanoseconds{*digit * scale};
-    scale /= 10;
-    ++digits;
+std::optional<TimeArgument> SpanBeforeNow(std::string_view text) {
+  if (text.size() < 2 || text.size() > 6) return std::nullopt;
+  std::chrono::minutes unit;
+  switch (text.back()) {
+    case 'm': unit = std::chrono::minutes(1); break;
+    case 'h': unit = std::chrono::hours(1); break;
+    case 'd': unit = std::chrono::days(1); break;
+    case 'w': unit = std::chrono::weeks(1); break;
+    default: return std::nullopt;
   }
-  if (digits == 0) return std::nullopt;
-  time.fraction = std::chrono::duration_cast<Clock::duration>(fraction);
-  return time;
+  Reader number(text.substr(0, text.size() - 1));
+  int count = 0;
+  if (!number.Digits(text.size() - 1, count)) return std::nullopt;
+  return TimeArgument{std::nullopt, count * unit};
 }
 
-// Z, ±HH, ±HHMM or ±HH:MM; none when the rest of the text is no offset.
-std::optional<std::chrono::minutes> ReadOffset(Reader& reader) {
-  if (reader.Skip('Z') || reader.Skip('z')) return std::chrono::minutes{0};
-  const auto sign = reader.Next();
-  if (sign != '+' && sign != '-') return std::nullopt;
-  const auto hours = reader.Digits(2);
-  if (!hours) return std::nullopt;
-  long long minutes = 0;
+/// "Z", "+02:00", "+0200" or "+02": the offset from UTC.
+std::optional<std::chrono::minutes> UtcOffset(Reader& reader) {
+  if (reader.Take('Z')) return std::chrono::minutes(0);
+  const int sign = reader.Take('+') ? 1 : reader.Take('-') ? -1 : 0;
+  int hours = 0;
+  int minutes = 0;
+  if (sign == 0 || !reader.Digits(2, hours) || hours > 23) return std::nullopt;
   if (!reader.AtEnd()) {
-    reader.Skip(':');
-    const auto read = reader.Digits(2);
-    if (!read) return std::nullopt;
-    minutes = *read;
+    reader.Take(':');
+    if (!reader.Digits(2, minutes) || minutes > 59) return std::nullopt;
   }
-  if (*hours > 23 || minutes > 59) return std::nullopt;
-  return std::chrono::minutes{(*sign == '-' ? -1 : 1) * (*hours * 60 + minutes)};
+  return sign * std::chrono::minutes(hours * 60 + minutes);
 }
 
-std::optional<TimePoint> LocalTime(const std::chrono::year_month_day& date,
-                                   const ClockTime& time) {
-  std::tm fields{};
-  fields.tm_year = static_cast<int>(date.year()) - 1900;
-  fields.tm_mon = static_cast<int>(static_cast<unsigned>(date.month())) - 1;
-  fields.tm_mday = static_cast<int>(static_cast<unsigned>(date.day()));
-  fields.tm_hour = static_cast<int>(time.hour);
-  fields.tm_min = static_cast<int>(time.minute);
-  fields.tm_sec = static_cast<int>(time.second);
-  fields.tm_isdst = -1;  // whatever daylight saving time the zone has on that day
-  const std::time_t t = std::mktime(&fields);
-  if (t == static_cast<std::time_t>(-1)) return std::nullopt;
-  return Clock::from_time_t(t) + time.fraction;
-}
-
-std::optional<TimePoint> IsoTime(std::string_view text) {
+std::optional<TimeArgument> Moment(std::string_view text) {
   Reader reader(text);
-  const auto year = reader.Digits(4);
-  if (!year || !reader.Skip('-')) return std::nullopt;
-  const auto month = reader.Digits(2);
-  if (!month || !reader.Skip('-')) return std::nullopt;
-  const auto day = reader.Digits(2);
-  if (!day) return std::nullopt;
-  const std::chrono::year_month_day date{std::chrono::year{static_cast<int>(*year)},
-                                         std::chrono::month{static_cast<unsigned>(*month)},
-                                         std::chrono::day{static_cast<unsigned>(*day)}};
+  int year = 0;
+  int month = 0;
+  int day = 0;
+  if (!reader.Digits(4, year) || !reader.Take('-') || !reader.Digits(2, month) ||
+      !reader.Take('-') || !reader.Digits(2, day))
+    return std::nullopt;
+  const std::chrono::year_month_day date{std::chrono::year(year),
+                                         std::chrono::month(static_cast<unsigned>(month)),
+                                         std::chrono::day(static_cast<unsigned>(day))};
   if (!date.ok()) return std::nullopt;
-  ClockTime time;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  std::chrono::nanoseconds fraction{0};
   if (!reader.AtEnd()) {
-    if (!reader.Skip('T') && !reader.Skip('t') && !reader.Skip(' ')) return std::nullopt;
-    const auto read = ReadClockTime(reader);
-    if (!read) return std::nullopt;
-    time = *read;
+    if (!reader.Take('T') && !reader.Take(' ')) return std::nullopt;
+    if (!reader.Digits(2, hour) || !reader.Take(':') || !reader.Digits(2, minute) || hour > 23 ||
+        minute > 59)
+      return std::nullopt;
+    if (reader.Take(':')) {
+      if (!reader.Digits(2, second) || second > 59) return std::nullopt;
+      if (reader.Take('.') && !reader.Fraction(fraction)) return std::nullopt;
+    }
   }
-  if (reader.AtEnd()) return LocalTime(date, time);
-  const auto offset = ReadOffset(reader);
-  if (!offset || !reader.AtEnd()) return std::nullopt;
-  const auto clock = std::chrono::hours{time.hour} + std::chrono::minutes{time.minute} +
-                     std::chrono::seconds{time.second};
-  return TimePoint(std::chrono::sys_days{date}) + clock + time.fraction - *offset;
+  const auto timeOfDay = std::chrono::hours(hour) + std::chrono::minutes(minute) +
+                         std::chrono::seconds(second) + fraction;
+  if (!reader.AtEnd()) {
+    const std::optional<std::chrono::minutes> offset = UtcOffset(reader);
+    if (!offset || !reader.AtEnd()) return std::nullopt;
+    return TimeArgument{std::chrono::sys_days(date) + timeOfDay - *offset, {}};
+  }
+  // Local time, with the zone's daylight saving time as it was on that day.
+  std::tm fields{};
+  fields.tm_year = year - 1900;
+  fields.tm_mon = month - 1;
+  fields.tm_mday = day;
+  fields.tm_hour = hour;
+  fields.tm_min = minute;
+  fields.tm_sec = second;
+  fields.tm_isdst = -1;
+  const std::time_t local = std::mktime(&fields);
+  if (local == static_cast<std::time_t>(-1)) return std::nullopt;
+  return TimeArgument{system_clock::from_time_t(local) +
+                          std::chrono::duration_cast<system_clock::duration>(fraction),
+                      {}};
 }
 
 }  // namespace
 
-std::optional<TimePoint> ParseTimeArgument(std::string_view text, TimePoint now) {
-  if (auto relative = RelativeTime(text, now)) return relative;
-  return IsoTime(text);
+std::optional<TimeArgument> ParseTimeArgument(std::string_view text) {
+  if (auto span = SpanBeforeNow(text)) return span;
+  return Moment(text);
 }

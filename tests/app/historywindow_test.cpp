@@ -5,7 +5,6 @@
 #include "app/statelook.h"
 #include "app/timelinewidget.h"
 #include "checkfixture.h"
-#include "history/historypath.h"
 #include "history/historystore.h"
 #include "support/timezone.h"
 #include "testsupport.h"
@@ -62,9 +61,9 @@ void WriteHistory(const std::string& path) {
   }
 }
 
-class HistoryWindowTest : public testing::Test {
+class HistoryTimelineTest : public testing::Test {
 protected:
-  HistoryWindowTest() {
+  HistoryTimelineTest() {
     const std::string path = (folder.path() / "history.sqlite").string();
     WriteHistory(path);
     window.SetClock([] { return kNow; });
@@ -99,7 +98,7 @@ protected:
   HistoryWindow window;
 };
 
-TEST_F(HistoryWindowTest, BarsShowEachStateInItsColourInLightAndDarkPalettes) {
+TEST_F(HistoryTimelineTest, BarsShowEachStateInItsColourInLightAndDarkPalettes) {
   const struct {
     const char* host;
     HistoryTime time;
@@ -134,7 +133,7 @@ TEST_F(HistoryWindowTest, BarsShowEachStateInItsColourInLightAndDarkPalettes) {
   }
 }
 
-TEST_F(HistoryWindowTest, TooltipsTellTheIntervalUnderThePointer) {
+TEST_F(HistoryTimelineTest, TooltipsTellTheIntervalUnderThePointer) {
   EXPECT_EQ(timeline().ToolTipAt(At("router", May2(2, 30))), "dead 02:10 to 02:55 (45 min)");
   EXPECT_EQ(timeline().ToolTipAt(At("nas", May2(6, 7))), "unknown 06:00 to 07:00 (1 h 0 min)");
   EXPECT_EQ(timeline().ToolTipAt(At("router", May2(8, 30))),
@@ -154,7 +153,7 @@ TEST_F(HistoryWindowTest, TooltipsTellTheIntervalUnderThePointer) {
   EXPECT_EQ(QToolTip::text(), "dead 2 May 02:10 to 02:55 (45 min)");
 }
 
-TEST_F(HistoryWindowTest, SortsByNameAddressOrUptime) {
+TEST_F(HistoryTimelineTest, SortsByNameAddressOrUptime) {
   using Names = std::vector<std::string>;
   EXPECT_EQ(this->Names(), (Names{"laptop", "nas", "printer", "router"}));
   combo("sortBy").setCurrentIndex(1);
@@ -167,7 +166,7 @@ TEST_F(HistoryWindowTest, SortsByNameAddressOrUptime) {
   EXPECT_FALSE(lines[3].uptime.Ratio());
 }
 
-TEST_F(HistoryWindowTest, TheFilterNarrowsByNameOrAddress) {
+TEST_F(HistoryTimelineTest, TheFilterNarrowsByNameOrAddress) {
   using Shown = std::vector<std::string>;
   QLineEdit& filter = *Child<QLineEdit>(window, "filter");
   const struct {
@@ -191,7 +190,7 @@ TEST_F(HistoryWindowTest, TheFilterNarrowsByNameOrAddress) {
   EXPECT_EQ(timeline().CurrentLine(), LineOf("nas"));
 }
 
-TEST_F(HistoryWindowTest, ClickingAHostListsItsChangesNewestFirst) {
+TEST_F(HistoryTimelineTest, ClickingAHostListsItsChangesNewestFirst) {
   QTableWidget& changes = *Child<QTableWidget>(window, "changes");
   EXPECT_EQ(changes.rowCount(), 0);
   QTest::mouseClick(timeline().viewport(), Qt::LeftButton, {}, At("router", May2(5, 0)));
@@ -217,7 +216,7 @@ TEST_F(HistoryWindowTest, ClickingAHostListsItsChangesNewestFirst) {
   EXPECT_EQ(changes.rowCount(), 2);
 }
 
-TEST(HistoryWindow, SaysSoWhenThereIsNoHistoryYet) {
+TEST(HistoryTimeline, SaysSoWhenThereIsNoHistoryYet) {
   TempFolder folder;
   HistoryWindow window;
   const std::string path = (folder.path() / "none.sqlite").string();
@@ -231,7 +230,7 @@ TEST(HistoryWindow, SaysSoWhenThereIsNoHistoryYet) {
 
 class HistoryFromMainWindow : public CheckFixture {
 protected:
-  HistoryFromMainWindow() { opener().SetHistoryPath(HistoryFile()); }
+  HistoryFromMainWindow() { window.SetHistoryFile(HistoryFile()); }
   HistoryOpener& opener() { return *Child<HistoryOpener>(window, "historyOpener"); }
   std::string HistoryFile() const { return (folder.path() / "history.sqlite").string(); }
 };
@@ -263,22 +262,18 @@ TEST_F(HistoryFromMainWindow, ARowsContextMenuOpensTheHistoryOfItsHost) {
   EXPECT_EQ(timeline.Lines()[timeline.CurrentLine()].address, "127.0.0.2");
 }
 
-TEST_F(HistoryFromMainWindow, AnOpenWindowShowsWhatTheHistoryHoldsWhenACheckEnds) {
-  const std::string file = folder.Write("check.nwd", NetworkText({"127.0.0.1"}));
-  boxes.fileToOpen = file;
-  window.mNetworkNewClick();
+TEST_F(HistoryFromMainWindow, AnOpenWindowShowsTheCheckThatJustEnded) {
+  Load(NetworkText({"127.0.0.1"}));
   Child<QAction>(window, "mNetworkHistory")->trigger();
   const TimelineWidget& timeline = opener().Window()->Timeline();
   ASSERT_EQ(timeline.Lines().size(), 1u);
   EXPECT_FALSE(timeline.Lines()[0].uptime.Ratio()) << "nothing recorded yet";
-  // A check of the last minutes, as the window's own checks record them.
-  const HistoryTime now = system_clock::now();
-  HistoryStore(HistoryFile())
-      .Record({NetworkOfFile(file), now - 5min, now - 1min,
-               {{"127.0.0.1", "host1", "alive", true, "", ""}}});
   ASSERT_TRUE(RunCheck());
+  // The window records its check in the history, and the history window shows it.
   ASSERT_TRUE(WaitUntil([&] { return timeline.Lines()[0].uptime.Ratio().has_value(); }, 5000));
   EXPECT_EQ(*timeline.Lines()[0].uptime.Ratio(), 1.0);
+  EXPECT_EQ(timeline.Lines()[0].uptime.intervals.back().state, TimelineState::NotChecked)
+      << "from the check's end to now";
 }
 
 }  // namespace

@@ -56,7 +56,11 @@ with tempfile.TemporaryDirectory() as work:
     history = os.path.join(work, "state", "lanterix", "history.sqlite")
     subprocess.run([SAMPLE, history, nwd], check=True)
 
-    table = run("--uptime", *DAY, nwd)
+    # The history named with --history, as the default one.
+    moved = os.path.join(work, "elsewhere.sqlite")
+    os.rename(history, moved)
+    table = run("--uptime", "--history=" + moved, *DAY, nwd)
+    os.rename(moved, history)
     check(table.returncode == 0 and "96.56 %" in table.stdout and "45 min" in table.stdout,
           f"table: status {table.returncode}, {table.stdout!r}")
 
@@ -100,9 +104,9 @@ with tempfile.TemporaryDirectory() as work:
     backwards = run("--uptime", "--since=2024-05-02", "--until=2024-05-01", nwd)
     check(backwards.returncode == 2 and "--since must come before --until" in backwards.stderr,
           f"since after until: {backwards.returncode} {backwards.stderr!r}")
-    for arguments, text in [(["--since=1d", nwd], "--since and --until go with --uptime"),
-                            (["--uptime", "--since=soon", nwd], "--since takes a date"),
-                            (["--uptime", "-w", "5", nwd], "--uptime reads the history"),
+    for arguments, text in [(["--until=1d", nwd], "--until goes with --uptime"),
+                            (["--uptime", "--since=soon", nwd], "--since takes a time"),
+                            (["--uptime", "-w", "5", nwd], "--uptime runs no check"),
                             (["--uptime", "127.0.0.1"], "--uptime needs a description file")]:
         refused = run(*arguments)
         check(refused.returncode == 2 and text in refused.stderr,

@@ -46,6 +46,9 @@ CheckReport Awkward() {
       Host(7, "twin", "10.0.0.3", "same name and address", "dead"),
       Host(8, "", "10.0.0.4", "", "weird"),
   };
+  // What a history knows: when two of the hosts were last seen.
+  report.rows[0].lastSeen = report.started;
+  report.rows[4].lastSeen = report.started - std::chrono::hours(49);
   return report;
 }
 

@@ -62,6 +62,9 @@ AWKWARD_HOSTS = [
     host(7, b"twin", b"10.0.0.3", b"same name and address", b"dead"),
     host(8, b"", b"10.0.0.4", b"", b"weird"),
 ]
+# When the history last saw the hosts it knows, by address (Unix time).
+LAST_SEEN = {"192.168.1.1": 1714557600.25, "10.0.0.2": 1714557600.25 - 49 * 3600}
+
 AWKWARD = {
     "title": text(b'Lab "A", 2nd floor\\'),
     "dnsServer": "192.168.1.1",
@@ -177,6 +180,9 @@ def expected_series(expected):
         if h["dnsName"] is not None:
             dns = {**labels, "dns_name": h["dnsName"]}
             wanted[("lanterix_host_dns_name_info", frozenset(dns.items()))] = 1.0
+        if h["address"] in LAST_SEEN:
+            wanted[("lanterix_host_last_seen_timestamp_seconds", frozenset(labels.items()))] = \
+                LAST_SEEN[h["address"]]
     check_labels = frozenset({"network": network,
                               "dns_server": expected["dnsServer"] or ""}.items())
     wanted[("lanterix_check_duration_seconds", check_labels)] = expected["durationSeconds"]

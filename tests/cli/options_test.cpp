@@ -103,13 +103,6 @@ std::vector<Accepted> AcceptedLines() {
          o.dnsServer = "10.0.0.9";
          return o;
        }()},
-      {"--uptime over a stretch of time",
-       {"--uptime", "--since=7d", "--until", "2024-05-01T12:00", "net.nwd"},
-       With([](CheckOptions& o) {
-         o.uptime = true;
-         o.since = "7d";
-         o.until = "2024-05-01T12:00";
-       })},
       {"--version needs no file",
        {"-V"},
        [] {
@@ -128,8 +121,7 @@ std::string Describe(const CheckOptions& o) {
        << " output=" << o.output.value_or("-") << " transcript=" << o.transcript.value_or("-")
        << " jobs=" << (o.jobs ? std::to_string(*o.jobs) : "-")
        << " watch=" << (o.watchSeconds ? std::to_string(*o.watchSeconds) : "-")
-       << " uptime=" << o.uptime << " since=" << o.since.value_or("-")
-       << " until=" << o.until.value_or("-") << " quiet=" << o.quiet << " colour=" << static_cast<int>(o.colour) << " help=" << o.help
+       << " quiet=" << o.quiet << " colour=" << static_cast<int>(o.colour) << " help=" << o.help
        << " version=" << o.version;
   return text.str();
 }
@@ -188,14 +180,6 @@ std::vector<Rejected> RejectedLines() {
       {{"--vers=2", "a.nwd"}, "option '--version' takes no value"},
       {{"a.nwd", "--output"}, "option '--output' needs a value"},
       {{"a.nwd", "-o"}, "option '-o' needs a value"},
-      {{"--since=1d", "a.nwd"}, "--since and --until go with --uptime"},
-      {{"--uptime", "--until=noon", "a.nwd"},
-       "--until takes a date and time (2024-05-01T14:30) or a time ago (30m, 24h, 7d), not "
-       "'noon'"},
-      {{"--uptime", "-j4", "a.nwd"},
-       "--uptime reads the history and runs no check: no --watch, --transcript or --jobs"},
-      {{"--uptime", "10.0.0.1"}, "--uptime needs a description file, whose history it reads"},
-      {{"--uptime", "-"}, "--uptime needs a description file, whose history it reads"},
   };
 }
 
@@ -227,8 +211,7 @@ TEST(UsageText, ListsEveryOption) {
   const std::string usage = UsageText();
   for (const char* option : {"--format", "-f,", "--output", "-o,", "--transcript", "-t,",
                              "--jobs", "-j,", "--watch", "-w,", "--quiet", "-q,", "--color",
-                             "--dns", "--help", "-h,", "--version", "-V,", "NO_COLOR", "--uptime",
-                             "--since", "--until"})
+                             "--dns", "--help", "-h,", "--version", "-V,", "NO_COLOR"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

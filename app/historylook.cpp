@@ -1,0 +1,155 @@
+#include "app/historylook.h"
+
+#include "evaluation/checksummary.h"
+#include "evaluation/grid.h"
+#include "history/historyerror.h"
+#include "history/historypath.h"
+#include "history/historystore.h"
+#include "history/observations.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSettings>
+#include <QTableWidget>
+
+namespace {
+
+const QString kKeepHistoryKey = QStringLiteral("keepHistory");
+
+QDateTime LocalTime(HistoryTime time) {
+  using namespace std::chrono;
+  return QDateTime::fromMSecsSinceEpoch(
+      duration_cast<milliseconds>(time.time_since_epoch()).count());
+}
+
+// Today's times by the clock alone, the last week's with the weekday.
+QString When(const QDateTime& time, const QDateTime& now) {
+  if (time.date() == now.date()) return time.toString(QStringLiteral("HH:mm"));
+  if (time < now && time.daysTo(now) < 7) return time.toString(QStringLiteral("ddd HH:mm"));
+  return time.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+QString Counted(qint64 count, const QString& one, const QString& many) {
+  return count == 1 ? "1 " + one : QString::number(count) + " " + many;
+}
+
+QString Span(const QDateTime& from, const QDateTime& to) {
+  const qint64 seconds = from.secsTo(to);
+  if (seconds < 60) return QStringLiteral("less than a minute");
+  if (seconds < 3600) return QString::number(seconds / 60) + " min";
+  if (seconds < 86400) return Counted(seconds / 3600, "hour", "hours");
+  return Counted(seconds / 86400, "day", "days");
+}
+
+}  // namespace
+
+WindowHistory::WindowHistory(QMenu& optionsMenu, MessageBoxes& boxes, QObject* parent)
+    : QObject(parent), keep_(new QAction(QStringLiteral("Keep a &history"), &optionsMenu)),
+      boxes_(boxes) {
+  keep_->setObjectName(QStringLiteral("mOptionsHistory"));
+  keep_->setCheckable(true);
+  keep_->setChecked(true);
+  keep_->setToolTip(QStringLiteral(
+      "Remember every check: when each host was last seen, and which came or went"));
+  optionsMenu.addAction(keep_);
+  connect(keep_, &QAction::triggered, this, &WindowHistory::KeepChanged);
+}
+
+WindowHistory::~WindowHistory() = default;
+
+void WindowHistory::SetFile(std::optional<std::string> path) {
+  store_.reset();
+  path_ = std::move(path);
+}
+
+void WindowHistory::SetSettings(QSettings* settings) {
+  settings_ = settings;
+  if (settings_) keep_->setChecked(settings_->value(kKeepHistoryKey, true).toBool());
+}
+
+bool WindowHistory::IsKept() const { return keep_->isChecked() && path_.has_value(); }
+
+void WindowHistory::KeepChanged(bool keep) {
+  if (settings_) settings_->setValue(kKeepHistoryKey, keep);
+  // Turned off, the file is let go at once.
+  if (!keep) store_.reset();
+}
+
+HistoryStore* WindowHistory::Store() {
+  if (!store_) store_ = std::make_unique<HistoryStore>(*path_);
+  return store_.get();
+}
+
+std::optional<std::vector<HostChange>> WindowHistory::Record(const std::string& descriptionFile,
+                                                             const TComputers& hosts,
+                                                             const HostResults& results,
+                                                             HistoryTime started) {
+  memories_.clear();
+  if (!IsKept()) return std::nullopt;
+  try {
+    HistoryStore& store = *Store();
+    const std::string network = NetworkOfFile(descriptionFile);
+    std::vector<HostChange> changes = store.Record(
+        {network, started, std::chrono::system_clock::now(), ObservationsOf(hosts, results)});
+    for (HostMemory& host : store.LastSeen(network)) memories_.emplace(host.address, std::move(host));
+    return changes;
+  } catch (const HistoryError& error) {
+    ReportUnusable(error.what());
+    return std::nullopt;
+  }
+}
+
+void WindowHistory::ReportUnusable(const std::string& reason) {
+  // Once per file: a repeated check must not bring the box up every minute.
+  if (!reportedFiles_.insert(*path_).second) return;
+  boxes_.Show(MessageKind::Warning, "History",
+              reason + ".\n\nThe checks go on and show their results, but are not "
+                       "remembered. Options > Keep a history turns the history off.");
+}
+
+QString MemoryText(const HostMemory& host, const QDateTime& now) {
+  if (host.state == "alive") {
+    const QDateTime since = LocalTime(host.stateSince);
+    return "alive since " + When(since, now) + " (" + Span(since, now) + ")";
+  }
+  const QString missed = Counted(host.missedChecks, "check", "checks");
+  if (!host.lastPresent) return "never seen (" + missed + ")";
+  return "not seen since " + When(LocalTime(*host.lastPresent), now) + " (" + missed + ")";
+}
+
+void ShowMemories(QTableWidget& grid, const TComputers& hosts,
+                  const std::unordered_map<std::string, HostMemory>& memories,
+                  const QDateTime& now) {
+  for (int row = 1; row <= kGridHostRows && row <= static_cast<int>(hosts.size()); ++row) {
+    const auto found = memories.find(hosts[row - 1].IPAddress);
+    QTableWidgetItem* item = grid.item(row - 1, ColState);
+    if (found == memories.end() || !item) continue;
+    const QString memory = MemoryText(found->second, now);
+    item->setToolTip(item->toolTip().isEmpty() ? memory : item->toolTip() + "\n" + memory);
+  }
+}
+
+QString ComingsAndGoingsCount(const std::vector<HostChange>& changes) {
+  const auto went = std::count_if(changes.begin(), changes.end(), [](const HostChange& c) {
+    return c.kind == HostChange::Kind::Went;
+  });
+  const auto came = static_cast<qint64>(changes.size()) - went;
+  QStringList parts;
+  if (went > 0) parts << Counted(went, "host", "hosts") + " went";
+  if (came > 0) parts << (parts.isEmpty() ? Counted(came, "host", "hosts") : QString::number(came)) +
+                             " came";
+  return parts.isEmpty() ? QString() : " " + parts.join(QStringLiteral(", ")) + ".";
+}
+
+QString ComingsAndGoingsNotice(const std::vector<HostChange>& changes) {
+  // The notice the repeated check gave before there was a history, from the changes the
+  // history announces.
+  TComputers hosts;
+  std::vector<StateChange> flips;
+  for (const HostChange& change : changes) {
+    hosts.push_back({change.address, "", change.name, "", "", ""});
+    const bool came = change.kind == HostChange::Kind::Came;
+    flips.push_back({hosts.size() - 1, came ? "dead" : "alive", came ? "alive" : "dead"});
+  }
+  return QString::fromStdString(ComingsAndGoings(hosts, flips));
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "app/messageboxes.h"
+#include "evaluation/hostresult.h"
+#include "history/historyrecords.h"
+#include "model/computer.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class HistoryStore;
+class QAction;
+class QMenu;
+class QSettings;
+class QTableWidget;
+
+/// The window's memory of its checks: Options -> "Keep a history" (on at first start,
+/// remembered in the settings) records every finished check in the history file that
+/// lanterix-check shares, and tells what the history knows for the grid, the status line
+/// and the tray notice. A history file that cannot be used is reported in one message box
+/// per file; the checks go on without it, and it is tried again at the next check.
+class WindowHistory final : public QObject {
+  Q_OBJECT
+
+public:
+  /// Adds "Keep a history" to optionsMenu; boxes shows the message box.
+  WindowHistory(QMenu& optionsMenu, MessageBoxes& boxes, QObject* parent = nullptr);
+  ~WindowHistory() override;
+
+  /// The history file; none (until told) records nothing.
+  void SetFile(std::optional<std::string> path);
+  /// Where "Keep a history" is remembered.
+  void SetSettings(QSettings* settings);
+  /// "Keep a history" is on and there is a file to keep it in.
+  bool IsKept() const;
+
+  /// Records a finished check of descriptionFile, begun at started. Returns the hosts
+  /// that came or went as the history announces them, or nullopt when nothing was
+  /// recorded (no history kept, or a file that cannot be used).
+  std::optional<std::vector<HostChange>> Record(const std::string& descriptionFile,
+                                                const TComputers& hosts,
+                                                const HostResults& results, HistoryTime started);
+  /// What the history knew of each host (by address) after the last check recorded.
+  const std::unordered_map<std::string, HostMemory>& Memories() const { return memories_; }
+
+private:
+  void KeepChanged(bool keep);
+  HistoryStore* Store();
+  void ReportUnusable(const std::string& reason);
+
+  QAction* keep_;
+  MessageBoxes& boxes_;
+  QSettings* settings_ = nullptr;
+  std::optional<std::string> path_;
+  std::unique_ptr<HistoryStore> store_;
+  std::unordered_map<std::string, HostMemory> memories_;
+  std::set<std::string> reportedFiles_;
+};
+
+/// What the history knows of a host, for its State cell: "alive since 10:41 (2 days)",
+/// "not seen since Tue 09:12 (3 checks)", or "never seen (2 checks)". Times of today
+/// show the clock only, of the last six days the weekday too, older ones the date.
+QString MemoryText(const HostMemory& host, const QDateTime& now);
+
+/// Adds to the tooltip of every host row's State cell what the history knows of it
+/// (after what the tooltip says already); rows of hosts it does not know keep theirs.
+void ShowMemories(QTableWidget& grid, const TComputers& hosts,
+                  const std::unordered_map<std::string, HostMemory>& memories,
+                  const QDateTime& now);
+
+/// For the end of the status line: " 1 went, 2 came." (what happened, each only when
+/// some host did); empty when none did.
+QString ComingsAndGoingsCount(const std::vector<HostChange>& changes);
+
+/// For the tray notice: "Came: pc (10.0.0.2). Went: router (10.0.0.1)."; empty when
+/// no host came or went.
+QString ComingsAndGoingsNotice(const std::vector<HostChange>& changes);

@@ -1,0 +1,244 @@
+#include "cli/historyformat.h"
+
+#include "cli/escaping.h"
+#include "cli/utf8.h"
+#include "cli/valuetext.h"
+
+#include <algorithm>
+#include <span>
+#include <variant>
+
+namespace {
+
+using Cell = std::variant<std::monostate, std::string, HistoryTime, long long>;
+using Cells = std::vector<Cell>;
+
+/// A column of a list: its heading in the table, its name in CSV, its key in JSON.
+struct ListColumn {
+  std::string_view heading;
+  std::string_view csvName;
+  std::string_view jsonKey;
+};
+
+/// A list the history prints, in any of the three formats.
+struct HistoryList {
+  Cells about;                           ///< the JSON members before the list, by aboutKeys
+  std::span<const std::string_view> aboutKeys;
+  std::string tableHeading;              ///< the lines above the table
+  std::string_view emptyTable;           ///< the table's line when there are no rows
+  std::string_view listKey;              ///< the JSON member that holds the rows
+  std::span<const ListColumn> columns;
+  std::vector<Cells> rows;
+};
+
+constexpr std::string_view kColumnGap = "  ";
+
+/// Local date and time for a person: "2024-05-01 12:00:03".
+std::string LocalDateTime(HistoryTime time) {
+  std::string text = Iso8601Local(time).substr(0, 19);
+  text[10] = ' ';
+  return text;
+}
+
+Cell Text(const std::string& text) {
+  if (text.empty()) return {};
+  return text;
+}
+
+Cell Time(const std::optional<HistoryTime>& time) {
+  if (!time) return {};
+  return *time;
+}
+
+Cell MacAddress(const std::string& mac) { return Text(MacAddressInColonForm(mac)); }
+
+struct TableText {
+  std::string operator()(std::monostate) const { return "-"; }
+  std::string operator()(const std::string& text) const { return TerminalText(text); }
+  std::string operator()(HistoryTime time) const { return LocalDateTime(time); }
+  std::string operator()(long long number) const { return std::to_string(number); }
+};
+
+struct CsvText {
+  std::string operator()(std::monostate) const { return {}; }
+  std::string operator()(const std::string& text) const { return CsvField(text); }
+  std::string operator()(HistoryTime time) const { return Iso8601Local(time); }
+  std::string operator()(long long number) const { return std::to_string(number); }
+};
+
+struct JsonText {
+  std::string operator()(std::monostate) const { return "null"; }
+  std::string operator()(const std::string& text) const { return JsonString(text); }
+  std::string operator()(HistoryTime time) const { return JsonString(Iso8601Local(time)); }
+  std::string operator()(long long number) const { return std::to_string(number); }
+};
+
+std::string TableOf(const HistoryList& list) {
+  std::string out = list.tableHeading + "\n";
+  if (list.rows.empty()) return out + std::string(list.emptyTable) + "\n";
+  std::vector<std::vector<std::string>> lines(1);
+  for (const ListColumn& column : list.columns) lines[0].emplace_back(column.heading);
+  for (const Cells& row : list.rows) {
+    std::vector<std::string>& line = lines.emplace_back();
+    for (const Cell& cell : row) line.push_back(std::visit(TableText{}, cell));
+  }
+  std::vector<std::size_t> widths(list.columns.size(), 0);
+  for (const auto& line : lines)
+    for (std::size_t i = 0; i < line.size(); ++i)
+      widths[i] = std::max(widths[i], DisplayWidth(line[i]));
+  for (const auto& line : lines) {
+    std::string text;
+    for (std::size_t i = 0; i < line.size(); ++i)
+      text += (i ? std::string(kColumnGap) : "") + line[i] +
+              std::string(widths[i] - DisplayWidth(line[i]), ' ');
+    text.erase(text.find_last_not_of(' ') + 1);
+    out += text + "\n";
+  }
+  return out;
+}
+
+std::string CsvOf(const HistoryList& list) {
+  std::string out;
+  for (std::size_t i = 0; i < list.columns.size(); ++i)
+    out += (i ? "," : "") + std::string(list.columns[i].csvName);
+  out += "\r\n";
+  for (const Cells& row : list.rows) {
+    for (std::size_t i = 0; i < row.size(); ++i) out += (i ? "," : "") + std::visit(CsvText{}, row[i]);
+    out += "\r\n";
+  }
+  return out;
+}
+
+// One member to a line, and one element of the list to a line.
+std::string JsonOf(const HistoryList& list) {
+  std::string out = "{\n";
+  for (std::size_t i = 0; i < list.about.size(); ++i)
+    out += "  \"" + std::string(list.aboutKeys[i]) + "\": " + std::visit(JsonText{}, list.about[i]) +
+           ",\n";
+  out += "  \"" + std::string(list.listKey) + "\": [";
+  for (std::size_t r = 0; r < list.rows.size(); ++r) {
+    out += r ? ",\n    {" : "\n    {";
+    for (std::size_t i = 0; i < list.columns.size(); ++i)
+      out += (i ? ", \"" : "\"") + std::string(list.columns[i].jsonKey) +
+             "\": " + std::visit(JsonText{}, list.rows[r][i]);
+    out += '}';
+  }
+  return out + (list.rows.empty() ? "]\n}\n" : "\n  ]\n}\n");
+}
+
+std::string Write(ReportFormat format, const HistoryList& list) {
+  switch (format) {
+    case ReportFormat::Csv: return CsvOf(list);
+    case ReportFormat::Json: return JsonOf(list);
+    default: return TableOf(list);
+  }
+}
+
+std::string_view AnnouncedWord(HostChange::Kind kind) {
+  return kind == HostChange::Kind::Came ? "came" : "went";
+}
+
+constexpr ListColumn kChangeColumns[] = {
+    {"Time", "time", "time"},
+    {"Name", "name", "name"},
+    {"Address", "address", "address"},
+    {"From", "from_state", "fromState"},
+    {"To", "to_state", "toState"},
+    {"Announced", "announced", "announced"},
+    {"MAC address", "mac_address", "macAddress"},
+    {"DNS name", "dns_name", "dnsName"},
+};
+
+constexpr ListColumn kLastSeenColumns[] = {
+    {"Name", "name", "name"},
+    {"Address", "address", "address"},
+    {"Last seen", "last_seen", "lastSeen"},
+    {"MAC address", "mac_address", "macAddress"},
+    {"DNS name", "dns_name", "dnsName"},
+    {"State", "state", "state"},
+    {"Missed", "missed_checks", "missedChecks"},
+    {"Last checked", "last_checked", "lastChecked"},
+};
+
+constexpr std::string_view kChangeLogKeys[] = {"title", "file", "since"};
+constexpr std::string_view kLastSeenKeys[] = {"title", "file"};
+
+std::string Heading(const std::string& title, const std::string& what) {
+  return (title.empty() ? "" : TerminalText(title) + "\n") + what + "\n";
+}
+
+}  // namespace
+
+std::string ChangeLogReport(ReportFormat format, const ChangeLogList& log) {
+  HistoryList list;
+  list.about = {log.title, log.file, Time(log.since)};
+  list.aboutKeys = kChangeLogKeys;
+  list.tableHeading = Heading(
+      log.title, "Changes of " + TerminalText(log.file) +
+                     (log.since ? " since " + LocalDateTime(*log.since) : std::string()));
+  list.emptyTable = "No changes recorded.";
+  list.listKey = "changes";
+  list.columns = kChangeColumns;
+  for (const LoggedChange& change : log.changes) {
+    list.rows.push_back({change.at, change.name, change.address, Text(change.fromState),
+                         Text(change.toState),
+                         change.announced ? Cell(std::string(AnnouncedWord(*change.announced)))
+                                          : Cell(),
+                         MacAddress(change.macAddress), Text(change.dnsName)});
+  }
+  return Write(format, list);
+}
+
+std::string LastSeenReport(ReportFormat format, const LastSeenList& hosts) {
+  HistoryList list;
+  list.about = {hosts.title, hosts.file};
+  list.aboutKeys = kLastSeenKeys;
+  list.tableHeading = Heading(hosts.title, "Last seen: the hosts of " + TerminalText(hosts.file));
+  list.emptyTable = "No hosts.";
+  list.listKey = "hosts";
+  list.columns = kLastSeenColumns;
+  for (const RememberedHost& host : hosts.hosts) {
+    Cells& row = list.rows.emplace_back(Cells{host.name, host.address});
+    if (!host.memory) {
+      row.resize(std::size(kLastSeenColumns));
+      continue;
+    }
+    const HostMemory& memory = *host.memory;
+    row.insert(row.end(), {Time(memory.lastPresent), MacAddress(memory.macAddress),
+                           Text(memory.dnsName), Text(memory.state),
+                           static_cast<long long>(memory.missedChecks), memory.lastChecked});
+  }
+  return Write(format, list);
+}
+
+std::string AnnouncedChangeLine(const HostChange& change, bool colour) {
+  const std::string_view word = AnnouncedWord(change.kind);
+  const std::string shown =
+      colour ? (change.kind == HostChange::Kind::Came ? "\x1b[32m" : "\x1b[31m") +
+                   std::string(word) + "\x1b[0m"
+             : std::string(word);
+  const bool sameDay = LocalDateTime(change.since).substr(0, 10) ==
+                       LocalDateTime(change.at).substr(0, 10);
+  const std::string since = sameDay ? LocalClockTime(change.since) : LocalDateTime(change.since);
+  return LocalClockTime(change.at) + std::string(kColumnGap) + TerminalText(change.name) +
+         std::string(kColumnGap) + TerminalText(change.address) + std::string(kColumnGap) +
+         shown + " (missed since " + since + ")\n";
+}
+
+std::vector<std::pair<std::string, std::string>> ChangeEnvironment(const HostChange& change,
+                                                                   const std::string& title,
+                                                                   const std::string& file) {
+  const auto clean = [](const std::string& bytes) {
+    return ReplaceInUtf8(bytes, [](char32_t c) { return c == U'\0'; });
+  };
+  const bool came = change.kind == HostChange::Kind::Came;
+  return {{"LANTERIX_NAME", clean(change.name)},
+          {"LANTERIX_ADDRESS", clean(change.address)},
+          {"LANTERIX_STATE", std::string(AnnouncedWord(change.kind))},
+          {"LANTERIX_SINCE", Iso8601Local(came ? change.at : change.since)},
+          {"LANTERIX_ABSENT_SINCE", Iso8601Local(change.since)},
+          {"LANTERIX_MAC", clean(MacAddressInColonForm(change.macAddress))},
+          {"LANTERIX_DNS_NAME", clean(change.dnsName)},
+          {"LANTERIX_NETWORK", clean(title)},
+          {"LANTERIX_FILE", clean(file)}};
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "cli/formats.h"
+#include "history/historyrecords.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// What lanterix-check prints from the history: the change log (--changes), each host's
+// last-seen record (--last-seen), the announced changes under --watch, and the data
+// --on-change's command gets. Fields are made valid UTF-8 and escaped as in the reports
+// of a check (cli/escaping.h); times are local in the table, ISO 8601 with the UTC offset
+// in CSV and JSON; MAC addresses in colon form.
+
+/// The change log of one description file from since on (none: all the history keeps).
+struct ChangeLogList {
+  std::string title;
+  std::string file;  ///< the description file's absolute path
+  std::optional<HistoryTime> since;
+  std::vector<LoggedChange> changes;
+};
+
+/// The log in the given format (table, csv or json), one change a row:
+///   CSV  time,name,address,from_state,to_state,announced,mac_address,dns_name
+///   JSON {"title", "file", "since", "changes": [{"time", "name", "address", "fromState",
+///         "toState", "announced", "macAddress", "dnsName"}, ...]}
+/// announced is came or went for the changes announced, and none for the others.
+std::string ChangeLogReport(ReportFormat format, const ChangeLogList& log);
+
+/// A host of a description file and what the history knows of it (nothing when it has
+/// never been recorded).
+struct RememberedHost {
+  std::string name;
+  std::string address;
+  std::optional<HostMemory> memory;
+};
+
+struct LastSeenList {
+  std::string title;
+  std::string file;  ///< the description file's absolute path
+  std::vector<RememberedHost> hosts;
+};
+
+/// Each host's last-seen record in the given format (table, csv or json):
+///   CSV  name,address,last_seen,mac_address,dns_name,state,missed_checks,last_checked
+///   JSON {"title", "file", "hosts": [{"name", "address", "lastSeen", "macAddress",
+///         "dnsName", "state", "missedChecks", "lastChecked"}, ...]}
+/// state is the host's state in its latest check; missed_checks counts the checks in a row
+/// up to it that did not find the host.
+std::string LastSeenReport(ReportFormat format, const LastSeenList& list);
+
+/// One line of --watch for a host that came or went, e.g.
+/// "10:00:03  router  192.168.1.1  went (missed since 09:57:03)" (local times; the date
+/// too when it is another day), made terminal-safe; with colour, came green and went red.
+std::string AnnouncedChangeLine(const HostChange& change, bool colour);
+
+/// The environment --on-change's command gets for a change, each value valid UTF-8
+/// without NUL: LANTERIX_NAME, LANTERIX_ADDRESS, LANTERIX_STATE (came or went),
+/// LANTERIX_SINCE (when the new state began: the first check that missed the host, or
+/// the one that found it again), LANTERIX_ABSENT_SINCE (the first check of the absence it
+/// begins or ends), LANTERIX_MAC (colon form; empty when never read), LANTERIX_DNS_NAME,
+/// LANTERIX_NETWORK (the title) and LANTERIX_FILE (the description file's path).
+std::vector<std::pair<std::string, std::string>> ChangeEnvironment(const HostChange& change,
+                                                                   const std::string& title,
+                                                                   const std::string& file);

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "cli/historyoptions.h"
+#include "cli/report.h"
+#include "evaluation/hostresult.h"
+#include "history/historyrecords.h"
+#include "model/computer.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class ChangeCommands;
+class HistoryStore;
+
+/// lanterix-check's memory under --history: records each finished check in the history
+/// file and runs --on-change's command for each change the history announces. A history
+/// file that cannot be used is reported once on standard error (again only when the
+/// reason changes); the checks go on without it, and it is tried again at the next check.
+class CheckHistory final {
+public:
+  /// descriptionFile: the file the checks are of; title: its network's title.
+  CheckHistory(const HistoryChoices& choices, const std::string& descriptionFile,
+               std::string title);
+  ~CheckHistory();
+
+  /// Records a finished check and gives the report's hosts their last-seen time. Returns
+  /// the comings and goings announced, or nullopt when the history could not be used.
+  std::optional<std::vector<HostChange>> Record(CheckReport& report, const TComputers& hosts,
+                                                const HostResults& results, HistoryTime ended);
+  /// Runs --on-change's command for each change (nothing without --on-change).
+  void Announce(const std::vector<HostChange>& changes);
+  /// --on-change's commands that run or wait.
+  int CommandsPending() const;
+  /// Kills --on-change's commands and drops those that wait.
+  void StopCommands();
+
+private:
+  HistoryStore* Store();
+  void ReportTrouble(const std::string& reason);
+
+  std::string path_;
+  std::string network_;
+  std::string title_;
+  int goneAfter_;
+  HistoryOptions storeOptions_;
+  std::unique_ptr<HistoryStore> store_;
+  std::unique_ptr<ChangeCommands> commands_;
+  std::string lastComplaint_;
+};
+
+/// --changes, --last-seen and --uptime: prints what the history knows of the description file's
+/// hosts to standard output or --output; returns the exit status (0, or 2 after a message
+/// when the history file is missing or cannot be read, or the output cannot be written).
+int PrintHistory(const CheckOptions& options, const std::string& title, const TComputers& hosts);
