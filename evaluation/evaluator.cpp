@@ -1,4 +1,5 @@
 #include "evaluation/evaluator.h"
+#include "model/ipaddress.h"
 #include "model/text.h"
 #include "transcript/commandend.h"
 
@@ -171,11 +172,17 @@ private:
     ++j_;
 
     // Address -> hosts that have it, in host order; a later table line overwrites an
-    // earlier one, and hosts sharing an address all get the entry.
+    // earlier one, and hosts sharing an address all get the entry. arp prints addresses
+    // in the dotted decimal form the tools were given, whatever form the file holds.
+    std::vector<std::string> addresses;
+    addresses.reserve(hostCount_);
+    for (const TComputer& host : hosts_) {
+      addresses.push_back(DottedDecimal(host.IPAddress).value_or(host.IPAddress));
+    }
     std::unordered_map<std::string_view, std::vector<std::size_t>> hostsByAddress;
     hostsByAddress.reserve(hostCount_);
     for (std::size_t n = 0; n < hostCount_; ++n) {
-      hostsByAddress[hosts_[n].IPAddress].push_back(n + 1);
+      hostsByAddress[addresses[n]].push_back(n + 1);
     }
     // The table ends at the prompt that follows it, or where the run was stopped; a run
     // cut off right after its "Interface" line has no table at all.

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -524,11 +525,24 @@ TEST(CommandPlan, DescriptionsAndSkippedTools) {
   EXPECT_TRUE(PlanCheck({}, ToolPaths{"ping.exe", "arp.exe", "nslookup.exe"}).empty());
 }
 
-TEST(CommandPlan, TheAddressGoesThroughThePlatformsQuoting) {
-  for (const std::string address : {"&1.&2.&3.&4", " 10.0.0.1", "1. 2.3.4"}) {
+TEST(CommandPlan, TheToolsGetTheAddressInDottedDecimalTheDescriptionAsWritten) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"192.168.1.1", "192.168.1.1"},
+      // The tools would read a leading 0 as octal: 10.9.9.8, or no address at all.
+      {"10.9.9.010", "10.9.9.10"},
+      {"010.081.000.003", "10.81.0.3"},
+      {" 10.0.0.1", "10.0.0.1"},
+      {"1. 2.3.4", "1.2.3.4"},
+      {"&1.&2.&3.&4", "1.2.3.4"},
+      // No address: handed on as it is, through the platform's quoting.
+      {"1.2.3.4 5", QuoteArgumentForInterpreter("1.2.3.4 5")},
+  };
+  for (const auto& [address, argument] : cases) {
     const auto plan = PlanCheck({Host(address)}, ToolPaths{"ping.exe", "arp.exe", "nslookup.exe"});
-    EXPECT_EQ(plan[0].line, "ping.exe " + QuoteArgumentForInterpreter(address) + "\r\n");
-    EXPECT_EQ(plan[2].line, "nslookup.exe " + QuoteArgumentForInterpreter(address) + "\r\n");
+    EXPECT_EQ(plan[0].line, "ping.exe " + argument + "\r\n");
+    EXPECT_EQ(plan[2].line, "nslookup.exe " + argument + "\r\n");
+    EXPECT_EQ(plan[0].description, "ping " + address);
+    EXPECT_EQ(plan[2].description, "nslookup " + address);
   }
 }
 

@@ -453,6 +453,21 @@ TEST_F(EvaluatorTest, ArpTableColumnsAndDuplicates) {
                                       "02-00-00-00-00-04", TableGrid::Old(2, 5)}));
 }
 
+TEST_F(EvaluatorTest, ArpTableIsSearchedWithTheAddressInDottedDecimal) {
+  const std::vector<std::string> alive(4, kTTL);
+  CheckWriter(transcript)
+      .Ping("10.0.0.10", alive)
+      .Ping("10.0.0.3", alive)
+      .Arp({"", "Interface: 10.0.0.100 --- 0x2", "  Internet Address      Physical Address      Type",
+            "  10.0.0.8              02-00-00-00-00-08     dynamic   ",
+            "  10.0.0.10             02-00-00-00-00-0a     dynamic   ",
+            "  10.0.0.3              02-00-00-00-00-03     dynamic   "});
+  // As the file holds them; the tools were given 10.0.0.10 and 10.0.0.3.
+  Evaluate(Hosts({"010.000.000.010", " 10.0.0.$3"}), "10.0.0.9");
+  EXPECT_EQ(grid.Column(ColMACAddress, 2),
+            (std::vector<std::string>{"02-00-00-00-00-0a", "02-00-00-00-00-03"}));
+}
+
 TEST_F(EvaluatorTest, ArpRunWithoutTableOrEchoStillLetsNamesBeRead) {
   for (const bool echoed : {true, false}) {
     SCOPED_TRACE(echoed ? "no ARP entries" : "arp run ended on its first prompt");
