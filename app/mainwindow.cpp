@@ -232,10 +232,7 @@ void TfLanterix::StartCheck() {
     sinceCheckBegan_.start();
     // The grid keeps the last results, dimmed, until the new ones are written.
     DimResults(*ui->sgNetwork, true);
-    if (fCmd && ui->mOptionsConsole->isChecked()) {
-      fCmd->show();
-      fCmd->raise();
-    }
+    if (fCmd && ui->mOptionsConsole->isChecked()) fCmd->OpenBeside(*this);
   });
 }
 
