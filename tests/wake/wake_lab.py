@@ -1,0 +1,186 @@
+"""Magic packets sent in a lab of network namespaces of its own. The client has two links,
+lan1 (10.77.1.10/24) to the namespace "one" (10.77.1.20) and lan2 (10.77.2.10/24) to
+"two" (10.77.2.20), and a VPN-like tunnel vpn0 whose /28 holds 10.77.2.20 and whose route
+covers the upper half of lan2's subnet, its broadcast address included. Both peers listen
+on UDP ports 9 and 7; the tunnel's reader records what enters it.
+
+Waking 10.77.2.20 sends exactly three magic packets (102 bytes; 108 with a 6-byte
+password), to port 9 or the port asked for, out of lan2 only: "one" and the tunnel get
+none; a plain user (nobody) can send them. Waking 10.77.3.20, which no subnet holds, sends three to 255.255.255.255 out of each
+link, and says so. The namespaces are removed afterwards, also when a check fails.
+Needs root (exits 77, skipped, without it).
+Usage: python3 wake_lab.py WAKE_SEND_PROGRAM"""
+
+import os
+import signal
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cli"))
+from verdict import fail, finish  # noqa: E402
+
+SENDER = os.path.abspath(sys.argv[1])
+PEER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wake_lab_peer.py")
+PREFIX = f"ltxwk{os.getpid()}"
+CLIENT, ONE, TWO = f"{PREFIX}-c", f"{PREFIX}-one", f"{PREFIX}-two"
+MAC = "02:4c:58:77:02:14"
+PASSWORD = "c0-ff-ee-01-23-45"
+
+
+def ip(*arguments):
+    subprocess.run(["ip", *arguments], check=True, capture_output=True, text=True)
+
+
+def can_build_lab():
+    if os.geteuid() != 0:
+        return False
+    probe = f"{PREFIX}-probe"
+    try:
+        ip("netns", "add", probe)
+    except (OSError, subprocess.CalledProcessError):
+        return False
+    ip("netns", "delete", probe)
+    return True
+
+
+def link(peer, client_side, client_address, peer_address, broadcast):
+    ip("netns", "add", peer)
+    ip("-n", CLIENT, "link", "add", client_side, "type", "veth", "peer", "name", "eth0",
+       "netns", peer)
+    ip("-n", CLIENT, "addr", "add", client_address, *broadcast, "dev", client_side)
+    ip("-n", CLIENT, "link", "set", client_side, "up")
+    ip("-n", peer, "addr", "add", peer_address, "dev", "eth0")
+    ip("-n", peer, "link", "set", "eth0", "up")
+
+
+class Peer:
+    """A wake_lab_peer.py running in a namespace until stopped."""
+
+    def __init__(self, namespace, *arguments):
+        self.process = subprocess.Popen(
+            ["ip", "netns", "exec", namespace, sys.executable, PEER, *arguments],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        first = self.process.stdout.readline().strip()
+        if first != "ready":
+            self.process.kill()
+            raise RuntimeError(f"peer {arguments} did not start: {self.process.stderr.read()}")
+
+    def stop(self):
+        """The datagrams it received, as (port, length, payload bytes)."""
+        self.process.terminate()
+        out, _ = self.process.communicate(timeout=10)
+        received = []
+        for line in out.splitlines():
+            port, length, payload = line.split()
+            received.append((int(port), int(length), bytes.fromhex(payload)))
+        return received
+
+
+def build_lab():
+    ip("netns", "add", CLIENT)
+    ip("-n", CLIENT, "link", "set", "lo", "up")
+    link(ONE, "lan1", "10.77.1.10/24", "10.77.1.20/24", ["brd", "+"])
+    link(TWO, "lan2", "10.77.2.10/24", "10.77.2.20/24", [])  # no broadcast address named
+    ip("-n", CLIENT, "tuntap", "add", "dev", "vpn0", "mode", "tun")
+    tunnel = Peer(CLIENT, "tunnel", "vpn0")
+    ip("-n", CLIENT, "addr", "add", "10.77.2.17/28", "dev", "vpn0")
+    ip("-n", CLIENT, "link", "set", "vpn0", "up")
+    ip("-n", CLIENT, "route", "add", "10.77.2.128/25", "dev", "vpn0")
+    return tunnel
+
+
+def remove_lab():
+    for namespace in (CLIENT, ONE, TWO):
+        pids = subprocess.run(["ip", "netns", "pids", namespace], capture_output=True,
+                              text=True).stdout.split()
+        for pid in pids:
+            try:
+                os.kill(int(pid), signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        subprocess.run(["ip", "netns", "delete", namespace], capture_output=True)
+
+
+def magic_packet(password=""):
+    card = bytes.fromhex(MAC.replace(":", ""))
+    return b"\xff" * 6 + card * 16 + bytes.fromhex(password.replace("-", ""))
+
+
+def wake(tunnel, host, arguments, expect_routes, expect_fallback, as_nobody=False):
+    """Runs the sender in the client; what each of one, two and the tunnel received."""
+    listeners = {"one": Peer(ONE, "listen", "9", "7"), "two": Peer(TWO, "listen", "9", "7")}
+    nobody = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] if as_nobody else []
+    done = subprocess.run(["ip", "netns", "exec", CLIENT, *nobody, SENDER, host, *arguments],
+                          capture_output=True, text=True, timeout=30)
+    time.sleep(0.3)  # the last datagrams on their way
+    received = {name: peer.stop() for name, peer in listeners.items()}
+    received["tunnel"] = tunnel.take()
+    what = f"waking {host} {' '.join(arguments)}"
+    if done.returncode != 0 or done.stderr:
+        fail(f"{what}: status {done.returncode}, stderr {done.stderr!r}")
+    lines = done.stdout.splitlines()
+    routes = [line for line in lines if line.startswith("route ")]
+    if routes != expect_routes:
+        fail(f"{what}: routes {routes}, expected {expect_routes}")
+    if ("fallback" in lines) != expect_fallback:
+        fail(f"{what}: fallback reported {'fallback' in lines}, expected {expect_fallback}")
+    return what, received
+
+
+def expect_received(what, name, datagrams, port, packet, count):
+    wanted = [(port, len(packet), packet)] * count
+    if datagrams != wanted:
+        shown = [(p, n, data[:12].hex()) for p, n, data in datagrams]
+        fail(f"{what}: {name} received {shown}, expected {count} of {len(packet)} bytes "
+             f"on port {port}")
+
+
+class TunnelReader:
+    """The tunnel's peer, restarted for every case so its record starts empty."""
+
+    def __init__(self, peer):
+        self.peer = peer
+
+    def take(self):
+        received = self.peer.stop()
+        self.peer = Peer(CLIENT, "tunnel", "vpn0")
+        return received
+
+
+def main():
+    if not can_build_lab():
+        print("skipped: the wake lab needs root and network namespaces")
+        sys.exit(77)
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    tunnel = None
+    try:
+        tunnel = TunnelReader(build_lab())
+        lan2 = ["route lan2 10.77.2.10 10.77.2.255"]
+        what, got = wake(tunnel, "10.77.2.20", [MAC], lan2, False)
+        expect_received(what, "two", got["two"], 9, magic_packet(), 3)
+        for name in ("one", "tunnel"):
+            expect_received(what, name, got[name], 9, magic_packet(), 0)
+
+        what, got = wake(tunnel, "10.77.2.20", [MAC.upper().replace(":", "-"), PASSWORD, "7"],
+                         lan2, False, as_nobody=True)
+        expect_received(what, "two", got["two"], 7, magic_packet(PASSWORD), 3)
+        for name in ("one", "tunnel"):
+            expect_received(what, name, got[name], 7, magic_packet(PASSWORD), 0)
+
+        every_link = ["route lan1 10.77.1.10 255.255.255.255",
+                      "route lan2 10.77.2.10 255.255.255.255"]
+        what, got = wake(tunnel, "10.77.3.20", [MAC], every_link, True)
+        for name in ("one", "two"):
+            expect_received(what, name, got[name], 9, magic_packet(), 3)
+        expect_received(what, "tunnel", got["tunnel"], 9, magic_packet(), 0)
+    finally:
+        remove_lab()
+    left = [ns for ns in subprocess.run(["ip", "netns", "list"], capture_output=True,
+                                        text=True).stdout.split() if ns.startswith(PREFIX)]
+    if left:
+        fail(f"namespaces left behind: {left}")
+    finish()
+
+
+main()

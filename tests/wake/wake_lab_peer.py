@@ -1,0 +1,63 @@
+"""A peer in the wake lab (wake_lab.py), run inside a network namespace.
+
+  wake_lab_peer.py listen PORT...   prints "ready" once bound to every PORT on every
+                                    address, then "PORT LENGTH HEX" for each datagram
+  wake_lab_peer.py tunnel NAME      attaches to the tun device NAME (which makes its link
+                                    come up), prints "ready", then "PORT LENGTH HEX" for
+                                    each IPv4 UDP datagram that went into the tunnel
+
+Both run until SIGTERM."""
+
+import fcntl
+import os
+import select
+import signal
+import socket
+import struct
+import sys
+
+TUNSETIFF = 0x400454CA
+IFF_TUN = 0x0001
+IFF_NO_PI = 0x1000
+
+
+def report(port, payload):
+    print(port, len(payload), payload.hex(), flush=True)
+
+
+def listen(ports):
+    sockets = {}
+    for port in ports:
+        udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        udp.bind(("0.0.0.0", port))
+        sockets[udp] = port
+    print("ready", flush=True)
+    while True:
+        for udp in select.select(list(sockets), [], [])[0]:
+            report(sockets[udp], udp.recv(65536))
+
+
+def udp_in_ipv4(packet):
+    """(destination port, payload) of an IPv4 UDP packet, else None."""
+    if len(packet) < 28 or packet[0] >> 4 != 4 or packet[9] != socket.IPPROTO_UDP:
+        return None
+    header = (packet[0] & 0x0F) * 4
+    port = struct.unpack("!H", packet[header + 2:header + 4])[0]
+    return port, packet[header + 8:]
+
+
+def tunnel(name):
+    tun = os.open("/dev/net/tun", os.O_RDWR)
+    fcntl.ioctl(tun, TUNSETIFF, struct.pack("16sH", name.encode(), IFF_TUN | IFF_NO_PI))
+    print("ready", flush=True)
+    while True:
+        found = udp_in_ipv4(os.read(tun, 65536))
+        if found:
+            report(*found)
+
+
+signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+if sys.argv[1] == "listen":
+    listen([int(port) for port in sys.argv[2:]])
+else:
+    tunnel(sys.argv[2])
