@@ -68,7 +68,9 @@ sockaddr_in SocketAddress(std::uint32_t address, std::uint16_t port) {
   return socketAddress;
 }
 
-std::string Failed(const char* call) { return std::string(call) + ": " + SocketErrorText(LastSocketError()); }
+std::string Failed(const char* call) {
+  return std::string(call) + ": " + SocketErrorText(LastSocketError());
+}
 
 }  // namespace
 
@@ -101,9 +103,11 @@ std::string BroadcastSocket::SendTo(std::uint32_t destination, std::uint16_t por
                                     std::string_view payload) {
   if (!openError_.empty()) return openError_;
   const sockaddr_in remote = SocketAddress(destination, port);
-  const auto sent = ::sendto(Handle(handle_), payload.data(), static_cast<PayloadSize>(payload.size()),
-                             0, reinterpret_cast<const sockaddr*>(&remote), sizeof remote);
+  const auto sent =
+      ::sendto(Handle(handle_), payload.data(), static_cast<PayloadSize>(payload.size()), 0,
+               reinterpret_cast<const sockaddr*>(&remote), sizeof remote);
   if (sent < 0) return Failed("sendto");
-  if (static_cast<std::size_t>(sent) != payload.size()) return "sendto: sent only part of the packet";
+  if (static_cast<std::size_t>(sent) != payload.size())
+    return "sendto: sent only part of the packet";
   return {};
 }

@@ -19,7 +19,8 @@ int HexValue(char c) {
 
 /// Pairs of hex digits separated by one separator, '-' or ':' (the same throughout), when
 /// the text holds one of the counts of pairs allowed.
-std::optional<std::string> HexPairs(std::string_view text, std::initializer_list<std::size_t> counts) {
+std::optional<std::string> HexPairs(std::string_view text,
+                                    std::initializer_list<std::size_t> counts) {
   const std::size_t pairs = (text.size() + 1) / 3;
   bool countAllowed = false;
   for (const std::size_t count : counts) countAllowed = countAllowed || count == pairs;

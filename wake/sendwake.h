@@ -17,7 +17,8 @@ struct WakeOptions {
 
 /// What sending did.
 struct WakeResult {
-  WakeRoutes routes;  ///< where the packets went; routes.fallback: to every link, no subnet held the host
+  /// Where the packets went; routes.fallback: to every link, as no subnet held the host.
+  WakeRoutes routes;
   int datagramsSent = 0;
   /// One line for each route that failed: "eth0 (10.77.1.10): bind: Cannot assign
   /// requested address", or that no interface can broadcast at all.

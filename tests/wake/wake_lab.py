@@ -6,8 +6,8 @@ on UDP ports 9 and 7; the tunnel's reader records what enters it.
 
 Waking 10.77.2.20 sends exactly three magic packets (102 bytes; 108 with a 6-byte
 password), to port 9 or the port asked for, out of lan2 only: "one" and the tunnel get
-none; a plain user (nobody) can send them. Waking 10.77.3.20, which no subnet holds, sends three to 255.255.255.255 out of each
-link, and says so. The namespaces are removed afterwards, also when a check fails.
+none; a plain user (nobody) can send them. Waking 10.77.3.20, which no subnet holds,
+sends three to 255.255.255.255 out of each link, and says so. The namespaces are removed afterwards, also when a check fails.
 Needs root (exits 77, skipped, without it).
 Usage: python3 wake_lab.py WAKE_SEND_PROGRAM"""
 

@@ -25,7 +25,8 @@ std::uint32_t A(const char* text) {
 
 std::uint32_t Mask(int prefix) { return prefix == 0 ? 0 : ~0u << (32 - prefix); }
 
-NetworkInterface Lan(const char* name, const char* address, int prefix, const char* broadcast = "") {
+NetworkInterface Lan(const char* name, const char* address, int prefix,
+                     const char* broadcast = "") {
   NetworkInterface nic{name, A(address), Mask(prefix), 0, true, false, false, true};
   if (*broadcast != '\0') nic.broadcast = A(broadcast);
   return nic;
