@@ -77,13 +77,29 @@ class Peer:
         return received
 
 
+class TunnelReader:
+    """The tunnel's peer, restarted for every case so its record starts empty."""
+
+    def __init__(self, peer):
+        self.peer = peer
+
+    def take(self):
+        received = self.peer.stop()
+        self.peer = Peer(CLIENT, "tunnel", "vpn0")
+        return received
+
+
 def build_lab():
     ip("netns", "add", CLIENT)
     ip("-n", CLIENT, "link", "set", "lo", "up")
     link(ONE, "lan1", "10.77.1.10/24", "10.77.1.20/24", ["brd", "+"])
     link(TWO, "lan2", "10.77.2.10/24", "10.77.2.20/24", [])  # no broadcast address named
-    ip("-n", CLIENT, "tuntap", "add", "dev", "vpn0", "mode", "tun")
-    tunnel = Peer(CLIENT, "tunnel", "vpn0")
+    try:
+        ip("-n", CLIENT, "tuntap", "add", "dev", "vpn0", "mode", "tun")
+    except subprocess.CalledProcessError as error:
+        print(f"note: a lab without the tunnel, which this machine cannot make: {error.stderr}")
+        return None
+    tunnel = TunnelReader(Peer(CLIENT, "tunnel", "vpn0"))
     ip("-n", CLIENT, "addr", "add", "10.77.2.17/28", "dev", "vpn0")
     ip("-n", CLIENT, "link", "set", "vpn0", "up")
     ip("-n", CLIENT, "route", "add", "10.77.2.128/25", "dev", "vpn0")
@@ -115,7 +131,7 @@ def wake(tunnel, host, arguments, expect_routes, expect_fallback, as_nobody=Fals
                           capture_output=True, text=True, timeout=30)
     time.sleep(0.3)  # the last datagrams on their way
     received = {name: peer.stop() for name, peer in listeners.items()}
-    received["tunnel"] = tunnel.take()
+    received["tunnel"] = tunnel.take() if tunnel else []
     what = f"waking {host} {' '.join(arguments)}"
     if done.returncode != 0 or done.stderr:
         fail(f"{what}: status {done.returncode}, stderr {done.stderr!r}")
@@ -136,26 +152,13 @@ def expect_received(what, name, datagrams, port, packet, count):
              f"on port {port}")
 
 
-class TunnelReader:
-    """The tunnel's peer, restarted for every case so its record starts empty."""
-
-    def __init__(self, peer):
-        self.peer = peer
-
-    def take(self):
-        received = self.peer.stop()
-        self.peer = Peer(CLIENT, "tunnel", "vpn0")
-        return received
-
-
 def main():
     if not can_build_lab():
         print("skipped: the wake lab needs root and network namespaces")
         sys.exit(77)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
-    tunnel = None
     try:
-        tunnel = TunnelReader(build_lab())
+        tunnel = build_lab()
         lan2 = ["route lan2 10.77.2.10 10.77.2.255"]
         what, got = wake(tunnel, "10.77.2.20", [MAC], lan2, False)
         expect_received(what, "two", got["two"], 9, magic_packet(), 3)
