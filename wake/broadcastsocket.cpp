@@ -1,6 +1,8 @@
 #include "wake/broadcastsocket.h"
 
 #ifdef _WIN32
+#include "wake/windowstext.h"
+
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
@@ -33,18 +35,7 @@ SocketHandle OpenUdpSocket() {
 int LastSocketError() { return WSAGetLastError(); }
 void CloseSocket(SocketHandle handle) { closesocket(handle); }
 
-std::string SocketErrorText(int code) {
-  char* text = nullptr;
-  const DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string message = length > 0 ? std::string(text, length) : std::string();
-  LocalFree(text);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                              message.back() == '.' || message.back() == ' '))
-    message.pop_back();
-  return (message.empty() ? "error" : message) + " (" + std::to_string(code) + ")";
-}
+std::string SocketErrorText(int code) { return WindowsErrorText(static_cast<unsigned long>(code)); }
 #else
 using SocketHandle = int;
 using PayloadSize = std::size_t;

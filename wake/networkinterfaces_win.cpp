@@ -1,6 +1,8 @@
 // Windows: the interface list from GetAdaptersAddresses.
 #include "wake/networkinterface.h"
 
+#include "wake/windowstext.h"
+
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <iphlpapi.h>
@@ -9,16 +11,6 @@
 #include <memory>
 
 namespace {
-
-std::string Utf8(const wchar_t* text) {
-  if (text == nullptr || *text == L'\0') return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 1) return {};
-  std::string utf8(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), size, nullptr, nullptr);
-  utf8.pop_back();  // the terminating zero
-  return utf8;
-}
 
 std::uint32_t NetmaskOfPrefix(unsigned prefix) {
   return prefix == 0 ? 0 : prefix >= 32 ? 0xFFFFFFFF : ~(0xFFFFFFFFu >> prefix);
@@ -58,7 +50,7 @@ std::vector<NetworkInterface> ListInterfaces() {
       const sockaddr* address = unicast->Address.lpSockaddr;
       if (address == nullptr || address->sa_family != AF_INET) continue;
       NetworkInterface nic;
-      nic.name = Utf8(adapter->FriendlyName);
+      nic.name = Utf8FromUtf16(adapter->FriendlyName);
       if (nic.name.empty()) nic.name = adapter->AdapterName;
       nic.address = ntohl(reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr);
       nic.netmask = NetmaskOfPrefix(unicast->OnLinkPrefixLength);
