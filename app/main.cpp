@@ -1,7 +1,7 @@
 #include "app/mainwindow.h"
 #include "app/messageboxes.h"
-#include "help/helpwindow.h"
-#include "tools/cmdwindow.h"
+#include "app/helpwindow.h"
+#include "app/cmdwindow.h"
 
 #include <QApplication>
 

@@ -9,12 +9,12 @@
 #include "app/resultlook.h"
 #include "evaluation/checksummary.h"
 #include "evaluation/evaluator.h"
-#include "evaluation/vendors.h"
-#include "help/helpwindow.h"
+#include "vendors/vendors.h"
+#include "app/helpwindow.h"
 #include "model/networkfile.h"
 #include "model/utf8path.h"
-#include "tools/cmdwindow.h"
-#include "tools/toollocator.h"
+#include "app/cmdwindow.h"
+#include "engine/toollocator.h"
 #include "ui_mainwindow.h"
 
 #include <QCloseEvent>

@@ -3,8 +3,8 @@
 #include "app/gridadapter.h"
 #include "app/messageboxes.h"
 #include "model/computer.h"
-#include "tools/checkengine.h"
-#include "tools/commandplan.h"
+#include "engine/checkengine.h"
+#include "engine/commandplan.h"
 
 #include "evaluation/hostresult.h"
 

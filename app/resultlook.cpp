@@ -2,7 +2,7 @@
 
 #include "app/statelook.h"
 #include "evaluation/grid.h"
-#include "evaluation/vendors.h"
+#include "vendors/vendors.h"
 
 #include <QTableWidget>
 

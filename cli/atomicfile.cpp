@@ -1,6 +1,6 @@
 #include "cli/atomicfile.h"
 
-#include "platform/io.h"
+#include "model/wholewrite.h"
 
 #include <cerrno>
 #include <cstring>
@@ -40,7 +40,7 @@ int CreateTemporary(const std::string& path, std::string& temporary) {
 
 // Writes, keeps the old file's permissions, flushes; returns 0 or the first errno.
 int FillTemporary(int fd, const std::string& path, std::string_view bytes) {
-  if (!platform::WriteAll(fd, bytes)) return errno;
+  if (!WriteAll(fd, bytes)) return errno;
   struct stat old {};
   if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
       ::fchmod(fd, old.st_mode & 07777) != 0)

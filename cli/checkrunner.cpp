@@ -1,19 +1,15 @@
 #include "cli/checkrunner.h"
 
 #include "cli/atomicfile.h"
+#include "cli/diagnostics.h"
 #include "cli/formats.h"
 
 #include <QCoreApplication>
 
 namespace {
 
-constexpr int kExitTrouble = 2;
 // Interpreters killed on an interrupt normally exit within milliseconds.
 constexpr int kExitWaitMs = 3000;
-
-void Complain(const std::string& message) {
-  std::fprintf(stderr, "lanterix-check: %s\n", message.c_str());
-}
 
 }  // namespace
 

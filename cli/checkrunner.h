@@ -3,7 +3,7 @@
 #include "cli/options.h"
 #include "cli/report.h"
 #include "model/computer.h"
-#include "tools/checkengine.h"
+#include "engine/checkengine.h"
 
 #include <QElapsedTimer>
 #include <QObject>

@@ -1,11 +1,12 @@
 // lanterix-check: the check of the Lanterix window, without a window, for scripts, cron
 // jobs and monitoring. See UsageText() and the lanterix-check(1) manual page.
 #include "cli/checkrunner.h"
+#include "cli/diagnostics.h"
 #include "cli/limits.h"
 #include "cli/options.h"
-#include "evaluation/vendors.h"
+#include "vendors/vendors.h"
 #include "model/networkfile.h"
-#include "tools/toollocator.h"
+#include "engine/toollocator.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -20,13 +21,8 @@
 
 namespace {
 
-constexpr int kExitTrouble = 2;
 // Enough for a /24 at once: silent hosts then cost one ping time-out, not one per wave.
 constexpr int kDefaultJobs = 256;
-
-void Complain(const std::string& message) {
-  std::fprintf(stderr, "lanterix-check: %s\n", message.c_str());
-}
 
 /// The reader's and the locator's message boxes, as lines on standard error.
 class StderrMessages final : public IMessages {

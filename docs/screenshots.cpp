@@ -4,8 +4,8 @@
 // gives it a display (Xvfb) and a network namespace with its own DNS server.
 // Usage: screenshots FILE.nwd OUTPUT_FOLDER
 #include "app/mainwindow.h"
-#include "help/helpwindow.h"
-#include "tools/cmdwindow.h"
+#include "app/helpwindow.h"
+#include "app/cmdwindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

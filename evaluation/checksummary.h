@@ -2,7 +2,7 @@
 
 #include "evaluation/hostresult.h"
 #include "model/computer.h"
-#include "tools/commandplan.h"
+#include "transcript/plannedcommand.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "evaluation/evaluator.h"
 #include "model/text.h"
-#include "tools/commandrun.h"
+#include "transcript/commandend.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -24,7 +24,6 @@
 namespace {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-constexpr std::string_view kStoppedNote = CommandRun::kStoppedNote;
 
 bool Contains(std::string_view line, std::string_view word) {
   return line.find(word) != std::string_view::npos;

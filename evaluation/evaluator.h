@@ -3,8 +3,8 @@
 #include "evaluation/grid.h"
 #include "evaluation/hostresult.h"
 #include "model/computer.h"
-#include "tools/commandplan.h"
-#include "tools/transcript.h"
+#include "transcript/plannedcommand.h"
+#include "transcript/transcript.h"
 
 #include <cstddef>
 #include <string>

@@ -4,7 +4,7 @@
 // tabs outside quotes, in order: & | < > % ^ ( ) and the rest stay plain text.
 
 #include "check.h"
-#include "platform/commandline.h"
+#include "standins/commandline.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -43,7 +43,7 @@ std::string Kept(const std::string& line) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string line(reinterpret_cast<const char*>(data), size);
-  const std::vector<std::string> words = platform::SplitCommandLine(line);
+  const std::vector<std::string> words = standin::SplitCommandLine(line);
 
   if (line.find('"') == std::string::npos) {
     FUZZ_REQUIRE(words == SplitAtBlanks(line));

@@ -4,7 +4,7 @@
 // comparison: inet_aton stops at both, while the whole text must be the address here.
 
 #include "check.h"
-#include "platform/inetaddr.h"
+#include "standins/inetaddr.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -16,7 +16,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  const std::optional<std::uint32_t> parsed = platform::ParseInetAddress(text);
+  const std::optional<std::uint32_t> parsed = standin::ParseInetAddress(text);
 
   if (text.find_first_of(std::string(" \t\n\v\f\r\0", 7)) == std::string::npos) {
     in_addr reference{};
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   if (parsed) {
-    FUZZ_REQUIRE(platform::ParseInetAddress(platform::FormatIPv4(*parsed)) == parsed);
+    FUZZ_REQUIRE(standin::ParseInetAddress(standin::FormatIPv4(*parsed)) == parsed);
   }
   return 0;
 }

@@ -4,7 +4,7 @@
 // is reported after Finish; every reported result prints as one CR LF line.
 
 #include "check.h"
-#include "platform/pingreport.h"
+#include "standins/pingreport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,9 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int count = data[0] % 16;
   std::string_view output(reinterpret_cast<const char*>(data + 1), size - 1);
 
-  platform::IputilsPingTranslator translator(count);
-  std::vector<platform::PingResult> results;
-  const auto take = [&](const std::vector<platform::PingResult>& settled) {
+  standin::IputilsPingTranslator translator(count);
+  std::vector<standin::PingResult> results;
+  const auto take = [&](const std::vector<standin::PingResult>& settled) {
     results.insert(results.end(), settled.begin(), settled.end());
     FUZZ_REQUIRE(results.size() <= static_cast<std::size_t>(count));
   };
@@ -35,12 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_REQUIRE(translator.Feed("64 bytes from 127.0.0.1: icmp_seq=1 ttl=64 time=0.045 ms").empty());
   FUZZ_REQUIRE(translator.Finish().empty());
 
-  for (const platform::PingResult& result : results) {
-    const std::string line = platform::ResultLine(result);
+  for (const standin::PingResult& result : results) {
+    const std::string line = standin::ResultLine(result);
     FUZZ_REQUIRE(line.size() >= 2 && line.find("\r\n") == line.size() - 2);
   }
-  const std::string statistics = platform::StatisticsText(0x7f000001, results);
+  const std::string statistics = standin::StatisticsText(0x7f000001, results);
   FUZZ_REQUIRE(statistics.find("Sent = " + std::to_string(count) + ",") != std::string::npos);
-  platform::PingExitCode(results);
+  standin::PingExitCode(results);
   return 0;
 }

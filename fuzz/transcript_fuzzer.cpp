@@ -3,7 +3,7 @@
 // equal a plain split of that text at CR LF, without the empty piece after a final CR LF.
 
 #include "check.h"
-#include "tools/transcript.h"
+#include "transcript/transcript.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

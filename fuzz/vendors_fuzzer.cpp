@@ -8,8 +8,8 @@
 //   where needed) they read back exactly.
 
 #include "check.h"
-#include "evaluation/csvreader.h"
-#include "evaluation/vendors.h"
+#include "vendors/csvreader.h"
+#include "vendors/vendors.h"
 
 #include <algorithm>
 #include <cstddef>

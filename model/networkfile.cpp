@@ -1,4 +1,5 @@
 #include "model/networkfile.h"
+#include "model/fileclose.h"
 
 #include "model/ipaddress.h"
 #include "model/largememory.h"
@@ -132,10 +133,6 @@ std::size_t CountNonEmptyLines(std::string_view text) {
   return count;
 }
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 // On Windows the narrow fopen would read the name in the ANSI code page.
 std::FILE* OpenForReading(const std::filesystem::path& path) {
 #ifdef _WIN32
@@ -160,7 +157,7 @@ void ReadNetworkFile(const std::string& fileName, std::string& title, std::strin
     ThrowIoError("Cannot open file", fileName, EISDIR);
   }
   errno = 0;
-  const std::unique_ptr<std::FILE, FileCloser> file(OpenForReading(path));
+  const UniqueFile file(OpenForReading(path));
   if (!file) {
     ThrowIoError("Cannot open file", fileName, errno != 0 ? errno : EIO);
   }

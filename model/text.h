@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <string_view>
 
+/// How the Windows tools and interpreter end a line, and so every line of a transcript.
+inline constexpr std::string_view kLineBreak = "\r\n";
+
 /// Removes leading and trailing characters with codes 0 to 32.
 inline std::string_view Trim(std::string_view text) {
   const auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= 32; };

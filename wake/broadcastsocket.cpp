@@ -1,7 +1,7 @@
 #include "wake/broadcastsocket.h"
 
 #ifdef _WIN32
-#include "wake/windowstext.h"
+#include "model/win32text.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -35,7 +35,7 @@ SocketHandle OpenUdpSocket() {
 int LastSocketError() { return WSAGetLastError(); }
 void CloseSocket(SocketHandle handle) { closesocket(handle); }
 
-std::string SocketErrorText(int code) { return WindowsErrorText(static_cast<unsigned long>(code)); }
+std::string SocketErrorText(int code) { return SystemErrorText(static_cast<unsigned long>(code)); }
 #else
 using SocketHandle = int;
 using PayloadSize = std::size_t;

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-/// A UDP socket bound to one of this machine's addresses (as in wake/ipv4.h) and allowed
-/// to broadcast, so that what it sends leaves by that address's interface. Binding to the
-/// address, not to the device, needs no privilege.
+/// A UDP socket bound to one of this machine's addresses (numbers as in model/ipaddress.h)
+/// and allowed to broadcast, so that what it sends leaves by that address's interface.
+/// Binding to the address, not to the device, needs no privilege.
 class BroadcastSocket {
 public:
   explicit BroadcastSocket(std::uint32_t localAddress);

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-/// One IPv4 address of one of this machine's network interfaces (addresses as in
-/// wake/ipv4.h). An interface with several addresses appears once for each.
+/// One IPv4 address of one of this machine's network interfaces (addresses as numbers,
+/// as in model/ipaddress.h). An interface with several addresses appears once for each.
 struct NetworkInterface {
   std::string name;
   std::uint32_t address = 0;

@@ -1,7 +1,7 @@
 // Windows: the interface list from GetAdaptersAddresses.
 #include "wake/networkinterface.h"
 
-#include "wake/windowstext.h"
+#include "model/win32text.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -50,7 +50,7 @@ std::vector<NetworkInterface> ListInterfaces() {
       const sockaddr* address = unicast->Address.lpSockaddr;
       if (address == nullptr || address->sa_family != AF_INET) continue;
       NetworkInterface nic;
-      nic.name = Utf8FromUtf16(adapter->FriendlyName);
+      if (adapter->FriendlyName != nullptr) nic.name = Utf8FromWide(adapter->FriendlyName);
       if (nic.name.empty()) nic.name = adapter->AdapterName;
       nic.address = ntohl(reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr);
       nic.netmask = NetmaskOfPrefix(unicast->OnLinkPrefixLength);

@@ -1,7 +1,7 @@
 #include "wake/sendwake.h"
 
 #include "wake/broadcastsocket.h"
-#include "wake/ipv4.h"
+#include "model/ipaddress.h"
 
 #include <deque>
 #include <thread>
@@ -9,7 +9,7 @@
 namespace {
 
 std::string RouteName(const BroadcastRoute& route) {
-  return route.interfaceName + " (" + IPv4Text(route.bindAddress) + ")";
+  return route.interfaceName + " (" + IPAddressText(route.bindAddress) + ")";
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 // Run it with bench/sequencer/run.sh, which gives it a network namespace of its own with
 // a DNS server on that namespace's loopback, so no query leaves the machine.
 #include "model/messages.h"
-#include "tools/checkengine.h"
-#include "tools/toollocator.h"
+#include "engine/checkengine.h"
+#include "engine/toollocator.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

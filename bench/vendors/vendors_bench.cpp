@@ -3,7 +3,7 @@
 // load well under 100 ms and lookups in microseconds. Loads also show the processor time
 // they took, which shifts less than the wall time when other programs share the cores.
 
-#include "evaluation/vendors.h"
+#include "vendors/vendors.h"
 
 #include <algorithm>
 #include <chrono>

@@ -3,8 +3,8 @@
 // memory the process holds along the way: it should stay flat, since a round keeps only
 // its own transcript and results.
 #include "app/mainwindow.h"
-#include "tools/fakeinterpreter.h"
-#include "tools/toollocator.h"
+#include "engine/fakeinterpreter.h"
+#include "engine/toollocator.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

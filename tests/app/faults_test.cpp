@@ -1,7 +1,7 @@
 // Faults a check survives: misbehaving tools and interpreters, the user's own commands
 // in the middle of a check, and bad description files. After each, Run works again.
 #include "checkfixture.h"
-#include "tools/cmdwindow.h"
+#include "app/cmdwindow.h"
 
 #include <signal.h>
 #include <sys/stat.h>

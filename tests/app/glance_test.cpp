@@ -5,11 +5,11 @@
 #include "app/checkstatusarea.h"
 #include "app/mainwindow.h"
 #include "app/statelook.h"
-#include "evaluation/vendors.h"
+#include "vendors/vendors.h"
 #include "testsupport.h"
-#include "tools/cmdwindow.h"
-#include "tools/fakeinterpreter.h"
-#include "tools/toollocator.h"
+#include "app/cmdwindow.h"
+#include "engine/fakeinterpreter.h"
+#include "engine/toollocator.h"
 #include "windowparts.h"
 
 #include <gtest/gtest.h>
@@ -85,7 +85,7 @@ protected:
   TfCmd console;
   FakeInterpreters fake;
   VendorDirectory makers =
-      VendorDirectory::Load(std::string(LANTERIX_SOURCE_DIR) + "/tests/evaluation/data/ieee");
+      VendorDirectory::Load(std::string(LANTERIX_SOURCE_DIR) + "/tests/vendors/data/ieee");
   std::set<std::string> answering = {"10.0.0.1"};
   std::map<std::string, std::string> macs;
   int finishedChecks = 0;

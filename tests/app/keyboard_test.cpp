@@ -1,7 +1,7 @@
 // The windows work without a mouse: shortcuts, mnemonics, focus and the Tab chain.
 #include "checkfixture.h"
-#include "help/helpwindow.h"
-#include "tools/cmdwindow.h"
+#include "app/helpwindow.h"
+#include "app/cmdwindow.h"
 
 #include <gtest/gtest.h>
 

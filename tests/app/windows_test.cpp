@@ -1,9 +1,9 @@
 // Menus, the console and help windows, and the About message.
 #include "app/designscale.h"
 #include "app/mainwindow.h"
-#include "help/helpwindow.h"
+#include "app/helpwindow.h"
 #include "testsupport.h"
-#include "tools/cmdwindow.h"
+#include "app/cmdwindow.h"
 #include "windowparts.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Prints what the tool locator finds from where this program lies, one line each:
 // interpreter, ping, arp, nslookup; messages the locator would show go to stderr.
-#include "tools/toollocator.h"
+#include "engine/toollocator.h"
 
 #include <cstdio>
 

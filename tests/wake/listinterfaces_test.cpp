@@ -1,5 +1,5 @@
 // The system's interface list, on the one interface every machine has: its loopback.
-#include "wake/ipv4.h"
+#include "model/ipaddress.h"
 #include "wake/networkinterface.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +11,8 @@ TEST(ListInterfaces, ShowsTheLoopbackAsItIs) {
   const auto loopback = std::find_if(interfaces.begin(), interfaces.end(),
                                      [](const NetworkInterface& nic) { return nic.loopback; });
   ASSERT_NE(loopback, interfaces.end()) << interfaces.size() << " interfaces, none a loopback";
-  EXPECT_EQ(IPv4Text(loopback->address), "127.0.0.1");
-  EXPECT_EQ(IPv4Text(loopback->netmask), "255.0.0.0");
+  EXPECT_EQ(IPAddressText(loopback->address), "127.0.0.1");
+  EXPECT_EQ(IPAddressText(loopback->netmask), "255.0.0.0");
   EXPECT_TRUE(loopback->up);
   EXPECT_FALSE(loopback->pointToPoint);
 }

@@ -1,6 +1,6 @@
 // Which interfaces and broadcast addresses a magic packet for a host goes to, chosen from
 // a table of interfaces as the system would list them.
-#include "wake/ipv4.h"
+#include "model/ipaddress.h"
 #include "wake/wakeroute.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +10,8 @@
 
 // GoogleTest finds it beside the type: failures show routes as addresses.
 void PrintTo(const BroadcastRoute& route, std::ostream* out) {
-  *out << route.interfaceName << " " << IPv4Text(route.bindAddress) << " -> "
-       << IPv4Text(route.destination);
+  *out << route.interfaceName << " " << IPAddressText(route.bindAddress) << " -> "
+       << IPAddressText(route.destination);
 }
 
 namespace {
@@ -114,16 +114,6 @@ TEST(ChooseWakeRoutes, NoRouteWhereNothingCanBroadcast) {
   const WakeRoutes chosen = ChooseWakeRoutes(A("192.168.1.20"), interfaces);
   EXPECT_TRUE(chosen.fallback);
   EXPECT_TRUE(chosen.routes.empty());
-}
-
-TEST(IPv4, TheDescriptionFilesAddressesAsNumbers) {
-  EXPECT_EQ(IPv4FromText("10.77.1.5"), 0x0A4D0105u);
-  EXPECT_EQ(IPv4FromText("192.168.001.010"), 0xC0A8010Au);
-  EXPECT_EQ(IPv4FromText("$C0.168.1.1"), 0xC0A80101u);  // the file's hex parts
-  for (const char* refused : {"", "10.77.1", "10.77.1.0", "1.2.3.4.5", "256.1.1.1", "a.b.c.d"})
-    EXPECT_EQ(IPv4FromText(refused), std::nullopt) << refused;
-  EXPECT_EQ(IPv4Text(0x0A4D0105u), "10.77.1.5");
-  EXPECT_EQ(IPv4Text(0xFFFFFFFFu), "255.255.255.255");
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "model/utf8path.h"
-#include "tools/toollocator.h"
-#include "tools/win32interpreterprocess.h"
-#include "tools/win32text.h"
+#include "engine/toollocator.h"
+#include "engine/win32/win32interpreterprocess.h"
+#include "model/win32text.h"
 
 #include <windows.h>
 

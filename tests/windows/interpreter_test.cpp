@@ -4,9 +4,9 @@
 #include "cmdsession.h"
 #include "support/widename.h"
 #include "support/workingfolder.h"
-#include "tools/commandplan.h"
-#include "tools/sequencer.h"
-#include "tools/transcript.h"
+#include "engine/commandplan.h"
+#include "engine/sequencer.h"
+#include "transcript/transcript.h"
 
 #include <gtest/gtest.h>
 
@@ -162,7 +162,7 @@ TEST_F(Win32Interpreter, TheSequencerEndsEveryCommandAtThePromptAfterItsOutput) 
       EXPECT_EQ(transcript.Line(runEnd), Prompt()) << k;
       start = runEnd + 1;
     }
-    EXPECT_EQ(transcript.Text().find(CommandRun::kStoppedNote), std::string::npos);
+    EXPECT_EQ(transcript.Text().find(kStoppedNote), std::string::npos);
   }
 }
 

@@ -1,7 +1,7 @@
 // Stands in for a tool under the Windows interpreter: prints how it was started, so a
 // test sees which arguments reached it. LANTERIX_MARKER_PAUSE_MS pauses before every
 // line after the first, so that the output arrives in several pieces.
-#include "tools/win32text.h"
+#include "model/win32text.h"
 
 #include <fcntl.h>
 #include <io.h>

@@ -6,8 +6,8 @@
 #include "model/ipaddress.h"
 #include "support/recordingmessages.h"
 #include "support/workingfolder.h"
-#include "tools/commandplan.h"
-#include "tools/transcript.h"
+#include "engine/commandplan.h"
+#include "transcript/transcript.h"
 
 #include <gtest/gtest.h>
 

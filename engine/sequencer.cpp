@@ -1,0 +1,152 @@
+#include "engine/sequencer.h"
+
+#include <algorithm>
+
+CommandSequencer::CommandSequencer(ProcessFactory newProcess, Transcript& transcript)
+    : newProcess_(std::move(newProcess)), transcript_(transcript) {}
+
+CommandSequencer::~CommandSequencer() = default;
+
+bool CommandSequencer::Run(std::vector<PlannedCommand> plan, const std::string& cwd, int jobs) {
+  if (plan.empty()) return false;
+  Stop();
+  transcript_.Clear();
+  runs_.clear();
+  runs_.reserve(plan.size());
+  for (const PlannedCommand& command : plan) runs_.emplace_back(command, cwd);
+  processes_.clear();
+  processes_.resize(runs_.size());
+  runEnds_.clear();
+  jobs_ = static_cast<std::size_t>(std::max(jobs, 1));
+  next_ = moved_ = movedChunks_ = running_ = done_ = 0;
+  firstArp_ = static_cast<std::size_t>(
+      std::find_if(plan.begin(), plan.end(),
+                   [](const PlannedCommand& c) { return c.kind != CommandKind::Ping; }) -
+      plan.begin());
+  namesAsked_ = false;
+  failedStarts_ = 0;
+  timerEnabled_ = true;
+  return true;
+}
+
+void CommandSequencer::Stop() {
+  timerEnabled_ = false;
+  for (std::size_t k = 0; k < processes_.size(); ++k) {
+    if (processes_[k]) Retire(k);
+  }
+  running_ = 0;
+}
+
+void CommandSequencer::Tick() {
+  if (!timerEnabled_) return;
+  ReapExited();
+  PollRunning();
+  MoveOutputToTranscript();
+  if (moved_ == runs_.size()) {
+    timerEnabled_ = false;
+    if (onEndOfSequence) onEndOfSequence();
+    return;
+  }
+  ReapExited();
+  StartWhatMayStart();
+}
+
+void CommandSequencer::ReapExited() {
+  std::erase_if(stopped_, [](const auto& process) { return !process->IsRunning(); });
+}
+
+void CommandSequencer::PollRunning() {
+  const auto now = this->now();
+  for (std::size_t k = moved_; k < next_; ++k) {
+    if (!processes_[k]) continue;
+    runs_[k].Poll(*processes_[k], now);
+    if (runs_[k].Ended()) {
+      Retire(k);
+      --running_;
+      ++done_;
+    }
+  }
+}
+
+void CommandSequencer::Retire(std::size_t k) {
+  // Killed, but it may take a moment to exit; until then it counts against the jobs, and
+  // nothing it still prints reaches the transcript.
+  if (processes_[k]->IsRunning()) processes_[k]->Terminate();
+  stopped_.push_back(std::move(processes_[k]));
+}
+
+void CommandSequencer::MoveOutputToTranscript() {
+  while (moved_ < runs_.size()) {
+    CommandRun& run = runs_[moved_];
+    const std::vector<std::string>& chunks = run.Chunks();
+    for (; movedChunks_ < chunks.size(); ++movedChunks_) transcript_.Add(chunks[movedChunks_]);
+    if (!run.Ended()) return;
+    runEnds_.push_back(transcript_.Count() - 1);
+    run.ReleaseOutput();
+    ++moved_;
+    movedChunks_ = 0;
+    if (moved_ == firstArp_) DropNamesUnlessWanted();
+  }
+}
+
+void CommandSequencer::DropNamesUnlessWanted() {
+  if (namesAsked_ || !namesWanted) return;
+  namesAsked_ = true;
+  if (namesWanted()) return;
+  const auto firstName = std::find_if(runs_.begin() + static_cast<std::ptrdiff_t>(firstArp_),
+                                      runs_.end(), [](const CommandRun& run) {
+                                        return run.Command().kind == CommandKind::Nslookup;
+                                      });
+  const auto keep = static_cast<std::size_t>(firstName - runs_.begin());
+  runs_.erase(firstName, runs_.end());
+  processes_.resize(keep);
+  next_ = std::min(next_, keep);
+}
+
+bool CommandSequencer::MayStart(std::size_t k) const {
+  // The phases run one after another: arp once every ping has ended, the lookups once arp
+  // has (commands end in the transcript in plan order).
+  switch (runs_[k].Command().kind) {
+    case CommandKind::Ping:
+      return true;
+    case CommandKind::Arp:
+      return moved_ == k;
+    case CommandKind::Nslookup:
+      return moved_ > firstArp_;
+  }
+  return false;
+}
+
+void CommandSequencer::StartWhatMayStart() {
+  while (next_ < runs_.size() && running_ + stopped_.size() < jobs_ && MayStart(next_)) {
+    std::unique_ptr<IInterpreterProcess> process = newProcess_();
+    try {
+      runs_[next_].Start(*process, now());
+    } catch (const InterpreterStartError&) {
+      if (++failedStarts_ >= kMaxFailedStarts) Stop();
+      throw;
+    }
+    failedStarts_ = 0;
+    processes_[next_] = std::move(process);
+    ++running_;
+    ++next_;
+  }
+}
+
+CommandSequencer::Progress CommandSequencer::CurrentProgress() const {
+  Progress progress{done_, runs_.size(), {}};
+  for (std::size_t k = moved_; k < runs_.size(); ++k) {
+    if (!runs_[k].Ended()) {
+      progress.current = runs_[k].Command().description;
+      break;
+    }
+  }
+  return progress;
+}
+
+std::size_t CommandSequencer::InterpretersAlive() const {
+  std::size_t alive = 0;
+  for (const auto& process : processes_) alive += process && process->IsRunning();
+  for (const auto& process : stopped_) alive += process->IsRunning();
+  return alive;
+}
