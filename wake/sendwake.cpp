@@ -3,13 +3,35 @@
 #include "wake/broadcastsocket.h"
 #include "model/ipaddress.h"
 
+#include <algorithm>
 #include <deque>
+#include <utility>
 #include <thread>
 
 namespace {
 
 std::string RouteName(const BroadcastRoute& route) {
   return route.interfaceName + " (" + IPAddressText(route.bindAddress) + ")";
+}
+
+/// "10.77.2.255:9 by lan2" for each destination, its interfaces in the order chosen.
+std::string DestinationsText(const std::vector<BroadcastRoute>& routes, std::uint16_t port) {
+  std::vector<std::pair<std::uint32_t, std::string>> byDestination;
+  for (const BroadcastRoute& route : routes) {
+    auto group = std::find_if(byDestination.begin(), byDestination.end(),
+                              [&](const auto& known) { return known.first == route.destination; });
+    if (group == byDestination.end()) {
+      byDestination.emplace_back(route.destination, route.interfaceName);
+    } else {
+      group->second += ", " + route.interfaceName;
+    }
+  }
+  std::string text;
+  for (const auto& [destination, names] : byDestination) {
+    if (!text.empty()) text += "; ";
+    text += IPAddressText(destination) + ":" + std::to_string(port) + " by " + names;
+  }
+  return text;
 }
 
 }  // namespace
@@ -38,4 +60,11 @@ WakeResult SendWake(std::uint32_t host, std::string_view packet, const WakeOptio
     }
   }
   return result;
+}
+
+std::string SendingText(std::uint32_t host, const WakeResult& result, std::uint16_t port) {
+  if (result.routes.routes.empty()) return {};
+  std::string text = "magic packets sent to " + DestinationsText(result.routes.routes, port);
+  if (result.routes.fallback) text += ", as no local subnet holds " + IPAddressText(host);
+  return text;
 }

@@ -29,3 +29,9 @@ struct WakeResult {
 /// host's link: the routes ChooseWakeRoutes picks from this machine's interfaces, each
 /// from a socket of its own. Takes (rounds - 1) gaps; needs no privilege.
 WakeResult SendWake(std::uint32_t host, std::string_view packet, const WakeOptions& options = {});
+
+/// Where the packets for host went, for a message: "magic packets sent to
+/// 10.77.2.255:9 by lan2", and where no local subnet holds the host, "magic packets sent to
+/// 255.255.255.255:9 by lan1, lan2, as no local subnet holds 10.77.3.20". Empty when there
+/// was no route at all.
+std::string SendingText(std::uint32_t host, const WakeResult& result, std::uint16_t port);

@@ -2,9 +2,7 @@
 
 #include "app/messageboxes.h"
 #include "support/recordingmessages.h"
-
-#include <QEventLoop>
-#include <QTimer>
+#include "support/waituntil.h"
 
 #include <filesystem>
 #include <fstream>
@@ -36,24 +34,6 @@ public:
   std::vector<std::vector<std::string>> dialogs;
   std::optional<std::string> fileToOpen;
 };
-
-/// Runs the event loop until done() holds or timeoutMs passed; returns done(). It looks
-/// every few milliseconds and sleeps in between.
-inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
-  if (done()) return true;
-  QEventLoop loop;
-  QTimer look;
-  QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-    if (done()) loop.quit();
-  });
-  QTimer bound;
-  bound.setSingleShot(true);
-  QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
-  look.start(5);
-  bound.start(timeoutMs);
-  loop.exec();
-  return done();
-}
 
 /// A fresh folder, removed afterwards; optionally the working directory meanwhile.
 class TempFolder {
