@@ -3,6 +3,7 @@
 // scripted interpreters. One line per host on standard output, and the exit status.
 #include "cli/wakerunner.h"
 #include "engine/fakeinterpreter.h"
+#include "engine/toolanswers.h"
 #include "engine/toollocator.h"
 #include "support/waituntil.h"
 
@@ -38,13 +39,8 @@ protected:
 
   /// Hosts in `awake` reply to ping; others time out.
   std::string Answer(const std::string& line) {
-    if (line.find("ping.exe") == std::string::npos) return "\r\nNo ARP Entries Found.\r\n";
-    const std::string address = line.substr(line.rfind(' ') + 1);
-    std::string out = "\r\nPinging " + address + " with 32 bytes of data:\r\n";
-    for (int k = 0; k < 4; ++k)
-      out += awake.count(address) ? "Reply from " + address + ": bytes=32 TTL=128\r\n"
-                                  : "Request timed out.\r\n";
-    return out;
+    if (line.find("ping.exe") == std::string::npos) return ArpAnswer({});
+    return PingAnswer(LastArgument(line), awake.count(LastArgument(line)));
   }
 
   /// Runs lanterix-check's wake of choice until finished(); its standard output.

@@ -2,6 +2,7 @@
 // scripted interpreters until it answers, the wait ends or the wake is cancelled.
 #include "engine/hostwaker.h"
 #include "engine/fakeinterpreter.h"
+#include "engine/toolanswers.h"
 #include "engine/toollocator.h"
 #include "support/waituntil.h"
 
@@ -43,15 +44,8 @@ protected:
 
   /// The host replies to the ping once pingsUntilAwake pings went unanswered.
   std::string Answer(const std::string& line) {
-    if (line.find("ping.exe") != std::string::npos) {
-      const bool awake = ++pings > pingsUntilAwake;
-      std::string out = "\r\nPinging 10.0.0.5 with 32 bytes of data:\r\n";
-      for (int k = 0; k < 4; ++k)
-        out += awake ? "Reply from 10.0.0.5: bytes=32 time<1ms TTL=128\r\n"
-                     : "Request timed out.\r\n";
-      return out;
-    }
-    return "\r\nNo ARP Entries Found.\r\n";
+    if (line.find("ping.exe") == std::string::npos) return ArpAnswer({});
+    return PingAnswer(LastArgument(line), ++pings > pingsUntilAwake);
   }
 
   bool Wake() {
