@@ -3,10 +3,10 @@
 #include "cli/checkrunner.h"
 #include "cli/diagnostics.h"
 #include "cli/limits.h"
+#include "cli/networksource.h"
 #include "cli/options.h"
 #include "cli/wakerunner.h"
 #include "vendors/vendors.h"
-#include "model/networkfile.h"
 #include "engine/toollocator.h"
 
 #include <QCoreApplication>
@@ -35,6 +35,15 @@ public:
       Complain(file_ + ": " + text);
     } else {
       Complain((kind == MessageKind::Warning ? "warning: " : "") + text);
+    }
+  }
+  /// A data error's details say where it is: the file, line and column, the text found.
+  void ShowWithDetails(MessageKind kind, const std::string& caption, const std::string& text,
+                       const std::string& details) override {
+    if (details.empty()) {
+      Show(kind, caption, text);
+    } else {
+      Complain(details);
     }
   }
 
@@ -91,17 +100,15 @@ int main(int argc, char** argv) {
 
   QCoreApplication application(argc, argv);
   StderrMessages messages(options.file);
-  NetworkDescription network;
-  std::string dataError;
+  std::optional<NetworkDescription> network;
   try {
-    ReadNetworkFile(options.file, network.title, network.dnsServer, network.hosts, dataError,
-                    messages);
+    network = LoadNetwork(options, messages);
   } catch (const std::exception& error) {
     Complain(error.what());
     return kExitTrouble;
   }
-  if (!dataError.empty()) return kExitTrouble;
-  if (network.hosts.empty()) {
+  if (!network) return kExitTrouble;
+  if (network->hosts.empty()) {
     Complain(options.file + ": lists no hosts");
     return kExitTrouble;
   }
@@ -114,7 +121,7 @@ int main(int argc, char** argv) {
 
   if (!options.wake.hosts.empty()) {
     // The history's lookups are to be given here; until then no MAC address is known.
-    WakeRunner waker(options.wake, network.hosts, tools, WakeMemory{}, options.quiet);
+    WakeRunner waker(options.wake, network->hosts, tools, WakeMemory{}, options.quiet);
     if (!waker.UsageError().empty()) {
       Complain(waker.UsageError() + " (see lanterix-check --help)");
       return kExitTrouble;
@@ -139,7 +146,7 @@ int main(int argc, char** argv) {
   const VendorLookup vendorOf = [](const std::string& mac) {
     return VendorDirectory::Installed().Describe(mac);
   };
-  CheckRunner runner(options, std::move(network), tools, limit.jobs, output, vendorOf);
+  CheckRunner runner(options, std::move(*network), tools, limit.jobs, output, vendorOf);
   if (!CatchSignals(application, [&runner](int signal) { runner.Interrupt(signal); })) {
     Complain("cannot catch SIGINT and SIGTERM");
     return kExitTrouble;

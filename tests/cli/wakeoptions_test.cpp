@@ -59,7 +59,7 @@ TEST(WakeOptions, RefusedSayingWhy) {
       {{"--password=c0-ff-ee-42", "a.nwd"}, "--password goes with --wake only"},
       {{"--wake=pc", "--watch=5", "a.nwd"}, "--wake does not go with --watch"},
       {{"--wake=pc", "-o", "out.txt", "a.nwd"}, "--wake does not go with --output"},
-      {{"--wake=pc"}, "no description file given"},
+      {{"--wake=pc"}, "no description file or address given"},
   };
   for (const Case& c : cases) EXPECT_EQ(Parse(c.arguments).error, c.error) << c.arguments[0];
 }

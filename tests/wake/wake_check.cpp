@@ -3,10 +3,10 @@
 // (wake_lab.py), which runs it inside a network namespace.
 // Usage: wake_check ADDRESS=MAC[,ADDRESS=MAC...] LANTERIX_CHECK_ARGUMENTS...
 #include "cli/diagnostics.h"
+#include "cli/networksource.h"
 #include "cli/options.h"
 #include "cli/wakerunner.h"
 #include "engine/toollocator.h"
-#include "model/networkfile.h"
 #include "support/recordingmessages.h"
 
 #include <QCoreApplication>
@@ -44,13 +44,11 @@ int main(int argc, char** argv) {
   }
   QCoreApplication application(argc, argv);
   RecordingMessages messages;
-  std::string title, dnsServer, dataError;
-  TComputers hosts;
-  ReadNetworkFile(parsed.options.file, title, dnsServer, hosts, dataError, messages);
+  const std::optional<NetworkDescription> network = LoadNetwork(parsed.options, messages);
   ToolPaths tools;
   tools.ping = FindWindowsCommand("ping", messages);
   tools.arp = FindWindowsCommand("arp", messages);
-  if (!dataError.empty() || tools.ping.empty()) {
+  if (!network || tools.ping.empty()) {
     Complain("cannot read the file or find ping");
     return kExitTrouble;
   }
@@ -60,7 +58,7 @@ int main(int argc, char** argv) {
     if (known == macs.end()) return std::nullopt;
     return known->second;
   };
-  WakeRunner waker(parsed.options.wake, hosts, tools, memory, parsed.options.quiet);
+  WakeRunner waker(parsed.options.wake, network->hosts, tools, memory, parsed.options.quiet);
   if (!waker.UsageError().empty()) {
     Complain(waker.UsageError());
     return kExitTrouble;
