@@ -5,6 +5,7 @@
 #include "cli/limits.h"
 #include "cli/networksource.h"
 #include "cli/options.h"
+#include "cli/wakerunner.h"
 #include "vendors/vendors.h"
 #include "engine/toollocator.h"
 
@@ -17,6 +18,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -57,12 +59,12 @@ void OnSignal(int signal) {
   [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &number, 1);
 }
 
-bool CatchSignals(QObject& parent, CheckRunner& runner) {
+bool CatchSignals(QObject& parent, std::function<void(int)> interrupt) {
   if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
   auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &parent);
-  QObject::connect(notifier, &QSocketNotifier::activated, &parent, [&runner] {
+  QObject::connect(notifier, &QSocketNotifier::activated, &parent, [interrupt] {
     unsigned char number = 0;
-    if (::read(signalPipe[0], &number, 1) == 1) runner.Interrupt(number);
+    if (::read(signalPipe[0], &number, 1) == 1) interrupt(number);
   });
   struct sigaction action {};
   action.sa_handler = OnSignal;
@@ -117,6 +119,22 @@ int main(int argc, char** argv) {
   tools.arp = FindWindowsCommand("arp", messages);
   tools.nslookup = FindWindowsCommand("nslookup", messages);
 
+  if (!options.wake.hosts.empty()) {
+    // The history's lookups are to be given here; until then no MAC address is known.
+    WakeRunner waker(options.wake, network->hosts, tools, WakeMemory{}, options.quiet);
+    if (!waker.UsageError().empty()) {
+      Complain(waker.UsageError() + " (see lanterix-check --help)");
+      return kExitTrouble;
+    }
+    QObject::connect(&waker, &WakeRunner::finished, &application, &QCoreApplication::exit);
+    if (!CatchSignals(application, [&waker](int signal) { waker.Interrupt(signal); })) {
+      Complain("cannot catch SIGINT and SIGTERM");
+      return kExitTrouble;
+    }
+    waker.Begin();
+    return QCoreApplication::exec();
+  }
+
   const JobLimit limit = RaiseLimitsForJobs(options.jobs.value_or(kDefaultJobs));
   if (options.jobs && limit.jobs < *options.jobs)
     Complain("warning: running " + std::to_string(limit.jobs) + " commands at once, not " +
@@ -129,7 +147,7 @@ int main(int argc, char** argv) {
     return VendorDirectory::Installed().Describe(mac);
   };
   CheckRunner runner(options, std::move(*network), tools, limit.jobs, output, vendorOf);
-  if (!CatchSignals(application, runner)) {
+  if (!CatchSignals(application, [&runner](int signal) { runner.Interrupt(signal); })) {
     Complain("cannot catch SIGINT and SIGTERM");
     return kExitTrouble;
   }
