@@ -19,6 +19,10 @@ namespace {
 
 constexpr char kCtrlZ = 26;
 constexpr std::size_t kReadChunk = 64 * 1024;
+const std::string kTooLarge =
+    "The file is larger than 100 MB, more than a network description file may hold.";
+const std::string kTooManyHosts =
+    "The file lists more than 1,000,000 hosts, more than a network description file may hold.";
 
 [[noreturn]] void ThrowIoError(const std::string& what, const std::string& fileName, int error) {
   throw NetworkFileError(what + " \"" + fileName + "\": " + std::strerror(error));
@@ -95,9 +99,10 @@ void ForEachLine(std::string_view text, Take&& take) {
   }
 }
 
-/// Reads the rest of file into bytes, up to the first Ctrl-Z: nothing after it is read.
+/// Reads the rest of file into bytes, up to the first Ctrl-Z: nothing after it is read,
+/// nor anything after the first limit + 1 bytes (a pipe may never end).
 /// Returns the errno of a read failure, 0 when the whole file was read.
-int ReadUpToCtrlZ(std::FILE* file, std::string& bytes) {
+int ReadUpToCtrlZ(std::FILE* file, std::string& bytes, std::size_t limit) {
   // The file's size, when it has one (a pipe has none), lets the bytes be held without
   // copying them over as they grow.
   if (std::fseek(file, 0, SEEK_END) == 0) {
@@ -123,6 +128,9 @@ int ReadUpToCtrlZ(std::FILE* file, std::string& bytes) {
     if (got < kReadChunk) {
       return std::ferror(file) ? (errno != 0 ? errno : EIO) : 0;
     }
+    if (bytes.size() > limit) {
+      return 0;
+    }
   }
 }
 
@@ -131,6 +139,22 @@ std::size_t CountNonEmptyLines(std::string_view text) {
   std::size_t count = 0;
   ForEachLine(text, [&count](std::string_view line) { count += !line.empty(); });
   return count;
+}
+
+/// Why a file cannot be a description file, judged before it is opened: a device or
+/// socket (reading /dev/zero would never end), or a file beyond the bounds; empty when
+/// it may be read.
+std::string RefusalBeforeReading(const std::filesystem::path& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (fs::is_character_file(status) || fs::is_block_file(status) || fs::is_socket(status)) {
+    return "The file is a device or socket, not a network description file.";
+  }
+  if (fs::is_regular_file(status) && fs::file_size(path, ec) > kMaxNetworkFileBytes && !ec) {
+    return kTooLarge;
+  }
+  return {};
 }
 
 // On Windows the narrow fopen would read the name in the ANSI code page.
@@ -151,10 +175,22 @@ void ReadNetworkFile(const std::string& fileName, std::string& title, std::strin
   computers.clear();
   errorText.clear();
 
+  // The bounds keep a wrong file from taking all memory: each host costs about 200 bytes.
+  const auto refuse = [&](std::string text) {
+    title.clear();
+    dnsServer.clear();
+    computers.clear();
+    errorText = std::move(text);
+    messages.Show(MessageKind::Error, "Data error", errorText);
+  };
   const std::filesystem::path path = PathFromUtf8(fileName);
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) {
     ThrowIoError("Cannot open file", fileName, EISDIR);
+  }
+  if (std::string refusal = RefusalBeforeReading(path); !refusal.empty()) {
+    refuse(std::move(refusal));
+    return;
   }
   errno = 0;
   const UniqueFile file(OpenForReading(path));
@@ -163,14 +199,23 @@ void ReadNetworkFile(const std::string& fileName, std::string& title, std::strin
   }
 
   std::string bytes;
-  const int readError = ReadUpToCtrlZ(file.get(), bytes);
+  const int readError = ReadUpToCtrlZ(file.get(), bytes, kMaxNetworkFileBytes);
+  if (bytes.size() > kMaxNetworkFileBytes) {
+    refuse(kTooLarge);
+    return;
+  }
   if (readError != 0) {
     // What was read before the failure goes into the outputs, except an unfinished line.
     const std::size_t lastBreak = bytes.find_last_of("\r\n");
     bytes.resize(lastBreak == std::string::npos ? 0 : lastBreak);
   }
+  const std::size_t lines = CountNonEmptyLines(bytes);
+  if (lines > kMaxNetworkFileHosts + 2) {  // the title and DNS lines are no hosts
+    refuse(kTooManyHosts);
+    return;
+  }
   // Room for every host at once: no host list copied over while it grows.
-  computers.reserve(CountNonEmptyLines(bytes) + 1);
+  computers.reserve(lines + 1);
   AdviseHugePages(computers.data(), computers.capacity() * sizeof(TComputer));
   LineInterpreter interpreter(title, dnsServer, computers, errorText);
   ForEachLine(bytes, [&interpreter](std::string_view line) { interpreter.Take(line); });
