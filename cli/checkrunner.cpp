@@ -3,41 +3,51 @@
 #include "cli/atomicfile.h"
 #include "cli/diagnostics.h"
 #include "cli/formats.h"
+#include "cli/signals.h"
 
 #include <QCoreApplication>
+
+#include <cerrno>
+#include <cstring>
+#include <signal.h>
 
 namespace {
 
 // Interpreters killed on an interrupt normally exit within milliseconds.
 constexpr int kExitWaitMs = 3000;
+// QTimer counts in int milliseconds (at most 24.8 days): a longer wait is taken in steps.
+constexpr std::chrono::milliseconds kLongestTimerStep = std::chrono::hours(24);
 
 }  // namespace
 
-CheckRunner::CheckRunner(CheckOptions options, NetworkDescription network, ToolPaths tools,
-                         int jobs, OutputSettings output, VendorLookup vendorOf)
+CheckRunner::CheckRunner(CheckOptions options, DescriptionFile file, NetworkDescription network,
+                         ToolPaths tools, int jobs, OutputSettings output, VendorLookup vendorOf)
     : options_(std::move(options)),
+      file_(std::move(file)),
       network_(std::move(network)),
       tools_(std::move(tools)),
       jobs_(jobs),
       output_(output),
       vendorOf_(std::move(vendorOf)) {
   nextRound_.setSingleShot(true);
-  connect(&nextRound_, &QTimer::timeout, this, &CheckRunner::StartRound);
+  nextRound_.setTimerType(Qt::PreciseTimer);
+  connect(&nextRound_, &QTimer::timeout, this, &CheckRunner::WaitForNextRound);
   connect(&engine_, &CheckEngine::finished, this, &CheckRunner::RoundFinished);
   connect(&engine_, &CheckEngine::progressChanged, this, &CheckRunner::ShowProgress);
   connect(&engine_, &CheckEngine::errorOccurred, this, [this](const QString& message) {
     ClearProgress();
     Complain(message.toStdString());
     // The engine gives up after a few failed starts in a row.
-    if (!engine_.IsRunning()) Finish(kExitTrouble);
+    if (!engine_.IsRunning()) RoundFailed();
   });
 }
 
 void CheckRunner::Begin() { StartRound(); }
 
 void CheckRunner::StartRound() {
+  if (lastStatus_) ReadFileAgainIfChanged();
   roundStarted_ = std::chrono::system_clock::now();
-  roundClock_.start();
+  roundBegan_ = Clock::now();
   CheckEngine::Settings settings;
   settings.jobs = jobs_;
   settings.skipNamesWhenDnsDown = true;
@@ -47,7 +57,29 @@ void CheckRunner::StartRound() {
   } catch (const std::exception& error) {
     Complain(error.what());
   }
-  Finish(kExitTrouble);
+  RoundFailed();
+}
+
+void CheckRunner::ReadFileAgainIfChanged() {
+  if (!file_.Changed()) return;
+  std::string error;
+  std::optional<NetworkDescription> network = file_.Read(error);
+  if (!network) {
+    Complain(error + " (still checking the hosts it listed before)");
+    return;
+  }
+  // A table shows a changed host list whole again, as in the first check.
+  if (!(*network == network_)) previous_.reset();
+  network_ = std::move(*network);
+}
+
+void CheckRunner::WaitForNextRound() {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(nextRoundAt_ - Clock::now());
+  if (left.count() <= 0) {
+    StartRound();
+    return;
+  }
+  nextRound_.start(std::min(left, kLongestTimerStep));
 }
 
 void CheckRunner::ShowProgress(int done, int planned, const QString& current) {
@@ -66,50 +98,69 @@ void CheckRunner::ClearProgress() {
 
 void CheckRunner::RoundFinished() {
   ClearProgress();
-  const auto duration = std::chrono::duration<double>(roundClock_.nsecsElapsed() / 1e9);
+  // The interpreters may have died of the same signal that interrupted the program, and
+  // their check then looks finished: it was not, and nothing of it is written.
+  if (const int signal = CaughtInterrupt()) {
+    Interrupt(signal);
+    return;
+  }
+  const auto duration = std::chrono::duration<double>(Clock::now() - roundBegan_);
   const CheckReport report = MakeReport(network_.title, network_.dnsServer, network_.hosts,
                                         engine_.Results(), roundStarted_, duration, vendorOf_);
-  if (options_.transcript) {
-    try {
-      WriteFileAtomically(*options_.transcript, engine_.transcript().Text());
-    } catch (const FileWriteError& error) {
-      Complain(error.what());
-      failed_ = true;
-    }
-  }
-  WriteResults(report);
-  lastStatus_ = ExitStatusOf(report);
+  const bool transcriptWritten = WriteTranscript();
+  const bool resultsWritten = WriteResults(report);
   previous_ = report;
-  if (failed_ || !options_.watchSeconds) {
-    Finish(failed_ ? kExitTrouble : *lastStatus_);
+  ContinueOrFinish(transcriptWritten && resultsWritten ? ExitStatusOf(report) : kExitTrouble);
+}
+
+void CheckRunner::RoundFailed() { ContinueOrFinish(kExitTrouble); }
+
+void CheckRunner::ContinueOrFinish(int status) {
+  const bool first = !lastStatus_;
+  lastStatus_ = status;
+  if (finishing_) return;
+  if (!options_.watchSeconds || (first && status == kExitTrouble)) {
+    Finish(status);
     return;
   }
   // The next round begins the interval after this one began, or at once when this one
   // took longer.
-  const auto interval = static_cast<qint64>(*options_.watchSeconds * 1000);
-  nextRound_.start(static_cast<int>(std::max<qint64>(interval - roundClock_.elapsed(), 0)));
+  const auto interval = std::chrono::duration<double>(*options_.watchSeconds);
+  nextRoundAt_ = roundBegan_ + std::chrono::duration_cast<Clock::duration>(interval);
+  WaitForNextRound();
 }
 
-void CheckRunner::WriteResults(const CheckReport& report) {
-  const bool table = options_.format == ReportFormat::Table;
-  // A table on the terminal shows the first round whole and then only what changed.
-  if (table && previous_ && options_.watchSeconds) ReportChanges(report);
-  const bool toStdout = !options_.output;
-  if (toStdout && table && previous_ && options_.watchSeconds) return;
-  const std::string text = WriteReport(options_.format, report, output_.colour && toStdout);
-  if (toStdout) {
-    Print(text);
-    return;
-  }
+bool CheckRunner::WriteTranscript() {
+  if (!options_.transcript) return true;
   try {
-    WriteFileAtomically(*options_.output, text);
+    WriteFileAtomically(*options_.transcript, engine_.transcript().Text());
+    return true;
   } catch (const FileWriteError& error) {
     Complain(error.what());
-    failed_ = true;
+    return false;
   }
 }
 
-void CheckRunner::ReportChanges(const CheckReport& report) {
+bool CheckRunner::WriteResults(const CheckReport& report) {
+  const bool toStdout = !options_.output;
+  // A table on the terminal shows the first round whole and then only what changed.
+  bool changesPrinted = true;
+  if (options_.format == ReportFormat::Table && previous_ && options_.watchSeconds) {
+    changesPrinted = PrintChanges(report);
+    if (toStdout) return changesPrinted;
+  }
+  const std::string text = WriteReport(options_.format, report, output_.colour && toStdout);
+  if (toStdout) return Print(text);
+  try {
+    WriteFileAtomically(*options_.output, text);
+    return changesPrinted;
+  } catch (const FileWriteError& error) {
+    Complain(error.what());
+    return false;
+  }
+}
+
+bool CheckRunner::PrintChanges(const CheckReport& report) {
   std::string lines;
   for (std::size_t n = 0; n < report.rows.size() && n < previous_->rows.size(); ++n) {
     const ReportRow& now = report.rows[n];
@@ -118,16 +169,30 @@ void CheckRunner::ReportChanges(const CheckReport& report) {
       lines += WatchChangeLine(std::chrono::system_clock::now(), now.name, now.address,
                                before.state, now.state, output_.colour);
   }
-  if (!lines.empty()) Print(lines);
+  return lines.empty() || Print(lines);
 }
 
 bool CheckRunner::Print(const std::string& text) {
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-    Complain("cannot write to standard output");
-    failed_ = true;
-    return false;
+  if (brokenPipe_) return false;
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
+    return true;
+  if (errno == EPIPE) {
+    StopAfterBrokenPipe();
+  } else {
+    Complain(std::string("cannot write to standard output: ") + std::strerror(errno));
+    std::clearerr(stdout);
   }
-  return true;
+  return false;
+}
+
+// A reader that closed the pipe wants no more: the program ends quietly, as any program
+// writing to a closed pipe does (main ends it by SIGPIPE once its interpreters are gone).
+void CheckRunner::StopAfterBrokenPipe() {
+  brokenPipe_ = true;
+  nextRound_.stop();
+  engine_.Stop();
+  Finish(128 + SIGPIPE);
 }
 
 void CheckRunner::Interrupt(int signal) {
@@ -135,7 +200,7 @@ void CheckRunner::Interrupt(int signal) {
   nextRound_.stop();
   engine_.Stop();
   // After a finished round of --watch, being interrupted is the normal way to end.
-  Finish(lastStatus_ && !failed_ ? *lastStatus_ : 128 + signal);
+  Finish(lastStatus_ ? *lastStatus_ : 128 + signal);
 }
 
 void CheckRunner::Finish(int status) {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "cli/descriptionfile.h"
 #include "cli/options.h"
 #include "cli/report.h"
-#include "model/computer.h"
 #include "engine/checkengine.h"
 
 #include <QElapsedTimer>
@@ -14,13 +14,6 @@
 #include <optional>
 #include <string>
 
-/// A loaded description file.
-struct NetworkDescription {
-  std::string title;
-  std::string dnsServer;
-  TComputers hosts;
-};
-
 /// How the results leave the program.
 struct OutputSettings {
   bool colour = false;    ///< colour the table's states
@@ -30,31 +23,48 @@ struct OutputSettings {
 /// Runs lanterix-check's checks on the event loop: one check, or one every --watch
 /// seconds; writes each check's results and transcript where the options say; ends the
 /// event loop with the exit status. SIGINT and SIGTERM reach it through Interrupt().
+///
+/// With --watch it is meant to run for months: the description file is read again when
+/// it has changed (a file gone wrong is reported once, and the last good hosts are
+/// checked); results that cannot be written are reported and written again after the
+/// next check. Only a first check that cannot be written ends the program.
 class CheckRunner final : public QObject {
   Q_OBJECT
 
 public:
-  CheckRunner(CheckOptions options, NetworkDescription network, ToolPaths tools, int jobs,
-              OutputSettings output, VendorLookup vendorOf);
+  CheckRunner(CheckOptions options, DescriptionFile file, NetworkDescription network,
+              ToolPaths tools, int jobs, OutputSettings output, VendorLookup vendorOf);
 
   /// Starts the first check.
   void Begin();
   /// Ends at once: the check in progress is stopped, its interpreters killed, and the
   /// event loop ends when they have exited.
   void Interrupt(int signal);
+  /// True when the program ends because standard output's reader has gone.
+  bool EndsByBrokenPipe() const { return brokenPipe_; }
 
 private:
+  using Clock = std::chrono::steady_clock;
+
   void StartRound();
+  void ReadFileAgainIfChanged();
+  void WaitForNextRound();
   void RoundFinished();
+  void RoundFailed();
+  void ContinueOrFinish(int status);
   void ShowProgress(int done, int planned, const QString& current);
   void ClearProgress();
-  void WriteResults(const CheckReport& report);
-  void ReportChanges(const CheckReport& report);
+  /// Each writes its part of a finished check; false (after a message) when it could not.
+  bool WriteTranscript();
+  bool WriteResults(const CheckReport& report);
+  bool PrintChanges(const CheckReport& report);
   void Finish(int status);
   /// Writes text to standard output; false (after a message) when it cannot.
   bool Print(const std::string& text);
+  void StopAfterBrokenPipe();
 
   CheckOptions options_;
+  DescriptionFile file_;
   NetworkDescription network_;
   ToolPaths tools_;
   int jobs_;
@@ -62,11 +72,12 @@ private:
   VendorLookup vendorOf_;
   CheckEngine engine_;
   QTimer nextRound_;
-  QElapsedTimer roundClock_;
+  Clock::time_point roundBegan_;
+  Clock::time_point nextRoundAt_;
   std::chrono::system_clock::time_point roundStarted_;
   std::optional<CheckReport> previous_;
-  std::optional<int> lastStatus_;
+  std::optional<int> lastStatus_;  ///< of the last check that ended
   bool progressShown_ = false;
-  bool failed_ = false;
+  bool brokenPipe_ = false;
   bool finishing_ = false;
 };

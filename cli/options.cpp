@@ -91,10 +91,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         }
         break;
       case 'o':
-        options.output = optarg;
-        break;
       case 't':
-        options.transcript = optarg;
+        if (*optarg == '\0')
+          return fail(std::string(c == 'o' ? "--output" : "--transcript") +
+                      " takes a file name, not ''");
+        (c == 'o' ? options.output : options.transcript) = optarg;
         break;
       case 'j': {
         const auto jobs = WholeNumber(optarg);
@@ -165,8 +166,9 @@ Options:
   -j, --jobs=N            run N commands at once (default: 256, fewer when the
                           limits on open files or processes ask for it); 1 runs
                           them one after another, as the window does
-  -w, --watch=SECONDS     check again every SECONDS until interrupted; a table
-                          then shows the hosts whose state changed
+  -w, --watch=SECONDS     check again every SECONDS until interrupted, reading
+                          FILE again when it has changed; a table then shows the
+                          hosts whose state changed
   -q, --quiet             show no progress on standard error
       --color[=WHEN]      colour the states: auto (on a terminal, unless NO_COLOR
                           is set; the default), always or never
@@ -177,7 +179,8 @@ Exit status:
   0  every host is alive
   1  some host is dead or unknown
   2  trouble: a usage error, a data error in FILE, FILE unreadable, ping not
-     found, or a result file that cannot be written
+     found, or a result file that cannot be written (with --watch: the first)
   130, 143  interrupted by SIGINT or SIGTERM before a check finished
+  141  (from a shell) standard output's reader went away: ended by SIGPIPE
 )";
 }
