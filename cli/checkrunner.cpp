@@ -127,7 +127,7 @@ void CheckRunner::ContinueOrFinish(int status) {
   // took longer.
   const auto interval = std::chrono::duration<double>(*options_.watchSeconds);
   nextRoundAt_ = roundBegan_ + std::chrono::duration_cast<Clock::duration>(interval);
-  WaitForNextRound();
+  nextRound_.start(0);  // from the event loop: a round that failed at once never recurses
 }
 
 bool CheckRunner::WriteTranscript() {

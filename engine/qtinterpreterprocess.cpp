@@ -55,12 +55,10 @@ QtInterpreterProcess::~QtInterpreterProcess() {
 
 void QtInterpreterProcess::KillGroup() {
 #ifdef Q_OS_UNIX
-  // The group carries the interpreter's id; it exists while the interpreter has not been
-  // waited for, which QProcess does only after it has exited.
-  if (const qint64 pid = process_.processId(); pid > 0) {
-    ::kill(-static_cast<pid_t>(pid), SIGKILL);
-    return;
-  }
+  // The group carries the interpreter's id, which no other process can take while one of
+  // the group lives.
+  const auto pid = static_cast<pid_t>(process_.processId());
+  if (pid > 0 && ::kill(-pid, SIGKILL) == 0) return;
 #endif
   process_.kill();
 }

@@ -87,7 +87,8 @@ def to_group(process, sig):
         os.killpg(process.pid, sig)
         time.sleep(0.3)
         if not pids_in({"cmd", "nslookup.exe"}):
-            fail(f"{signal.Signals(sig).name} to the program's process group ended its interpreters")
+            fail(f"{signal.Signals(sig).name} to the program's process group ended its "
+                 "interpreters")
     finally:
         os.kill(process.pid, signal.SIGCONT)
 
@@ -128,7 +129,8 @@ def interrupt(what, folder, command, tool, sig, deliver):
         fail(f"{what}: printed {out!r}")
     after = {name: open(os.path.join(folder, name)).read() for name in os.listdir(folder)}
     if after != before:
-        fail(f"{what}: files written or changed: {sorted(set(after.items()) - set(before.items()))}")
+        changed = sorted(set(after.items()) - set(before.items()))
+        fail(f"{what}: files written or changed: {changed}")
     if left := left_behind(HERE, TOOL_NAMES):
         fail(f"{what}: processes left behind: {left}")
     elif process.returncode == expected and after == before:

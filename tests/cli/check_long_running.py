@@ -104,7 +104,8 @@ def watch_reads_the_changed_file(folder):
     time.sleep(1.2)
     os.remove(path)
     started = report(output)["started"]
-    wait_until(f"{what}: checks go on without the file", lambda: report(output)["started"] != started)
+    wait_until(f"{what}: checks go on without the file",
+               lambda: report(output)["started"] != started)
     time.sleep(1.2)
     checked = addresses_in(output)
     judge(f"{what}, gone wrong and gone", checked == three, f"checked {checked}",

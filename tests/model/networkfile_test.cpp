@@ -35,6 +35,8 @@ struct Host {
 
 const std::string kPlease = "! Please, make correction in the network description file.";
 const std::string kDnsError = "Invalid IP address specified for DNS server" + kPlease;
+const std::string kTooLarge =
+    "The file is larger than 100 MB, more than a network description file may hold.";
 std::string HostError(int n) {
   return "Invalid IP address specified for host " + std::to_string(n) + kPlease;
 }
@@ -308,7 +310,7 @@ TEST_F(ReaderTest, RefusesAFileAboveTheSizeBoundWithoutReadingIt) {
   // A sparse file: nothing is written to the disk, and reading it whole would take 100 MB.
   fs::resize_file(fileName, kMaxNetworkFileBytes + 1);
   Read(fileName);
-  EXPECT_EQ(error, "The file is larger than 100 MB, more than a network description file may hold.");
+  EXPECT_EQ(error, kTooLarge);
   ExpectRefusal();
 }
 
@@ -317,8 +319,8 @@ TEST_F(ReaderTest, RefusesMoreHostsThanTheBoundBeforeStoringThem) {
   std::string bytes = "Net\nDNS=10.0.0.1\n";
   for (std::size_t k = 0; k <= kMaxNetworkFileHosts; ++k) bytes += "x\n";
   Read(Write(bytes));
-  EXPECT_EQ(error,
-            "The file lists more than 1,000,000 hosts, more than a network description file may hold.");
+  EXPECT_EQ(error, "The file lists more than 1,000,000 hosts, more than a network description "
+                   "file may hold.");
   ExpectRefusal();
 }
 
@@ -345,7 +347,7 @@ TEST_F(ReaderTest, StopsReadingAPipeThatNeverEndsAtTheSizeBound) {
   Read(fifo.string());
   writer.join();
   std::signal(SIGPIPE, oldHandler);
-  EXPECT_EQ(error, "The file is larger than 100 MB, more than a network description file may hold.");
+  EXPECT_EQ(error, kTooLarge);
   ExpectRefusal();
 }
 #endif
