@@ -4,9 +4,14 @@
 #include "app/cmdwindow.h"
 
 #include <QApplication>
+#include <QSettings>
+
+#include <optional>
+#include <string>
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
+  QApplication::setOrganizationName(QStringLiteral("Lanterix"));
   QApplication::setApplicationName(QStringLiteral("Lanterix"));
   QApplication::setApplicationVersion(QStringLiteral("1.0"));
 
@@ -17,7 +22,15 @@ int main(int argc, char* argv[]) {
   fLanterix.SetConsoleWindow(&fCmd);
   fLanterix.SetHelpWindow(&fHelp);
 
+  QSettings settings;
+  fLanterix.SetSettings(&settings);
+
   fLanterix.show();
   fLanterix.activateWindow();
+  // "lanterix office.nwd", as a file manager or the desktop entry starts it.
+  const QStringList arguments = QApplication::arguments();
+  std::optional<std::string> file;
+  if (arguments.size() > 1) file = arguments.at(1).toStdString();
+  fLanterix.OpenAtStart(file);
   return application.exec();
 }

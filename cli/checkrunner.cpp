@@ -4,9 +4,12 @@
 #include "cli/diagnostics.h"
 #include "cli/formats.h"
 #include "cli/signals.h"
+#include "evaluation/checksummary.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <signal.h>
@@ -18,13 +21,18 @@ constexpr int kExitWaitMs = 3000;
 // QTimer counts in int milliseconds (at most 24.8 days): a longer wait is taken in steps.
 constexpr std::chrono::milliseconds kLongestTimerStep = std::chrono::hours(24);
 
+bool SameHost(const TComputer& a, const TComputer& b) {
+  return a.Name == b.Name && a.IPAddress == b.IPAddress && a.Description == b.Description;
+}
+
 }  // namespace
 
-CheckRunner::CheckRunner(CheckOptions options, DescriptionFile file, NetworkDescription network,
-                         ToolPaths tools, int jobs, OutputSettings output, VendorLookup vendorOf)
+CheckRunner::CheckRunner(CheckOptions options, NetworkDescription network,
+                         std::optional<FileChangeWatch> fileWatch, ToolPaths tools, int jobs,
+                         OutputSettings output, VendorLookup vendorOf)
     : options_(std::move(options)),
-      file_(std::move(file)),
       network_(std::move(network)),
+      fileWatch_(std::move(fileWatch)),
       tools_(std::move(tools)),
       jobs_(jobs),
       output_(output),
@@ -61,15 +69,20 @@ void CheckRunner::StartRound() {
 }
 
 void CheckRunner::ReadFileAgainIfChanged() {
-  if (!file_.Changed()) return;
-  std::string error;
-  std::optional<NetworkDescription> network = file_.Read(error);
-  if (!network) {
-    Complain(error + " (still checking the hosts it listed before)");
+  if (!fileWatch_ || !fileWatch_->Changed()) return;
+  // Said once: the file is looked at again only when it changes once more.
+  StderrMessages messages(options_.file, " (still checking the hosts it listed before)");
+  std::optional<NetworkDescription> network;
+  try {
+    network = LoadNetwork(options_, messages);
+  } catch (const std::exception& error) {
+    Complain(std::string(error.what()) + " (still checking the hosts it listed before)");
     return;
   }
-  // A table shows a changed host list whole again, as in the first check.
-  if (!(*network == network_)) previous_.reset();
+  if (!network) return;
+  hostsChanged_ = hostsChanged_ || !std::equal(network->hosts.begin(), network->hosts.end(),
+                                               network_.hosts.begin(), network_.hosts.end(),
+                                               SameHost);
   network_ = std::move(*network);
 }
 
@@ -105,11 +118,14 @@ void CheckRunner::RoundFinished() {
     return;
   }
   const auto duration = std::chrono::duration<double>(Clock::now() - roundBegan_);
-  const CheckReport report = MakeReport(network_.title, network_.dnsServer, network_.hosts,
-                                        engine_.Results(), roundStarted_, duration, vendorOf_);
+  CheckReport report = MakeReport(network_.title, network_.dnsServer, network_.hosts,
+                                  engine_.Results(), roundStarted_, duration, vendorOf_);
+  report.notes = Summarize(network_.hosts, engine_.Results(), tools_, network_.dnsServer).notes;
+  ReportNotes(report);
   const bool transcriptWritten = WriteTranscript();
   const bool resultsWritten = WriteResults(report);
   previous_ = report;
+  hostsChanged_ = false;
   ContinueOrFinish(transcriptWritten && resultsWritten ? ExitStatusOf(report) : kExitTrouble);
 }
 
@@ -142,25 +158,32 @@ bool CheckRunner::WriteTranscript() {
 }
 
 bool CheckRunner::WriteResults(const CheckReport& report) {
+  const bool laterRound = previous_ && options_.watchSeconds;
   const bool toStdout = !options_.output;
-  // A table on the terminal shows the first round whole and then only what changed.
-  bool changesPrinted = true;
-  if (options_.format == ReportFormat::Table && previous_ && options_.watchSeconds) {
-    changesPrinted = PrintChanges(report);
-    if (toStdout) return changesPrinted;
+  // A table on the terminal shows the first round whole (and again for other hosts read
+  // from a changed file), then what changed and a line for each round.
+  const bool changesOnly =
+      options_.format == ReportFormat::Table && laterRound && !hostsChanged_;
+  const bool changesPrinted = !changesOnly || PrintChanges(report, toStdout);
+  if (!toStdout) {
+    try {
+      WriteFileAtomically(*options_.output, WriteReport(options_.format, report, {}));
+      return changesPrinted;
+    } catch (const FileWriteError& error) {
+      Complain(error.what());
+      return false;
+    }
   }
-  const std::string text = WriteReport(options_.format, report, output_.colour && toStdout);
-  if (toStdout) return Print(text);
-  try {
-    WriteFileAtomically(*options_.output, text);
-    return changesPrinted;
-  } catch (const FileWriteError& error) {
-    Complain(error.what());
-    return false;
-  }
+  if (changesOnly) return changesPrinted;
+  // The rounds of --watch follow one another in one stream: JSON Lines, one CSV header.
+  ReportLayout layout;
+  layout.colour = output_.colour;
+  layout.stream = options_.watchSeconds.has_value();
+  layout.header = !laterRound;
+  return Print(WriteReport(options_.format, report, layout));
 }
 
-bool CheckRunner::PrintChanges(const CheckReport& report) {
+bool CheckRunner::PrintChanges(const CheckReport& report, bool withSummary) {
   std::string lines;
   for (std::size_t n = 0; n < report.rows.size() && n < previous_->rows.size(); ++n) {
     const ReportRow& now = report.rows[n];
@@ -169,7 +192,14 @@ bool CheckRunner::PrintChanges(const CheckReport& report) {
       lines += WatchChangeLine(std::chrono::system_clock::now(), now.name, now.address,
                                before.state, now.state, output_.colour);
   }
+  if (withSummary) lines += SummaryLine(report);
   return lines.empty() || Print(lines);
+}
+
+void CheckRunner::ReportNotes(const CheckReport& report) {
+  // Said once, and again only when it changes, so a long --watch keeps standard error short.
+  if (previous_ && previous_->notes == report.notes) return;
+  for (const std::string& note : report.notes) Complain(note);
 }
 
 bool CheckRunner::Print(const std::string& text) {

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "cli/descriptionfile.h"
+#include "cli/filechange.h"
+#include "cli/networksource.h"
 #include "cli/options.h"
 #include "cli/report.h"
 #include "engine/checkengine.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -25,15 +25,17 @@ struct OutputSettings {
 /// event loop with the exit status. SIGINT and SIGTERM reach it through Interrupt().
 ///
 /// With --watch it is meant to run for months: the description file is read again when
-/// it has changed (a file gone wrong is reported once, and the last good hosts are
+/// it has changed (a file gone wrong is reported once, and the hosts read before are
 /// checked); results that cannot be written are reported and written again after the
 /// next check. Only a first check that cannot be written ends the program.
 class CheckRunner final : public QObject {
   Q_OBJECT
 
 public:
-  CheckRunner(CheckOptions options, DescriptionFile file, NetworkDescription network,
-              ToolPaths tools, int jobs, OutputSettings output, VendorLookup vendorOf);
+  /// fileWatch, when given, watches the description file the network was read from.
+  CheckRunner(CheckOptions options, NetworkDescription network,
+              std::optional<FileChangeWatch> fileWatch, ToolPaths tools, int jobs,
+              OutputSettings output, VendorLookup vendorOf);
 
   /// Starts the first check.
   void Begin();
@@ -57,15 +59,18 @@ private:
   /// Each writes its part of a finished check; false (after a message) when it could not.
   bool WriteTranscript();
   bool WriteResults(const CheckReport& report);
-  bool PrintChanges(const CheckReport& report);
+  /// The hosts whose state changed since the last round, and the round's summary line.
+  bool PrintChanges(const CheckReport& report, bool withSummary);
+  /// Why columns have no values, on standard error.
+  void ReportNotes(const CheckReport& report);
   void Finish(int status);
   /// Writes text to standard output; false (after a message) when it cannot.
   bool Print(const std::string& text);
   void StopAfterBrokenPipe();
 
   CheckOptions options_;
-  DescriptionFile file_;
   NetworkDescription network_;
+  std::optional<FileChangeWatch> fileWatch_;
   ToolPaths tools_;
   int jobs_;
   OutputSettings output_;
@@ -77,6 +82,7 @@ private:
   std::chrono::system_clock::time_point roundStarted_;
   std::optional<CheckReport> previous_;
   std::optional<int> lastStatus_;  ///< of the last check that ended
+  bool hostsChanged_ = false;      ///< since the last check, by a file read again
   bool progressShown_ = false;
   bool brokenPipe_ = false;
   bool finishing_ = false;

@@ -2,9 +2,10 @@
 // jobs and monitoring. See UsageText() and the lanterix-check(1) manual page.
 #include "cli/atomicfile.h"
 #include "cli/checkrunner.h"
-#include "cli/descriptionfile.h"
 #include "cli/diagnostics.h"
+#include "cli/filechange.h"
 #include "cli/limits.h"
+#include "cli/networksource.h"
 #include "cli/options.h"
 #include "cli/signals.h"
 #include "cli/standardstreams.h"
@@ -25,14 +26,6 @@ namespace {
 // Enough for a /24 at once: silent hosts then cost one ping time-out, not one per wave.
 constexpr int kDefaultJobs = 256;
 
-/// The tool locator's message boxes, as lines on standard error.
-class StderrMessages final : public IMessages {
-public:
-  void Show(MessageKind kind, const std::string&, const std::string& text) override {
-    Complain((kind == MessageKind::Warning ? "warning: " : "") + text);
-  }
-};
-
 /// The result files must be writable before a check that may take minutes begins.
 bool ResultFilesReplaceable(const CheckOptions& options) {
   for (const auto& path : {options.output, options.transcript}) {
@@ -45,6 +38,14 @@ bool ResultFilesReplaceable(const CheckOptions& options) {
     }
   }
   return true;
+}
+
+/// The description file to read again under --watch when it changes; none for addresses
+/// or standard input. Looked at before the first reading, so that a change made during
+/// it is seen.
+std::optional<FileChangeWatch> WatchOfTheFile(const CheckOptions& options) {
+  if (!options.watchSeconds || !options.addresses.empty() || options.file == "-") return {};
+  return FileChangeWatch(options.file);
 }
 
 bool UseColour(ColourChoice choice) {
@@ -74,16 +75,22 @@ int main(int argc, char** argv) {
   }
 
   QCoreApplication application(argc, argv);
-  DescriptionFile file(options.file);
-  std::string fileError;
-  std::optional<NetworkDescription> network = file.Read(fileError);
-  if (!network) {
-    Complain(fileError);
+  StderrMessages messages(options.file);
+  std::optional<FileChangeWatch> fileWatch = WatchOfTheFile(options);
+  std::optional<NetworkDescription> network;
+  try {
+    network = LoadNetwork(options, messages);
+  } catch (const std::exception& error) {
+    Complain(error.what());
+    return kExitTrouble;
+  }
+  if (!network) return kExitTrouble;
+  if (network->hosts.empty()) {
+    Complain(options.file + ": lists no hosts");
     return kExitTrouble;
   }
   if (!ResultFilesReplaceable(options)) return kExitTrouble;
 
-  StderrMessages messages;
   ToolPaths tools;
   tools.ping = FindWindowsCommand("ping", messages);
   if (tools.ping.empty()) return kExitTrouble;
@@ -101,8 +108,8 @@ int main(int argc, char** argv) {
   const VendorLookup vendorOf = [](const std::string& mac) {
     return VendorDirectory::Installed().Describe(mac);
   };
-  CheckRunner runner(options, std::move(file), std::move(*network), tools, limit.jobs, output,
-                     vendorOf);
+  CheckRunner runner(options, std::move(*network), std::move(fileWatch), tools, limit.jobs,
+                     output, vendorOf);
   if (!CatchSignals(application, [&runner](int signal) { runner.Interrupt(signal); })) {
     Complain("cannot catch SIGINT, SIGTERM and SIGPIPE");
     return kExitTrouble;

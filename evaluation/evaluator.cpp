@@ -225,7 +225,7 @@ private:
         if (!hasName && !Contains(line, cwd_) && !IsRunEnd(j_)) {
           continue;
         }
-        name = hasName ? NameFrom(line) : "-unknown-";
+        name = hasName ? NameFrom(line) : std::string(kNoDnsName);
         ++i;
         Host(i).dnsName = name;
         if (!name.empty()) {

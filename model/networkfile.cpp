@@ -1,6 +1,7 @@
 #include "model/networkfile.h"
 #include "model/fileclose.h"
 
+#include "model/dataerror.h"
 #include "model/ipaddress.h"
 #include "model/largememory.h"
 #include "model/text.h"
@@ -19,10 +20,12 @@ namespace {
 
 constexpr char kCtrlZ = 26;
 constexpr std::size_t kReadChunk = 64 * 1024;
-const std::string kTooLarge =
-    "The file is larger than 100 MB, more than a network description file may hold.";
-const std::string kTooManyHosts =
-    "The file lists more than 1,000,000 hosts, more than a network description file may hold.";
+// Why a whole file is refused, as the words after "The file".
+constexpr std::string_view kTooLarge =
+    "is larger than 100 MB, more than a network description file may hold";
+constexpr std::string_view kTooManyHosts =
+    "lists more than 1,000,000 hosts, more than a network description file may hold";
+constexpr std::string_view kNeverEnds = "is a device or socket, not a network description file";
 
 [[noreturn]] void ThrowIoError(const std::string& what, const std::string& fileName, int error) {
   throw NetworkFileError(what + " \"" + fileName + "\": " + std::strerror(error));
@@ -32,10 +35,15 @@ const std::string kTooManyHosts =
 class LineInterpreter {
 public:
   LineInterpreter(std::string& title, std::string& dnsServer, TComputers& computers,
-                  std::string& errorText)
-      : title_(title), dnsServer_(dnsServer), computers_(computers), errorText_(errorText) {}
+                  std::string& errorText, DataError& where)
+      : title_(title),
+        dnsServer_(dnsServer),
+        computers_(computers),
+        errorText_(errorText),
+        where_(where) {}
 
   void Take(std::string_view line) {
+    ++lineNumber_;
     if (line.empty()) {
       return;  // empty lines are not counted
     }
@@ -50,6 +58,7 @@ public:
       dnsServer_ = std::move(dns);
       if (!IsValidIPAddress(dnsServer_)) {
         errorText_ = "Invalid IP address specified for DNS server";
+        where_ = DnsLineError(line, lineNumber_);
       }
     } else {
       TComputer& host = computers_.emplace_back();
@@ -57,6 +66,7 @@ public:
       host.IPAddress = Trim(Columns(line, 17, 31));
       if (!IsValidIPAddress(host.IPAddress) && errorText_.empty()) {
         errorText_ = "Invalid IP address specified for host " + std::to_string(n_);
+        where_ = HostAddressError(line, lineNumber_);
       }
       if (line.size() > 33) {
         host.Description = Trim(line.substr(32));
@@ -73,31 +83,10 @@ private:
   std::string& dnsServer_;
   TComputers& computers_;
   std::string& errorText_;
+  DataError& where_;
   int n_ = -2;
+  std::size_t lineNumber_ = 0;  // every line, as an editor counts them
 };
-
-/// Calls take(line) for every line of text, in order: lines end at LF, CR LF or a lone CR,
-/// and the text after the last line break is a line as well. The breaks are found with
-/// memchr, which is what makes files of 100,000 hosts quick to read.
-template <typename Take>
-void ForEachLine(std::string_view text, Take&& take) {
-  constexpr std::size_t npos = std::string_view::npos;
-  std::size_t start = 0;
-  std::size_t lf = text.find('\n');
-  std::size_t cr = text.find('\r');
-  while (true) {
-    // Each search starts where the last one stopped, so no byte is looked at twice.
-    if (lf < start) lf = text.find('\n', start);
-    if (cr < start) cr = text.find('\r', start);
-    const std::size_t end = std::min(lf, cr);
-    if (end == npos) {
-      take(text.substr(start));
-      return;
-    }
-    take(text.substr(start, end - start));
-    start = end == cr && lf == cr + 1 ? lf + 1 : end + 1;
-  }
-}
 
 /// Reads the rest of file into bytes, up to the first Ctrl-Z: nothing after it is read,
 /// nor anything after the first limit + 1 bytes (a pipe may never end).
@@ -142,19 +131,39 @@ std::size_t CountNonEmptyLines(std::string_view text) {
 }
 
 /// Why a file cannot be a description file, judged before it is opened: a device or
-/// socket (reading /dev/zero would never end), or a file beyond the bounds; empty when
+/// socket (reading /dev/zero would never end), or a file beyond the size bound; empty when
 /// it may be read.
-std::string RefusalBeforeReading(const std::filesystem::path& path) {
+std::string_view RefusalBeforeReading(const std::filesystem::path& path) {
   namespace fs = std::filesystem;
   std::error_code ec;
   const fs::file_status status = fs::status(path, ec);
   if (fs::is_character_file(status) || fs::is_block_file(status) || fs::is_socket(status)) {
-    return "The file is a device or socket, not a network description file.";
+    return kNeverEnds;
   }
   if (fs::is_regular_file(status) && fs::file_size(path, ec) > kMaxNetworkFileBytes && !ec) {
     return kTooLarge;
   }
   return {};
+}
+
+/// Why bytes read are refused as a whole (the bounds keep a wrong file from taking all
+/// memory: each host costs about 200 bytes); empty when they may be read. lines is set to
+/// their non-empty lines.
+std::string_view RefusalOfBytes(std::string_view bytes, std::size_t& lines) {
+  if (bytes.size() > kMaxNetworkFileBytes) {
+    return kTooLarge;
+  }
+  lines = CountNonEmptyLines(bytes);
+  return lines > kMaxNetworkFileHosts + 2 ? kTooManyHosts : std::string_view{};  // + title, DNS
+}
+
+/// Shows the refusal of a whole file and leaves its text in errorText.
+void Refuse(const std::string& name, std::string_view refusal, std::string& errorText,
+            IMessages& messages) {
+  const std::string problem = "the file " + std::string(refusal);
+  errorText = "The file " + std::string(refusal) + ".";
+  messages.ShowWithDetails(MessageKind::Error, "Data error", errorText,
+                           DescribeDataError(name, DataError{0, 0, problem, {}}));
 }
 
 // On Windows the narrow fopen would read the name in the ANSI code page.
@@ -166,6 +175,49 @@ std::FILE* OpenForReading(const std::filesystem::path& path) {
 #endif
 }
 
+/// Reads the lines of a description file into the outputs; true when it had a DNS line.
+bool TakeLines(std::string_view bytes, std::size_t lines, std::string& title,
+               std::string& dnsServer, TComputers& computers, std::string& errorText,
+               DataError& where) {
+  // Room for every host at once: no host list copied over while it grows.
+  computers.reserve(lines + 1);
+  AdviseHugePages(computers.data(), computers.capacity() * sizeof(TComputer));
+  LineInterpreter interpreter(title, dnsServer, computers, errorText, where);
+  ForEachLine(bytes, [&interpreter](std::string_view line) { interpreter.Take(line); });
+  return interpreter.HadDnsLine();
+}
+
+/// Adds the DNS server as the last host, unless a host has its address already: it is
+/// checked like the others, since its state decides whether DNS names are read.
+void AddDnsServerIfUnlisted(TComputers& computers, const std::string& dnsServer) {
+  for (const TComputer& host : computers) {
+    if (host.IPAddress == dnsServer) {
+      return;
+    }
+  }
+  TComputer& server = computers.emplace_back();
+  server.IPAddress = dnsServer;
+  server.State = "unknown";
+}
+
+/// Reports the first data error, or completes the host list with the DNS server.
+void Conclude(const std::string& name, bool hadDnsLine, const std::string& dnsServer,
+              TComputers& computers, std::string& errorText, DataError& where,
+              IMessages& messages) {
+  if (!hadDnsLine) {
+    // A file without a DNS line names no DNS server: reported like an empty DNS line.
+    errorText = "Invalid IP address specified for DNS server";
+    where = MissingDnsLineError();
+  }
+  if (!errorText.empty()) {
+    errorText += "! Please, make correction in the network description file.";
+    messages.ShowWithDetails(MessageKind::Error, "Data error", errorText,
+                             DescribeDataError(name, where));
+    return;
+  }
+  AddDnsServerIfUnlisted(computers, dnsServer);
+}
+
 }  // namespace
 
 void ReadNetworkFile(const std::string& fileName, std::string& title, std::string& dnsServer,
@@ -175,21 +227,13 @@ void ReadNetworkFile(const std::string& fileName, std::string& title, std::strin
   computers.clear();
   errorText.clear();
 
-  // The bounds keep a wrong file from taking all memory: each host costs about 200 bytes.
-  const auto refuse = [&](std::string text) {
-    title.clear();
-    dnsServer.clear();
-    computers.clear();
-    errorText = std::move(text);
-    messages.Show(MessageKind::Error, "Data error", errorText);
-  };
   const std::filesystem::path path = PathFromUtf8(fileName);
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) {
     ThrowIoError("Cannot open file", fileName, EISDIR);
   }
-  if (std::string refusal = RefusalBeforeReading(path); !refusal.empty()) {
-    refuse(std::move(refusal));
+  if (const std::string_view refusal = RefusalBeforeReading(path); !refusal.empty()) {
+    Refuse(fileName, refusal, errorText, messages);
     return;
   }
   errno = 0;
@@ -200,44 +244,38 @@ void ReadNetworkFile(const std::string& fileName, std::string& title, std::strin
 
   std::string bytes;
   const int readError = ReadUpToCtrlZ(file.get(), bytes, kMaxNetworkFileBytes);
-  if (bytes.size() > kMaxNetworkFileBytes) {
-    refuse(kTooLarge);
-    return;
-  }
   if (readError != 0) {
     // What was read before the failure goes into the outputs, except an unfinished line.
     const std::size_t lastBreak = bytes.find_last_of("\r\n");
     bytes.resize(lastBreak == std::string::npos ? 0 : lastBreak);
   }
-  const std::size_t lines = CountNonEmptyLines(bytes);
-  if (lines > kMaxNetworkFileHosts + 2) {  // the title and DNS lines are no hosts
-    refuse(kTooManyHosts);
+  std::size_t lines = 0;
+  if (const std::string_view refusal = RefusalOfBytes(bytes, lines); !refusal.empty()) {
+    Refuse(fileName, refusal, errorText, messages);
     return;
   }
-  // Room for every host at once: no host list copied over while it grows.
-  computers.reserve(lines + 1);
-  AdviseHugePages(computers.data(), computers.capacity() * sizeof(TComputer));
-  LineInterpreter interpreter(title, dnsServer, computers, errorText);
-  ForEachLine(bytes, [&interpreter](std::string_view line) { interpreter.Take(line); });
+  DataError where;
+  const bool hadDnsLine = TakeLines(bytes, lines, title, dnsServer, computers, errorText, where);
   if (readError != 0) {
     ThrowIoError("Cannot read file", fileName, readError);
   }
+  Conclude(fileName, hadDnsLine, dnsServer, computers, errorText, where, messages);
+}
 
-  if (!interpreter.HadDnsLine()) {
-    // A file without a DNS line names no DNS server: reported like an empty DNS line.
-    errorText = "Invalid IP address specified for DNS server";
-  }
-  if (!errorText.empty()) {
-    errorText += "! Please, make correction in the network description file.";
-    messages.Show(MessageKind::Error, "Data error", errorText);
+void ReadNetworkText(std::string_view bytes, const std::string& name, std::string& title,
+                     std::string& dnsServer, TComputers& computers, std::string& errorText,
+                     IMessages& messages) {
+  title.clear();
+  dnsServer.clear();
+  computers.clear();
+  errorText.clear();
+  bytes = bytes.substr(0, bytes.find(kCtrlZ));
+  std::size_t lines = 0;
+  if (const std::string_view refusal = RefusalOfBytes(bytes, lines); !refusal.empty()) {
+    Refuse(name, refusal, errorText, messages);
     return;
   }
-  for (const TComputer& host : computers) {
-    if (host.IPAddress == dnsServer) {
-      return;
-    }
-  }
-  TComputer& server = computers.emplace_back();
-  server.IPAddress = dnsServer;
-  server.State = "unknown";
+  DataError where;
+  const bool hadDnsLine = TakeLines(bytes, lines, title, dnsServer, computers, errorText, where);
+  Conclude(name, hadDnsLine, dnsServer, computers, errorText, where, messages);
 }

@@ -18,7 +18,11 @@ class RecordingBoxes : public MessageBoxes {
 public:
   using Box = RecordingMessages::Box;
   void Show(MessageKind kind, const std::string& caption, const std::string& text) override {
-    boxes.push_back({kind, caption, text});
+    boxes.push_back({kind, caption, text, {}});
+  }
+  void ShowWithDetails(MessageKind kind, const std::string& caption, const std::string& text,
+                       const std::string& details) override {
+    boxes.push_back({kind, caption, text, details});
   }
   bool ShowErrorReport(const std::string& text) override {
     errorReports.push_back(text);

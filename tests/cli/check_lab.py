@@ -2,9 +2,9 @@
 gives the lab's truth host by host; --jobs 1 gives the same as the default; the exit
 status is 1 for a file with silent hosts and 0 for answering hosts only; a missing arp or
 nslookup is warned about and loses the same columns as in the window; --watch prints the
-table once and then only changes, and ends on SIGINT with the last round's status. After
-every run no process is left in the lab's client namespace. Needs root (exits 77, skipped,
-without it).
+table once and then only changes and a line for each round, and ends on SIGINT with the
+last round's status. After every run no process is left in the lab's client namespace.
+Needs root (exits 77, skipped, without it).
 Usage: run_python.sh check_lab.py LANTERIX_CHECK_PROGRAM"""
 
 import json
@@ -38,8 +38,13 @@ def lab_up():
     return facts
 
 
-def dashes(mac):
-    return mac.replace(":", "-") if mac else None
+def colons(mac):
+    """The MAC address as the lab gives it, and as scripts get it: lower case, colons."""
+    return mac.lower() if mac else None
+
+
+# The summary line under the table and after each round of --watch.
+SUMMARY = re.compile(r"^(\d+ (alive|dead|unknown)(, )?)+; checked \d\d:\d\d:\d\d in \d+\.\d s$")
 
 
 def host_line(name, address, description=""):
@@ -56,8 +61,15 @@ def write_file(folder, file_name, title, dns, hosts):
 
 
 def truth(number, name, address, description, state, mac, dns_name):
+    """A host as the JSON report gives it; dns_name "" for an address without a name, None
+    where names are not read."""
     return {"row": number, "name": name, "description": description, "address": address,
-            "state": state, "macAddress": mac, "dnsName": dns_name}
+            "state": state, "macAddress": mac, "dnsName": dns_name or None,
+            "dnsNameMissing": "no name" if dns_name == "" else None if dns_name else "not read"}
+
+
+def names_not_read(host):
+    return dict(host, dnsName=None, dnsNameMissing="not read")
 
 
 class Lab:
@@ -157,17 +169,23 @@ def check_watch(lab, what, path, hosts, change, expected_lines, expected_status)
     if process.returncode != expected_status:
         fail(f"{what}: exit status {process.returncode}, not {expected_status}: {err}")
     lines = out.splitlines()
-    # The table: title, summary, an empty line, the header row and one row per host.
-    table, rest = lines[:4 + len(hosts)], lines[4 + len(hosts):]
-    if not table or table[0] != "Lab" or not table[3].lstrip().startswith("#"):
+    # The table: title, DNS server, an empty line, the header row, one row per host and the
+    # summary; then for each round the hosts that changed and its summary.
+    table, rest = lines[:5 + len(hosts)], lines[5 + len(hosts):]
+    changes = [line for line in rest if not SUMMARY.match(line)]
+    if not table or table[0] != "Lab" or not table[3].lstrip().startswith("#") or \
+            not SUMMARY.match(table[-1]):
         fail(f"{what}: output does not begin with the table: {out!r}")
     elif sum(line == "Lab" for line in lines) != 1:
         fail(f"{what}: the table is printed more than once: {out!r}")
-    elif len(rest) != len(expected_lines) or not all(
-            re.search(pattern, line) for pattern, line in zip(expected_lines, rest)):
-        fail(f"{what}: after the table {rest}, expected lines matching {expected_lines}")
+    elif len(rest) - len(changes) < 2 or not rest or not SUMMARY.match(rest[-1]):
+        fail(f"{what}: no summary line for each round after the first: {rest}")
+    elif len(changes) != len(expected_lines) or not all(
+            re.search(pattern, line) for pattern, line in zip(expected_lines, changes)):
+        fail(f"{what}: after the table {changes}, expected lines matching {expected_lines}")
     else:
-        print(f"ok   {what}: the table once, then {len(rest)} change lines")
+        print(f"ok   {what}: the table once, then {len(changes)} change lines and a summary "
+              "line for each round")
 
 
 def main():
@@ -188,18 +206,18 @@ def run_checks(lab, f):
 
     # A file with every kind of lab host; the DNS server is listed and answers.
     everything = [
-        truth(1, "alpha", f["LAB_HOST1_IP"], "DNS server", "alive", dashes(f["LAB_HOST1_MAC"]),
+        truth(1, "alpha", f["LAB_HOST1_IP"], "DNS server", "alive", colons(f["LAB_HOST1_MAC"]),
               f["LAB_HOST1_NAME"]),
-        truth(2, "bravo", f["LAB_HOST2_IP"], "named", "alive", dashes(f["LAB_HOST2_MAC"]),
+        truth(2, "bravo", f["LAB_HOST2_IP"], "named", "alive", colons(f["LAB_HOST2_MAC"]),
               f["LAB_HOST2_NAME"]),
-        truth(3, "charlie", f["LAB_HOST3_IP"], "no name", "alive", dashes(f["LAB_HOST3_MAC"]),
-              "-unknown-"),
-        truth(4, "router", f["LAB_ROUTER_IP"], "", "alive", dashes(f["LAB_ROUTER_MAC"]),
+        truth(3, "charlie", f["LAB_HOST3_IP"], "no name", "alive", colons(f["LAB_HOST3_MAC"]),
+              ""),
+        truth(4, "router", f["LAB_ROUTER_IP"], "", "alive", colons(f["LAB_ROUTER_MAC"]),
               f["LAB_ROUTER_NAME"]),
-        truth(5, "silent", silent_ips[0], "nobody holds it", "dead", None, "-unknown-"),
+        truth(5, "silent", silent_ips[0], "nobody holds it", "dead", None, ""),
         truth(6, "far", f["LAB_FAR_IP"], "behind the router", "alive", None, f["LAB_FAR_NAME"]),
         truth(7, "gone", f["LAB_UNREACHABLE_IP"], "absent behind the router", "dead", None,
-              "-unknown-"),
+              ""),
     ]
     lab_file = write_file(lab.folder, "lab.nwd", "Lab", dns, everything)
     default = check_json(lab, "lab file, default jobs", [lab_file], 1, everything, "Lab", dns)
@@ -213,7 +231,7 @@ def run_checks(lab, f):
     silent_dns = write_file(lab.folder, "silent-dns.nwd", "Lab", silent_ips[1], named_hosts)
     transcript = os.path.join(lab.folder, "silent-dns-transcript.txt")
     check_json(lab, "DNS server silent", ["--transcript", transcript, silent_dns], 1,
-               [dict(host, dnsName=None) for host in named_hosts] +
+               [names_not_read(host) for host in named_hosts] +
                [truth(3, "", silent_ips[1], "", "dead", None, None)], "Lab", silent_ips[1])
     with open(transcript, encoding="utf-8", errors="replace") as text:
         if "nslookup" in text.read():
@@ -226,20 +244,29 @@ def run_checks(lab, f):
     check_json(lab, "answering hosts only", [answering_file], 0, answering, "Lab", dns)
 
     # A missing nslookup loses the names, a missing arp the MAC addresses and the names.
-    for missing, tools, lost in [("nslookup", ["ping.exe", "arp.exe"], ["dnsName"]),
-                                 ("arp", ["ping.exe", "nslookup.exe"], ["macAddress", "dnsName"])]:
+    # Each is warned about, and the report says why the columns are empty: one line on
+    # standard error and a note in the JSON.
+    for missing, tools, lost, note in [
+            ("nslookup", ["ping.exe", "arp.exe"], [], "DNS names not read: nslookup was not found"),
+            ("arp", ["ping.exe", "nslookup.exe"], ["macAddress"],
+             "MAC addresses and DNS names not read: arp was not found")]:
         program = tool_folder(lab, f"without-{missing}", tools)
         what = f"{missing} missing"
         done = lab.run(["--format", "json", answering_file], program=program)
         warning = f'lanterix-check: warning: The Windows "{missing}" command has not been found!'
-        if done.stderr.strip() != warning:
-            fail(f"{what}: standard error {done.stderr!r}, not the warning")
-        expected = [dict(host, **{key: None for key in lost}) for host in answering]
-        hosts = json.loads(done.stdout)["hosts"] if done.returncode == 0 else []
+        if done.stderr.splitlines() != [warning, f"lanterix-check: {note}"]:
+            fail(f"{what}: standard error {done.stderr!r}, not the warning and the note")
+        expected = [dict(names_not_read(host), **{key: None for key in lost})
+                    for host in answering]
+        report = json.loads(done.stdout) if done.returncode == 0 else {}
+        hosts = report.get("hosts", [])
         if [{key: host[key] for key in expected[0]} for host in hosts] != expected:
             fail(f"{what}: status {done.returncode}, hosts {hosts}")
+        elif report.get("notes") != [note]:
+            fail(f"{what}: notes {report.get('notes')!r}")
         else:
-            print(f"ok   {what}: warned, {' and '.join(lost)} lost, the rest as the lab's truth")
+            print(f"ok   {what}: warned, noted, {' and '.join(lost + ['dnsName'])} lost, the rest "
+                  "as the lab's truth")
 
     check_watch(lab, "--watch, nothing changes", answering_file, answering, lambda: None, [], 0)
 

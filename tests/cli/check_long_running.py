@@ -57,6 +57,14 @@ def wait_until(what, condition, timeout=15):
     return False
 
 
+def is_json(text):
+    try:
+        json.loads(text)
+        return True
+    except ValueError:
+        return False
+
+
 def addresses_in(path):
     found = report(path)
     return [host["address"] for host in found["hosts"]] if found else None
@@ -114,7 +122,7 @@ def watch_reads_the_changed_file(folder):
     wait_until(f"{what}: the file back", lambda: addresses_in(output) == ["127.0.0.4", "127.0.0.1"])
     err = interrupt(process)
     lines = err.splitlines()
-    expected = [f"lanterix-check: {path}: Invalid IP address specified for host 4",
+    expected = [f'lanterix-check: {path}:6:17: "127.0.0.256" is not an IPv4 address',
                 f'lanterix-check: Cannot open file "{path}": No such file or directory']
     said_once = len(lines) == 2 and all(map(str.startswith, lines, expected))
     judge(what, process.returncode == 0 and said_once,
@@ -195,7 +203,7 @@ def reader_closes_the_pipe(example):
     process.stdout.close()  # as "| head -1" does
     process.wait(timeout=30)
     err = process.stderr.read()
-    judge(what, first == "{\n" and process.returncode == -signal.SIGPIPE and not err,
+    judge(what, is_json(first) and process.returncode == -signal.SIGPIPE and not err,
           f"first line {first!r}, exit status {process.returncode}, standard error {err!r}",
           "ended by SIGPIPE, nothing said")
     expect_nothing_left(what)

@@ -104,12 +104,17 @@ protected:
     EXPECT_EQ(messages.boxes[0].text, text);
   }
 
-  /// A file refused whole: every output empty, the error shown in one "Data error" box.
-  void ExpectRefusal() {
+  /// A file refused whole: every output empty, the error shown in one "Data error" box
+  /// whose details name the file.
+  void ExpectRefusal(const std::string& fileName) {
     EXPECT_EQ(title, "");
     EXPECT_EQ(dns, "");
     EXPECT_TRUE(hosts.empty());
     ExpectError(error);
+    if (messages.boxes.size() == 1) {
+      EXPECT_TRUE(messages.boxes[0].details.starts_with(fileName + ": the file "))
+          << messages.boxes[0].details;
+    }
   }
 
   fs::path dir_;
@@ -311,24 +316,25 @@ TEST_F(ReaderTest, RefusesAFileAboveTheSizeBoundWithoutReadingIt) {
   fs::resize_file(fileName, kMaxNetworkFileBytes + 1);
   Read(fileName);
   EXPECT_EQ(error, kTooLarge);
-  ExpectRefusal();
+  ExpectRefusal(fileName);
 }
 
 TEST_F(ReaderTest, RefusesMoreHostsThanTheBoundBeforeStoringThem) {
   // Two bytes a line would otherwise cost about 200 bytes of memory each.
   std::string bytes = "Net\nDNS=10.0.0.1\n";
   for (std::size_t k = 0; k <= kMaxNetworkFileHosts; ++k) bytes += "x\n";
-  Read(Write(bytes));
+  const std::string fileName = Write(bytes);
+  Read(fileName);
   EXPECT_EQ(error, "The file lists more than 1,000,000 hosts, more than a network description "
                    "file may hold.");
-  ExpectRefusal();
+  ExpectRefusal(fileName);
 }
 
 #ifndef _WIN32  // devices and named pipes
 TEST_F(ReaderTest, RefusesADeviceThatNeverEnds) {
   Read("/dev/zero");
   EXPECT_EQ(error, "The file is a device or socket, not a network description file.");
-  ExpectRefusal();
+  ExpectRefusal("/dev/zero");
 }
 
 TEST_F(ReaderTest, StopsReadingAPipeThatNeverEndsAtTheSizeBound) {
@@ -348,7 +354,7 @@ TEST_F(ReaderTest, StopsReadingAPipeThatNeverEndsAtTheSizeBound) {
   writer.join();
   std::signal(SIGPIPE, oldHandler);
   EXPECT_EQ(error, kTooLarge);
-  ExpectRefusal();
+  ExpectRefusal(fifo.string());
 }
 #endif
 
