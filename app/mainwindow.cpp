@@ -273,10 +273,7 @@ void TfLanterix::StartCheck() {
     sinceCheckBegan_.start();
     // The grid keeps the last results, dimmed, until the new ones are written.
     DimResults(*ui->sgNetwork, true);
-    if (fCmd && ui->mOptionsConsole->isChecked() && consoleDue_) {
-      fCmd->show();
-      fCmd->raise();
-    }
+    if (fCmd && ui->mOptionsConsole->isChecked() && consoleDue_) fCmd->OpenBeside(*this);
     consoleDue_ = false;
   });
 }

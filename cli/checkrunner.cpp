@@ -45,7 +45,8 @@ CheckRunner::CheckRunner(CheckOptions options, NetworkDescription network,
   connect(&engine_, &CheckEngine::errorOccurred, this, [this](const QString& message) {
     ClearProgress();
     Complain(message.toStdString());
-    // The engine gives up after a few failed starts in a row.
+    // The engine gives up after a few failed starts in a row while none runs; a later
+    // round of --watch tries again.
     if (!engine_.IsRunning()) RoundFailed();
   });
 }

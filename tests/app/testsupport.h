@@ -3,7 +3,9 @@
 #include "app/messageboxes.h"
 #include "support/recordingmessages.h"
 
+#include <QApplication>
 #include <QEventLoop>
+#include <QFont>
 #include <QTimer>
 
 #include <filesystem>
@@ -39,6 +41,23 @@ public:
   std::vector<std::string> errorReports;
   std::vector<std::vector<std::string>> dialogs;
   std::optional<std::string> fileToOpen;
+};
+
+/// The application's font while the object lives; pixel size 0 keeps the usual font.
+class AppFont {
+public:
+  explicit AppFont(int pixelSize) : saved_(QApplication::font()) {
+    if (pixelSize == 0) return;
+    QFont font = saved_;
+    font.setPixelSize(pixelSize);
+    QApplication::setFont(font);
+  }
+  ~AppFont() { QApplication::setFont(saved_); }
+  AppFont(const AppFont&) = delete;
+  AppFont& operator=(const AppFont&) = delete;
+
+private:
+  QFont saved_;
 };
 
 /// Runs the event loop until done() holds or timeoutMs passed; returns done(). It looks
