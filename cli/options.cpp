@@ -100,10 +100,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         }
         break;
       case 'o':
-        options.output = optarg;
-        break;
       case 't':
-        options.transcript = optarg;
+        if (*optarg == '\0')
+          return fail(std::string(c == 'o' ? "--output" : "--transcript") +
+                      " takes a file name, not ''");
+        (c == 'o' ? options.output : options.transcript) = optarg;
         break;
       case 'j': {
         const auto jobs = WholeNumber(optarg);
@@ -209,9 +210,10 @@ Options:
   -j, --jobs=N            run N commands at once (default: 256, fewer when the
                           limits on open files or processes ask for it); 1 runs
                           them one after another, as the window does
-  -w, --watch=SECONDS     check again every SECONDS until interrupted; a table
-                          then shows the hosts whose state changed and a line for
-                          each check, JSON one object a line, CSV its header once
+  -w, --watch=SECONDS     check again every SECONDS until interrupted, reading
+                          FILE again when it has changed; a table then shows the
+                          hosts whose state changed and a line for each check,
+                          JSON one object a line, CSV its header once
       --dns=ADDRESS       the DNS server of addresses given instead of a file;
                           without it no DNS names are read
   -q, --quiet             show no progress on standard error
@@ -224,7 +226,8 @@ Exit status:
   0  every host is alive
   1  some host is dead or unknown
   2  trouble: a usage error, a data error in FILE, FILE unreadable, ping not
-     found, or a result file that cannot be written
+     found, or a result file that cannot be written (with --watch: the first)
   130, 143  interrupted by SIGINT or SIGTERM before a check finished
+  141  (from a shell) standard output's reader went away: ended by SIGPIPE
 )" + WakeExitStatusUsage();
 }
