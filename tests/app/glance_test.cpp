@@ -194,15 +194,18 @@ TEST(StateLook, TintsKeepTheTextReadableInLightAndDarkPalettes) {
 TEST_F(GlanceTest, ARepeatedCheckMarksWhatChangedUntilTheNextCheck) {
   window.FormActivate();
   Load(2);
-  window.SetRepeatInterval(std::chrono::milliseconds(50));
+  // Far apart at first: a round that began before the answers change would keep them.
+  window.SetRepeatInterval(std::chrono::minutes(10));
   Child<QAction>(window, "mOptionsRepeat")->trigger();
   ASSERT_TRUE(Child<QAction>(window, "mOptionsRepeat")->isChecked());
-  ASSERT_TRUE(RunCheck());
+  ASSERT_TRUE(WaitUntil([&] { return finishedChecks == 1; }));
   EXPECT_FALSE(Item(ColState, 1).font().bold());
   EXPECT_TRUE(window.LastChangeNotice().isEmpty());
 
   // Host 1 goes away and host 2 comes: the next round marks both.
   answering = {"10.0.0.2"};
+  window.SetRepeatInterval(std::chrono::milliseconds(50));
+  window.btRunClick();
   ASSERT_TRUE(WaitUntil([&] { return finishedChecks == 2; }));
   EXPECT_EQ(Item(ColState, 1).text(), "dead");
   EXPECT_TRUE(Item(ColState, 1).font().bold());
