@@ -6,6 +6,7 @@
 #include "app/checkstatusarea.h"
 #include "app/mainwindowkeys.h"
 #include "app/networkinfo.h"
+#include "app/wakecontroller.h"
 #include "app/resultlook.h"
 #include "evaluation/checksummary.h"
 #include "evaluation/evaluator.h"
@@ -78,6 +79,7 @@ TfLanterix::TfLanterix(MessageBoxes& boxes, QWidget* parent)
   resize(Scaled(975) + growth.width(), Scaled(528) + menuHeight + growth.height());
   move(Scaled(70), Scaled(101));
   SetUpMainWindowKeys(*ui);
+  new WakeController(aComputers, tools_, *ui->sgNetwork, *ui->mNetworkWake, *statusArea_, *this);
 
   connect(ui->mNetworkNew, &QAction::triggered, this, &TfLanterix::mNetworkNewClick);
   connect(ui->mNetworkExit, &QAction::triggered, this, &TfLanterix::mNetworkExitClick);

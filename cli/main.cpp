@@ -7,6 +7,8 @@
 #include "cli/limits.h"
 #include "cli/networksource.h"
 #include "cli/options.h"
+#include "cli/wakerunner.h"
+#include "vendors/vendors.h"
 #include "cli/signals.h"
 #include "cli/standardstreams.h"
 #include "engine/toollocator.h"
@@ -18,6 +20,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -96,6 +99,22 @@ int main(int argc, char** argv) {
   if (tools.ping.empty()) return kExitTrouble;
   tools.arp = FindWindowsCommand("arp", messages);
   tools.nslookup = FindWindowsCommand("nslookup", messages);
+
+  if (!options.wake.hosts.empty()) {
+    // The history's lookups are to be given here; until then no MAC address is known.
+    WakeRunner waker(options.wake, network->hosts, tools, WakeMemory{}, options.quiet);
+    if (!waker.UsageError().empty()) {
+      Complain(waker.UsageError() + " (see lanterix-check --help)");
+      return kExitTrouble;
+    }
+    QObject::connect(&waker, &WakeRunner::finished, &application, &QCoreApplication::exit);
+    if (!CatchSignals(application, [&waker](int signal) { waker.Interrupt(signal); })) {
+      Complain("cannot catch SIGINT and SIGTERM");
+      return kExitTrouble;
+    }
+    waker.Begin();
+    return QCoreApplication::exec();
+  }
 
   const JobLimit limit = RaiseLimitsForJobs(options.jobs.value_or(kDefaultJobs));
   if (options.jobs && limit.jobs < *options.jobs)

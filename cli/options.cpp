@@ -27,6 +27,10 @@ const option kLongOptions[] = {
     {"colour", optional_argument, nullptr, kColourOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
+    {"wake", required_argument, nullptr, kWakeOption},
+    {"wait", required_argument, nullptr, kWaitOption},
+    {"port", required_argument, nullptr, kPortOption},
+    {"password", required_argument, nullptr, kPasswordOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -139,6 +143,13 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         }
         break;
       }
+      case kWakeOption:
+      case kWaitOption:
+      case kPortOption:
+      case kPasswordOption:
+        if (std::string error = ReadWakeOption(c, optarg, options.wake); !error.empty())
+          return fail(std::move(error));
+        break;
       case 'h':
         options.help = true;
         return parsed;
@@ -159,14 +170,21 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   if (std::all_of(operands.begin(), operands.end(),
                   [](const std::string& operand) { return IsValidIPAddress(operand); })) {
     options.addresses = operands;
-    return parsed;
+  } else {
+    if (operands.size() > 1)
+      return fail("one description file at a time, or addresses only, not " +
+                  std::to_string(operands.size()) + " operands");
+    options.file = operands.front();
+    if (options.dnsServer && options.file != "-")
+      return fail("--dns is for addresses; a description file names its DNS server itself");
   }
-  if (operands.size() > 1)
-    return fail("one description file at a time, or addresses only, not " +
-                std::to_string(operands.size()) + " operands");
-  options.file = operands.front();
-  if (options.dnsServer && options.file != "-")
-    return fail("--dns is for addresses; a description file names its DNS server itself");
+  const char* checkOnly = options.watchSeconds ? "--watch"
+                          : options.output     ? "--output"
+                          : options.transcript ? "--transcript"
+                          : options.jobs       ? "--jobs"
+                                               : nullptr;
+  if (std::string error = WakeChoiceError(options.wake, checkOnly); !error.empty())
+    return fail(std::move(error));
   return parsed;
 }
 
@@ -174,6 +192,7 @@ std::string UsageText() {
   return R"(Usage: lanterix-check [OPTIONS] FILE.nwd
        lanterix-check [OPTIONS] [--dns=ADDRESS] ADDRESS...
        lanterix-check [OPTIONS] [--dns=ADDRESS] -
+       lanterix-check --wake=HOST[,HOST...] [OPTIONS] FILE.nwd
 Checks which computers of a network description file are present: pings every listed
 address, reads the ARP table and looks up every address in the DNS, through the same
 interpreter and tools as the Lanterix window, and prints each host's state, MAC address
@@ -200,7 +219,7 @@ Options:
   -q, --quiet             show no progress on standard error
       --color[=WHEN]      colour the states: auto (on a terminal, unless NO_COLOR
                           is set; the default), always or never
-  -h, --help              show this help and exit
+)" + WakeOptionsUsage() + R"(  -h, --help              show this help and exit
   -V, --version           show the version and exit
 
 Exit status:
@@ -210,5 +229,5 @@ Exit status:
      found, or a result file that cannot be written (with --watch: the first)
   130, 143  interrupted by SIGINT or SIGTERM before a check finished
   141  (from a shell) standard output's reader went away: ended by SIGPIPE
-)";
+)" + WakeExitStatusUsage();
 }

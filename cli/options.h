@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/formats.h"
+#include "cli/wakeoptions.h"
 
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@ struct CheckOptions {
   std::optional<int> jobs;                ///< --jobs; unset: as many as the limits allow
   std::optional<double> watchSeconds;     ///< --watch: check again every so many seconds
   bool quiet = false;
+  WakeChoice wake;                        ///< --wake and its companions
   ColourChoice colour = ColourChoice::Auto;
   bool help = false;
   bool version = false;

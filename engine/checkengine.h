@@ -29,6 +29,9 @@ public:
     /// Leave out the lookups when the pings show the DNS server not alive (the names
     /// would not be read anyway). The window keeps them, so its console shows them.
     bool skipNamesWhenDnsDown = false;
+    /// False: no lookups at all, only ping and arp (a quick look at a host, as while
+    /// waiting for one to wake).
+    bool lookUpNames = true;
   };
 
   explicit CheckEngine(QObject* parent = nullptr);

@@ -1,6 +1,6 @@
 #include "engine/win32/win32interpreterprocess.h"
 
-#include "engine/win32/win32text.h"
+#include "model/win32text.h"
 
 #include <windows.h>
 

@@ -2,11 +2,10 @@
 
 #include "app/messageboxes.h"
 #include "support/recordingmessages.h"
+#include "support/waituntil.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QFont>
-#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -59,24 +58,6 @@ public:
 private:
   QFont saved_;
 };
-
-/// Runs the event loop until done() holds or timeoutMs passed; returns done(). It looks
-/// every few milliseconds and sleeps in between.
-inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
-  if (done()) return true;
-  QEventLoop loop;
-  QTimer look;
-  QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-    if (done()) loop.quit();
-  });
-  QTimer bound;
-  bound.setSingleShot(true);
-  QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
-  look.start(5);
-  bound.start(timeoutMs);
-  loop.exec();
-  return done();
-}
 
 /// A fresh folder, removed afterwards; optionally the working directory meanwhile.
 class TempFolder {

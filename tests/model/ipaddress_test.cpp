@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{"$100.1.1.1", false}, AddressCase{"1.1.1.$ff", false},
         AddressCase{"1.1.1.0x0", false}, AddressCase{"0x.1.1.1", false},
         AddressCase{"$.1.1.1", false}, AddressCase{"&9.1.1.1", false},
-        // no dot at all: all four parts are still examined
+        // no dot at all
         AddressCase{"1234567", false}, AddressCase{"abcdefg", false},
         // a piece of more than 255 characters fails
         AddressCase{std::string(254, ' ') + "1.1.1.1", true},
@@ -134,5 +134,15 @@ INSTANTIATE_TEST_SUITE_P(
         DottedCase{"&1.&2.&3.&4", "1.2.3.4"}, DottedCase{"%1.%0.%1.%1", "1.0.1.1"},
         DottedCase{"1.2.3.4.5", std::nullopt}, DottedCase{"10.9.9.256", std::nullopt},
         DottedCase{"1.2.3", std::nullopt}));
+
+TEST(IPAddressNumber, TheAddressesTheCheckAcceptsAsNumbers) {
+  EXPECT_EQ(IPAddressNumber("10.77.1.5"), 0x0A4D0105u);
+  EXPECT_EQ(IPAddressNumber("192.168.001.010"), 0xC0A8010Au);
+  EXPECT_EQ(IPAddressNumber("$C0.&250. 1.%1"), 0xC0A80101u);  // the file's radix prefixes
+  for (const char* refused : {"", "10.77.1", "10.77.1.0", "1.2.3.4.5", "256.1.1.1", "a.b.c.d"})
+    EXPECT_EQ(IPAddressNumber(refused), std::nullopt) << refused;
+  EXPECT_EQ(IPAddressText(0x0A4D0105u), "10.77.1.5");
+  EXPECT_EQ(IPAddressText(0xFFFFFFFFu), "255.255.255.255");
+}
 
 }  // namespace

@@ -2,7 +2,7 @@
 // test sees which arguments reached it. LANTERIX_MARKER_PAUSE_MS pauses before every
 // line after the first, so that the output arrives in several pieces;
 // LANTERIX_MARKER_PID_FILE names a file that gets the marker's process id first.
-#include "engine/win32/win32text.h"
+#include "model/win32text.h"
 
 #include <fcntl.h>
 #include <io.h>
