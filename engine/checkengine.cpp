@@ -6,7 +6,11 @@
 
 #include <QEventLoop>
 #include <QProcess>
+#include <QtGlobal>
 
+#ifdef Q_OS_UNIX
+#include "engine/spawnedinterpreterprocess.h"
+#endif
 
 CheckEngine::CheckEngine(QObject* parent)
     : QObject(parent), sequencer_([this] { return NewInterpreter(); }, transcript_) {
@@ -27,6 +31,12 @@ void CheckEngine::SetProcessFactory(CommandSequencer::ProcessFactory factory) {
 
 std::unique_ptr<IInterpreterProcess> CheckEngine::NewInterpreter() {
   if (factory_) return factory_();
+#ifdef Q_OS_UNIX
+  auto process = std::make_unique<SpawnedInterpreterProcess>();
+  process->program = interpreter_;
+  process->onActivity = [this] { StepSoon(); };
+  return process;
+#else
   auto process = std::make_unique<QtInterpreterProcess>();
   process->program = interpreter_;
   // Output and the interpreter's exit are handled when they happen; the timer remains the
@@ -34,6 +44,7 @@ std::unique_ptr<IInterpreterProcess> CheckEngine::NewInterpreter() {
   connect(&process->process(), &QProcess::readyReadStandardOutput, this, &CheckEngine::StepSoon);
   connect(&process->process(), &QProcess::finished, this, &CheckEngine::StepSoon);
   return process;
+#endif
 }
 
 bool CheckEngine::Start(const TComputers& hosts, const ToolPaths& tools,
@@ -46,13 +57,11 @@ bool CheckEngine::Start(const TComputers& hosts, const ToolPaths& tools,
   // The prompt holds the working directory in the interpreter's own bytes.
   cwd_ = InterpreterText(WorkingDirectory());
   results_.clear();
+  sequencer_.lookupsAfterHost = DnsServerHost(hosts_, dnsServer_);
   sequencer_.namesWanted = nullptr;
   if (settings.skipNamesWhenDnsDown) {
-    sequencer_.namesWanted = [this] {
-      const ToolPaths statesOnly;
-      const HostResults states =
-          EvaluateResults(transcript_, sequencer_.RunEnds(), hosts_, statesOnly, dnsServer_, cwd_);
-      return DnsServerState(hosts_, states, dnsServer_) == "alive";
+    sequencer_.namesWanted = [this](const std::vector<std::string>& pingOutput) {
+      return DnsServerAnswered(pingOutput);
     };
   }
   sequencer_.Run(std::move(plan), cwd_, settings.jobs);
@@ -136,6 +145,18 @@ void CheckEngine::ReportProgress() {
   lastCurrent_ = progress.current;
   emit progressChanged(static_cast<int>(progress.done), static_cast<int>(progress.planned),
                        QString::fromStdString(progress.current));
+}
+
+bool CheckEngine::DnsServerAnswered(const std::vector<std::string>& pingOutput) const {
+  const std::optional<std::size_t> server = DnsServerHost(hosts_, dnsServer_);
+  if (!server || pingOutput.empty()) return false;
+  // The ping's run read on its own, as the evaluation reads it among the others.
+  Transcript run;
+  for (const std::string& chunk : pingOutput) run.Add(chunk);
+  const TComputers serverOnly{hosts_[*server]};
+  const HostResults state =
+      EvaluateResults(run, {run.Count() - 1}, serverOnly, ToolPaths{}, dnsServer_, cwd_);
+  return DnsServerState(serverOnly, state, dnsServer_) == "alive";
 }
 
 void CheckEngine::EndOfSequence() {

@@ -79,6 +79,8 @@ private:
   void EndOfSequence();
   std::unique_ptr<IInterpreterProcess> NewInterpreter();
   void ReportProgress();
+  /// Whether the DNS server's ping, given as its output, found the server alive.
+  bool DnsServerAnswered(const std::vector<std::string>& pingOutput) const;
 
   Transcript transcript_;
   CommandSequencer sequencer_;
