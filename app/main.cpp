@@ -7,6 +7,7 @@
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
+  QApplication::setOrganizationName(QStringLiteral("Lanterix"));
   QApplication::setApplicationName(QStringLiteral("Lanterix"));
   QApplication::setApplicationVersion(QStringLiteral("1.0"));
 
@@ -16,6 +17,8 @@ int main(int argc, char* argv[]) {
   TfHelp fHelp;
   fLanterix.SetConsoleWindow(&fCmd);
   fLanterix.SetHelpWindow(&fHelp);
+  // A real check asks the local link too (tests keep their own evidence or none).
+  fLanterix.Engine().SetLinkEvidence(std::make_unique<SystemLinkEvidence>());
 
   fLanterix.show();
   fLanterix.activateWindow();

@@ -48,6 +48,7 @@ public:
   void mNetworkExitClick();
   void mOptionsConsoleClick();
   void mOptionsRepeatClick();
+  void mOptionsSideBySideClick();
   void mHelpHelpClick();
   void mHelpAboutClick();
   void btRunClick();

@@ -21,21 +21,22 @@ std::string WriteReport(ReportFormat format, const CheckReport& report, bool col
 
 /// For a terminal: a summary line (title, DNS server, start, duration), then a header row
 /// and one row per host in columns aligned by displayed width: #, name, address, state,
-/// MAC address, vendor, DNS name, description. "-" stands for no value. Control
+/// present (yes or no), MAC address, vendor, DNS name, description. "-" stands for no value. Control
 /// characters and invalid UTF-8 show as U+FFFD, so a file cannot send escape sequences
 /// to the terminal. With colour, the state alone is coloured with ANSI codes: alive
 /// green, dead red, unknown yellow.
 std::string TableReport(const CheckReport& report, bool colour);
 
 /// RFC 4180 with CRLF line ends: the header row
-/// row,name,description,address,state,mac_address,dns_name,vendor
-/// then one row per host; an empty field where there is no value.
+/// row,name,description,address,state,mac_address,dns_name,vendor,present
+/// then one row per host; an empty field where there is no value; present is true or
+/// false.
 std::string CsvReport(const CheckReport& report);
 
 /// One JSON object:
 /// {"title", "dnsServer", "started" (RFC 3339 UTC), "durationSeconds" (number),
-///  "hosts": [{"row", "name", "description", "address", "state", "macAddress",
-///             "dnsName", "vendor"}, ...]}
+///  "hosts": [{"row", "name", "description", "address", "state", "present" (true or
+///             false), "macAddress", "dnsName", "vendor"}, ...]}
 /// with null where there is no value (and for a duration that is not finite).
 std::string JsonReport(const CheckReport& report);
 
@@ -44,6 +45,8 @@ std::string JsonReport(const CheckReport& report);
 /// feed one collector as long as their titles differ; host series also have row, name
 /// and address, and row keeps apart two hosts that share name and address.
 ///   lanterix_host_up            1 alive, 0 dead; no series while the state is unknown
+///   lanterix_host_present       1 when the host answered a ping or answered on the local
+///                               link (ARP) during the check, else 0; always a series
 ///   lanterix_host_state{state}  one series for each of alive, dead and unknown, 1 for the
 ///                               current state: a change flips values instead of making
 ///                               series appear and vanish. No state counts as unknown.
@@ -53,9 +56,17 @@ std::string JsonReport(const CheckReport& report);
 ///                               Unix time) with the labels network and dns_server.
 std::string PrometheusReport(const CheckReport& report);
 
-/// One line of --watch for a host whose state changed, e.g.
-/// "2024-05-01T10:00:03.000Z  router  192.168.1.1  alive -> dead", ending in LF; the
-/// text is made terminal-safe and the states coloured as in the table.
+/// A host as --watch compares it between two checks.
+struct WatchedHost {
+  std::optional<std::string> state;
+  bool present = false;
+};
+
+/// One line of --watch for a host whose state or presence changed, e.g.
+/// "2024-05-01T10:00:03.000Z  router  192.168.1.1  alive -> dead", ending in LF; a host
+/// present without answering ping shows " (present)" after its state
+/// ("dead (present) -> dead": it left the link). The text is made terminal-safe and the
+/// states coloured as in the table.
 std::string WatchChangeLine(std::chrono::system_clock::time_point when, std::string_view name,
-                            std::string_view address, const std::optional<std::string>& oldState,
-                            const std::optional<std::string>& newState, bool colour);
+                            std::string_view address, const WatchedHost& before,
+                            const WatchedHost& after, bool colour);

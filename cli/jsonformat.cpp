@@ -16,6 +16,7 @@ std::string HostObject(const ReportRow& row) {
   return "{\"row\": " + std::to_string(row.number) + ", \"name\": " + JsonString(row.name) +
          ", \"description\": " + JsonString(row.description) +
          ", \"address\": " + JsonString(row.address) + ", \"state\": " + JsonValue(row.state) +
+         ", \"present\": " + (row.present ? "true" : "false") +
          ", \"macAddress\": " + JsonValue(row.macAddress) +
          ", \"dnsName\": " + JsonValue(row.dnsName) + ", \"vendor\": " + JsonValue(row.vendor) +
          "}";

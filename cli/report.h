@@ -15,6 +15,8 @@ struct ReportRow {
   std::optional<std::string> macAddress;
   std::optional<std::string> dnsName;
   std::optional<std::string> vendor;  ///< maker of the network card, from the MAC address
+  /// It answered a ping, or it answered on the local link (ARP) during the check.
+  bool present = false;
 };
 
 /// A finished check of one description file.
@@ -41,5 +43,5 @@ CheckReport MakeReport(const std::string& title, const std::string& dnsServer,
                        std::chrono::system_clock::time_point started,
                        std::chrono::duration<double> duration, const VendorLookup& vendorOf);
 
-/// 0 when every host is alive, 1 when any host is dead or unknown (or has no state).
+/// 0 when every host is present (alive, or answered on the local link), 1 otherwise.
 int ExitStatusOf(const CheckReport& report);

@@ -18,6 +18,7 @@ CheckEngine::CheckEngine(QObject* parent)
   timer_.setTimerType(Qt::PreciseTimer);
   connect(&timer_, &QTimer::timeout, this, &CheckEngine::Step);
   sequencer_.onEndOfSequence = [this] { EndOfSequence(); };
+  sequencer_.onPingsEnded = [this] { PingsEnded(); };
 }
 
 CheckEngine::~CheckEngine() {
@@ -64,6 +65,9 @@ bool CheckEngine::Start(const TComputers& hosts, const ToolPaths& tools,
       return DnsServerAnswered(pingOutput);
     };
   }
+  answeredOnLink_.clear();
+  // From before the first ping: the evidence counts only what happened since.
+  if (linkEvidence_) linkEvidence_->Begin(hosts_);
   sequencer_.Run(std::move(plan), cwd_, settings.jobs);
   lastTranscriptSize_ = 0;
   lastDone_ = static_cast<std::size_t>(-1);
@@ -95,6 +99,7 @@ bool CheckEngine::WaitForEnd(std::chrono::milliseconds timeout) {
 void CheckEngine::Stop(const std::string& note) {
   const bool wasRunning = IsRunning();
   sequencer_.Stop();
+  if (linkEvidence_) linkEvidence_->End();
   timer_.stop();
   finishedPending_ = false;
   if (wasRunning && !note.empty()) {
@@ -159,8 +164,14 @@ bool CheckEngine::DnsServerAnswered(const std::vector<std::string>& pingOutput) 
   return DnsServerState(serverOnly, state, dnsServer_) == "alive";
 }
 
+void CheckEngine::PingsEnded() {
+  if (linkEvidence_) answeredOnLink_ = linkEvidence_->End();
+}
+
 void CheckEngine::EndOfSequence() {
   timer_.stop();
   results_ = EvaluateResults(transcript_, sequencer_.RunEnds(), hosts_, tools_, dnsServer_, cwd_);
+  for (std::size_t n = 0; n < results_.size() && n < answeredOnLink_.size(); ++n)
+    results_[n].answeredOnLink = answeredOnLink_[n];
   finishedPending_ = true;
 }

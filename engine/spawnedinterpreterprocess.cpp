@@ -1,6 +1,7 @@
 #include "engine/spawnedinterpreterprocess.h"
 
 #include "engine/toollocator.h"
+#include "model/wholewrite.h"
 
 #include <QSocketNotifier>
 
@@ -32,11 +33,6 @@ void IgnoreBrokenPipes() {
     return true;
   }();
   (void)ignored;
-}
-
-void CloseDescriptor(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
 }
 
 // A descriptor that becomes readable when the process exits; -1 where the kernel has none.
@@ -97,14 +93,11 @@ SpawnedInterpreterProcess::~SpawnedInterpreterProcess() {
     ::kill(pid_, SIGKILL);
     Reap(true);
   }
-  CloseDescriptor(input_);
-  CloseDescriptor(output_);
-  CloseDescriptor(exitSignal_);
 }
 
 bool SpawnedInterpreterProcess::IsRunning() const {
   // Without a process descriptor nothing tells of the exit: ask.
-  if (running_ && exitSignal_ < 0) const_cast<SpawnedInterpreterProcess*>(this)->Reap(false);
+  if (running_ && !exitSignal_) const_cast<SpawnedInterpreterProcess*>(this)->Reap(false);
   return running_;
 }
 
@@ -115,9 +108,9 @@ void SpawnedInterpreterProcess::Start() {
   }
   outputNotifier_.reset();
   exitNotifier_.reset();
-  CloseDescriptor(input_);
-  CloseDescriptor(output_);
-  CloseDescriptor(exitSignal_);
+  input_.reset();
+  output_.reset();
+  exitSignal_.reset();
   buffer_.clear();
   readFrom_ = 0;
 
@@ -152,18 +145,18 @@ void SpawnedInterpreterProcess::Start() {
                                 "\" could not be started: " + std::strerror(error));
   }
   running_ = true;
-  input_ = in[1];
-  output_ = out[0];
-  ::fcntl(output_, F_SETFL, ::fcntl(output_, F_GETFL) | O_NONBLOCK);
+  input_.reset(in[1]);
+  output_.reset(out[0]);
+  ::fcntl(output_.get(), F_SETFL, ::fcntl(output_.get(), F_GETFL) | O_NONBLOCK);
 
-  outputNotifier_ = std::make_unique<QSocketNotifier>(output_, QSocketNotifier::Read);
+  outputNotifier_ = std::make_unique<QSocketNotifier>(output_.get(), QSocketNotifier::Read);
   QObject::connect(outputNotifier_.get(), &QSocketNotifier::activated, [this] {
     ReadOutput();
     if (onActivity) onActivity();
   });
-  exitSignal_ = ProcessDescriptor(pid_);
-  if (exitSignal_ >= 0) {
-    exitNotifier_ = std::make_unique<QSocketNotifier>(exitSignal_, QSocketNotifier::Read);
+  exitSignal_.reset(ProcessDescriptor(pid_));
+  if (exitSignal_) {
+    exitNotifier_ = std::make_unique<QSocketNotifier>(exitSignal_.get(), QSocketNotifier::Read);
     QObject::connect(exitNotifier_.get(), &QSocketNotifier::activated, [this] {
       // What it printed before it exited is read before it counts as ended.
       ReadOutput();
@@ -174,19 +167,13 @@ void SpawnedInterpreterProcess::Start() {
 }
 
 void SpawnedInterpreterProcess::Write(std::string_view bytes) {
-  while (!bytes.empty() && input_ >= 0) {
-    const ssize_t written = ::write(input_, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return;  // the interpreter is gone
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
+  // A refused write means the interpreter is gone; nobody would read the rest.
+  if (input_) WriteAll(input_.get(), bytes);
 }
 
 std::size_t SpawnedInterpreterProcess::BytesAvailable() {
   // Without a process descriptor, the exit is seen by asking: read what is there first.
-  if (exitSignal_ < 0) ReadOutput();
+  if (!exitSignal_) ReadOutput();
   return buffer_.size() - readFrom_;
 }
 
@@ -206,10 +193,10 @@ void SpawnedInterpreterProcess::Terminate() {
 }
 
 void SpawnedInterpreterProcess::ReadOutput() {
-  while (output_ >= 0) {
+  while (output_) {
     const std::size_t had = buffer_.size();
     buffer_.resize(had + kReadChunk);
-    const ssize_t got = ::read(output_, buffer_.data() + had, kReadChunk);
+    const ssize_t got = ::read(output_.get(), buffer_.data() + had, kReadChunk);
     buffer_.resize(had + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
     if (got > 0) continue;
     if (got < 0 && errno == EINTR) continue;
@@ -221,13 +208,13 @@ void SpawnedInterpreterProcess::ReadOutput() {
 // Called from the notifiers' own signals, so they are switched off, not deleted, here.
 void SpawnedInterpreterProcess::CloseOutput() {
   if (outputNotifier_) outputNotifier_->setEnabled(false);
-  CloseDescriptor(output_);
+  output_.reset();
 }
 
 void SpawnedInterpreterProcess::Reap(bool wait) {
   if (!running_) return;
-  if (wait && exitSignal_ >= 0) {
-    pollfd exited{exitSignal_, POLLIN, 0};
+  if (wait && exitSignal_) {
+    pollfd exited{exitSignal_.get(), POLLIN, 0};
     while (::poll(&exited, 1, kExitWaitMs) < 0 && errno == EINTR) {
     }
   }
@@ -240,6 +227,6 @@ void SpawnedInterpreterProcess::Reap(bool wait) {
   }
   running_ = false;
   if (exitNotifier_) exitNotifier_->setEnabled(false);
-  CloseDescriptor(exitSignal_);
-  CloseDescriptor(input_);
+  exitSignal_.reset();
+  input_.reset();
 }

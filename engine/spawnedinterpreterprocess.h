@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/descriptor_unix.h"
 #include "engine/interpreterprocess.h"
 
 #include <sys/types.h>
@@ -46,9 +47,9 @@ private:
 
   pid_t pid_ = -1;
   bool running_ = false;
-  int input_ = -1;
-  int output_ = -1;
-  int exitSignal_ = -1;  // a process file descriptor, readable once the interpreter exited
+  UniqueDescriptor input_;
+  UniqueDescriptor output_;
+  UniqueDescriptor exitSignal_;  // a process descriptor, readable once the interpreter exited
   std::string buffer_;
   std::size_t readFrom_ = 0;  // bytes of buffer_ already read
   std::unique_ptr<QSocketNotifier> outputNotifier_;

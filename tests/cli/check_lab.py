@@ -243,13 +243,13 @@ def run_checks(lab, f):
 
     check_watch(lab, "--watch, nothing changes", answering_file, answering, lambda: None, [], 0)
 
-    # bravo falls silent after the first round: frames for it go to a MAC nobody has.
-    def silence_bravo():
-        subprocess.run(["ip", "-n", lab.namespace, "neigh", "replace", f["LAB_HOST2_IP"],
-                        "lladdr", "02:4c:58:00:09:09", "dev", "eth0", "nud", "permanent"],
-                       check=True)
+    # bravo leaves after the first round: its address is gone, while the client's
+    # neighbour table still holds its entry.
+    def bravo_leaves():
+        subprocess.run(["ip", "-n", f"{f['LAB_NAME']}-h2", "addr", "del",
+                        f"{f['LAB_HOST2_IP']}/24", "dev", "eth0"], check=True)
 
-    check_watch(lab, "--watch, bravo falls silent", answering_file, answering, silence_bravo,
+    check_watch(lab, "--watch, bravo leaves", answering_file, answering, bravo_leaves,
                 [rf"bravo\s+{re.escape(f['LAB_HOST2_IP'])}\s+alive -> dead$"], 1)
 
 

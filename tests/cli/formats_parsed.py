@@ -26,10 +26,12 @@ def text(raw):
     return None if raw is None else raw.decode("utf-8", "replace")
 
 
-def host(row, name, address, description, state, mac=None, dns=None, vendor=None):
+def host(row, name, address, description, state, mac=None, dns=None, vendor=None,
+         present=None):
     return {"row": row, "name": text(name), "description": text(description),
-            "address": text(address), "state": text(state), "macAddress": text(mac),
-            "dnsName": text(dns), "vendor": text(vendor)}
+            "address": text(address), "state": text(state),
+            "present": state == b"alive" if present is None else present,
+            "macAddress": text(mac), "dnsName": text(dns), "vendor": text(vendor)}
 
 
 # The same reports as format_samples.cpp builds.
@@ -43,7 +45,8 @@ REPORTS = {
         "hosts": [
             host(1, b"router", b"192.168.1.1", b"Internet router", b"alive",
                  b"00-11-22-33-44-55", b"router.lan", b"Acme, Inc."),
-            host(2, b'pc "office"', b"192.168.1.20", b"Office, 2nd floor", b"dead"),
+            host(2, b'pc "office"', b"192.168.1.20", b"Office, 2nd floor", b"dead",
+                 present=True),
             host(3, b"back\\slash", b"192.168.1.21", b"line\nbreak\r\nand\rCR", b"unknown",
                  None, b"-unknown-"),
             host(4, "Zürich 東京".encode(), b"10.0.0.1", "Käse 😀 e\u0301".encode(), None),
@@ -90,10 +93,11 @@ def check_csv(name, expected):
     written = output(name, "csv")
     rows = list(csv.reader(io.StringIO(written, newline=""), strict=True))
     header = ["row", "name", "description", "address", "state", "mac_address", "dns_name",
-              "vendor"]
+              "vendor", "present"]
     check(rows[:1] == [header], f"{where}: header is {rows[:1]}")
     keys = ["row", "name", "description", "address", "state", "macAddress", "dnsName", "vendor"]
-    wanted = [[str(h[k]) if h[k] is not None else "" for k in keys] for h in expected["hosts"]]
+    wanted = [[str(h[k]) if h[k] is not None else "" for k in keys] +
+              ["true" if h["present"] else "false"] for h in expected["hosts"]]
     check(rows[1:] == wanted, f"{where}: rows differ:\n{rows[1:]}\nexpected\n{wanted}")
     # The writer with RFC 4180 settings (CRLF, quotes only where needed) gives the same bytes.
     again = io.StringIO(newline="")
@@ -129,6 +133,7 @@ def check_prometheus(name, expected):
         state = h["state"] if h["state"] in ("alive", "dead") else "unknown"
         if state != "unknown":
             wanted[("lanterix_host_up", frozenset(labels.items()))] = float(state == "alive")
+        wanted[("lanterix_host_present", frozenset(labels.items()))] = float(h["present"])
         for each in ("alive", "dead", "unknown"):
             key = frozenset({**labels, "state": each}.items())
             wanted[("lanterix_host_state", key)] = float(each == state)

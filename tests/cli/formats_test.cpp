@@ -14,8 +14,10 @@ ReportRow Host(int number, std::string name, std::string address,
                std::optional<std::string> state, std::optional<std::string> mac = {},
                std::optional<std::string> vendor = {}, std::optional<std::string> dns = {},
                std::string description = {}) {
-  return {number, std::move(name),  std::move(description), std::move(address),
-          std::move(state), std::move(mac), std::move(dns), std::move(vendor)};
+  const bool present = state == "alive";
+  return {number,           std::move(name), std::move(description), std::move(address),
+          std::move(state), std::move(mac),  std::move(dns),         std::move(vendor),
+          present};
 }
 
 CheckReport SmallReport() {
@@ -30,6 +32,7 @@ CheckReport SmallReport() {
       Host(2, "Z\xC3\xBCrich \xE6\x9D\xB1", "10.0.0.1", "dead"),
       Host(10, "pc", "10.0.0.20", std::nullopt, {}, {}, {}, "say \"hi\"\nthere"),
   };
+  report.rows[1].present = true;  // dropped ping, answered on the local link
   return report;
 }
 
@@ -39,13 +42,13 @@ TEST(TableReport, AlignsColumnsByDisplayedWidth) {
             "Home\n"
             "DNS server 192.168.1.1, started 2024-05-01T10:00:00.250Z, took 4.213 s\n"
             "\n"
-            " #  Name       Address      State  MAC address        Vendor      DNS name    "
+            " #  Name       Address      State  Present  MAC address        Vendor      DNS name    "
             "Description\n"
-            " 1  router     192.168.1.1  alive  00-11-22-33-44-55  Acme, Inc.  router.lan  "
+            " 1  router     192.168.1.1  alive  yes      00-11-22-33-44-55  Acme, Inc.  router.lan  "
             "Internet router\n"
-            " 2  Z\xC3\xBCrich \xE6\x9D\xB1  10.0.0.1     dead   -                  -           "
+            " 2  Z\xC3\xBCrich \xE6\x9D\xB1  10.0.0.1     dead   yes      -                  -           "
             "-\n"
-            "10  pc         10.0.0.20    -      -                  -           -           "
+            "10  pc         10.0.0.20    -      no       -                  -           -           "
             "say \"hi\"\xEF\xBF\xBDthere\n");
 }
 
@@ -72,21 +75,25 @@ TEST(TableReport, SendsNoControlCharactersFromTheFile) {
     EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << table;
 }
 
-TEST(WatchChangeLine, GivesTimeHostAndBothStates) {
+TEST(WatchChangeLine, GivesTimeHostAndBothStatesWithPresenceWherePingMissedIt) {
   const system_clock::time_point when(milliseconds(1714557603000));
-  EXPECT_EQ(WatchChangeLine(when, "router", "192.168.1.1", "alive", "dead", false),
+  EXPECT_EQ(WatchChangeLine(when, "router", "192.168.1.1", {"alive", true}, {"dead", false}, false),
             "2024-05-01T10:00:03.000Z  router  192.168.1.1  alive -> dead\n");
-  EXPECT_EQ(WatchChangeLine(when, "new\n", "10.0.0.9", std::nullopt, "alive", true),
+  EXPECT_EQ(WatchChangeLine(when, "new\n", "10.0.0.9", {std::nullopt, false}, {"alive", true}, true),
             "2024-05-01T10:00:03.000Z  new\xEF\xBF\xBD  10.0.0.9  - -> \x1b[32malive\x1b[0m\n");
+  EXPECT_EQ(WatchChangeLine(when, "pc", "10.0.0.9", {"alive", true}, {"dead", true}, false),
+            "2024-05-01T10:00:03.000Z  pc  10.0.0.9  alive -> dead (present)\n");
+  EXPECT_EQ(WatchChangeLine(when, "pc", "10.0.0.9", {"dead", true}, {"dead", false}, false),
+            "2024-05-01T10:00:03.000Z  pc  10.0.0.9  dead (present) -> dead\n");
 }
 
 TEST(CsvReport, HasHeaderCrlfAndEmptyFieldsForNoValue) {
   EXPECT_EQ(CsvReport(SmallReport()),
-            "row,name,description,address,state,mac_address,dns_name,vendor\r\n"
+            "row,name,description,address,state,mac_address,dns_name,vendor,present\r\n"
             "1,router,Internet router,192.168.1.1,alive,00-11-22-33-44-55,router.lan,"
-            "\"Acme, Inc.\"\r\n"
-            "2,Z\xC3\xBCrich \xE6\x9D\xB1,,10.0.0.1,dead,,,\r\n"
-            "10,pc,\"say \"\"hi\"\"\nthere\",10.0.0.20,,,,\r\n");
+            "\"Acme, Inc.\",true\r\n"
+            "2,Z\xC3\xBCrich \xE6\x9D\xB1,,10.0.0.1,dead,,,,true\r\n"
+            "10,pc,\"say \"\"hi\"\"\nthere\",10.0.0.20,,,,,false\r\n");
 }
 
 TEST(DurationThatIsNotFinite, IsNullInJsonAndNaNForPrometheus) {
