@@ -233,7 +233,8 @@ std::optional<std::uint32_t> ArpSender(std::string_view packet) {
 
 std::optional<std::chrono::milliseconds> ArpAttemptTime(int attempt, std::size_t addresses) {
   if (attempt < 0 || attempt >= kArpAttempts) return std::nullopt;
-  const long long quick = attempt <= 4 ? 50LL * attempt : 200 + 100LL * (attempt - 4);
+  // Every 25 ms for half a second, for replies that are lost or late, then every 100 ms.
+  const long long quick = attempt < 20 ? 25LL * attempt : 500 + 100LL * (attempt - 20);
   const long long paced =
       static_cast<long long>(attempt) * static_cast<long long>(addresses) * 1000 /
       static_cast<long long>(kArpRequestsPerSecond);

@@ -40,5 +40,5 @@ std::optional<std::uint32_t> ArpSender(std::string_view packet);
 /// kArpRequestsPerSecond requests a second in all. None after the last attempt.
 std::optional<std::chrono::milliseconds> ArpAttemptTime(int attempt, std::size_t addresses);
 
-inline constexpr int kArpAttempts = 24;
+inline constexpr int kArpAttempts = 40;
 inline constexpr std::size_t kArpRequestsPerSecond = 2000;

@@ -199,13 +199,14 @@ TEST(ArpProbe, ARequestNamesUsAndTheTargetAndAnAnswerNamesItsSender) {
 TEST(ArpProbe, AsksQuicklyAtFirstThenLessOftenAndPacesLargeLists) {
   using std::chrono::milliseconds;
   std::vector<long long> times;
-  for (int attempt = 0; attempt < 7; ++attempt) times.push_back(ArpAttemptTime(attempt, 15)->count());
-  EXPECT_EQ(times, (std::vector<long long>{0, 50, 100, 150, 200, 300, 400}));
-  EXPECT_EQ(ArpAttemptTime(kArpAttempts - 1, 15), milliseconds(2100));
+  for (const int attempt : {0, 1, 2, 19, 20, 21}) times.push_back(ArpAttemptTime(attempt, 15)->count());
+  EXPECT_EQ(times, (std::vector<long long>{0, 25, 50, 475, 500, 600}));
+  EXPECT_EQ(ArpAttemptTime(kArpAttempts - 1, 15), milliseconds(2400));
   EXPECT_FALSE(ArpAttemptTime(kArpAttempts, 15));
   // A thousand addresses: at most kArpRequestsPerSecond requests a second in all.
   EXPECT_EQ(ArpAttemptTime(1, 1000), milliseconds(500));
   EXPECT_EQ(ArpAttemptTime(3, 1000), milliseconds(1500));
+  EXPECT_EQ(ArpAttemptTime(1, 254), milliseconds(127));
 }
 
 }  // namespace
