@@ -13,16 +13,19 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <vector>
 
 namespace {
 
-// Enough for a /24 at once: silent hosts then cost one ping time-out, not one per wave.
-constexpr int kDefaultJobs = 256;
+// Enough for 1,000 hosts at once: silent hosts then cost one ping time-out, not one per
+// wave.
+constexpr int kDefaultJobs = 1024;
 
 /// The reader's and the locator's message boxes, as lines on standard error.
 class StderrMessages final : public IMessages {
@@ -121,6 +124,12 @@ int main(int argc, char** argv) {
   const VendorLookup vendorOf = [](const std::string& mac) {
     return VendorDirectory::Installed().Describe(mac);
   };
+  // The registry lists are read while the first check waits for its pings, not after it,
+  // and at the lowest priority, so that they never hold up the interpreters' start.
+  const std::future<void> vendorsRead = std::async(std::launch::async, [] {
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
+    VendorDirectory::Installed();
+  });
   CheckRunner runner(options, std::move(network), tools, limit.jobs, output, vendorOf);
   if (!CatchSignals(application, runner)) {
     Complain("cannot catch SIGINT and SIGTERM");

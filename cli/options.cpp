@@ -154,19 +154,21 @@ std::string UsageText() {
   return R"(Usage: lanterix-check [OPTIONS] FILE.nwd
 Checks which computers of a network description file are present: pings every listed
 address, reads the ARP table and looks up every address in the DNS, through the same
-interpreter and tools as the Lanterix window, and prints each host's state, MAC address
-and DNS name.
+interpreter and tools as the Lanterix window, and prints each host's state, whether it is
+present (it answered a ping, or answered on the local link during the check), its MAC
+address and DNS name.
 
 Options:
   -f, --format=FORMAT     table (the default), csv, json or prometheus
   -o, --output=FILE       write the results to FILE, replacing it whole, not to
                           standard output
   -t, --transcript=FILE   write everything the tools printed to FILE
-  -j, --jobs=N            run N commands at once (default: 256, fewer when the
+  -j, --jobs=N            run N commands at once (default: 1024, fewer when the
                           limits on open files or processes ask for it); 1 runs
                           them one after another, as the window does
   -w, --watch=SECONDS     check again every SECONDS until interrupted; a table
-                          then shows the hosts whose state changed
+                          then shows the hosts whose state or presence
+                          changed
   -q, --quiet             show no progress on standard error
       --color[=WHEN]      colour the states: auto (on a terminal, unless NO_COLOR
                           is set; the default), always or never
@@ -174,8 +176,8 @@ Options:
   -V, --version           show the version and exit
 
 Exit status:
-  0  every host is alive
-  1  some host is dead or unknown
+  0  every host is present
+  1  some host is not present
   2  trouble: a usage error, a data error in FILE, FILE unreadable, ping not
      found, or a result file that cannot be written
   130, 143  interrupted by SIGINT or SIGTERM before a check finished

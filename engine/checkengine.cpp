@@ -129,6 +129,7 @@ void CheckEngine::Step() {
     error = QString::fromStdString(failure.what());
   }
   if (!sequencer_.TimerEnabled()) timer_.stop();
+  if (sequencer_.MoreToStart()) StepSoon();
   if (transcript_.Text().size() != lastTranscriptSize_) {
     lastTranscriptSize_ = transcript_.Text().size();
     emit outputChanged();

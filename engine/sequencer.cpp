@@ -137,8 +137,15 @@ bool CommandSequencer::MayStart(std::size_t k) const {
 void CommandSequencer::StartWhatMayStart() {
   // In plan order, passing over commands that must wait: with one job, or while pings
   // wait, nothing is passed over, and commands start in plan order.
+  moreToStart_ = false;
+  std::size_t started = 0;
   for (std::size_t k = unstarted_; k < runs_.size() && running_ + stopped_.size() < jobs_; ++k) {
     if (runs_[k].Started() || !MayStart(k)) continue;
+    if (started == kStartsPerTick) {
+      moreToStart_ = true;
+      break;
+    }
+    ++started;
     std::unique_ptr<IInterpreterProcess> process = newProcess_();
     try {
       runs_[k].Start(*process, now());

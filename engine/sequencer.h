@@ -26,6 +26,10 @@ public:
   static constexpr int kTimerIntervalMs = 20;
   /// Failed interpreter starts in a row after which the check ends.
   static constexpr int kMaxFailedStarts = 3;
+  /// Interpreters started in one step at most: between steps, the output of those already
+  /// running is read and ended commands make room, rather than all of them waiting for a
+  /// thousand starts.
+  static constexpr std::size_t kStartsPerTick = 32;
 
   using ProcessFactory = std::function<std::unique_ptr<IInterpreterProcess>()>;
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -72,6 +76,8 @@ public:
   void Stop();
 
   bool TimerEnabled() const { return timerEnabled_; }
+  /// The last step left commands unstarted that could have started: step again soon.
+  bool MoreToStart() const { return moreToStart_; }
   Progress CurrentProgress() const;
   /// For each command whose output is in the transcript, in plan order, the line that
   /// ends it: the prompt that followed its output, or the note of a stopped command.
@@ -108,6 +114,7 @@ private:
   std::optional<std::size_t> namesPing_;  // plan index of the ping the lookups wait for
   bool namesDecided_ = false;
   bool pingsEndNoted_ = false;
+  bool moreToStart_ = false;
   bool timerEnabled_ = false;
   int failedStarts_ = 0;
 };

@@ -264,12 +264,16 @@ TEST_F(GlanceTest, ARepeatedCheckMarksWhatChangedUntilTheNextCheck) {
   window.SetRepeatInterval(std::chrono::milliseconds(50));
   Child<QAction>(window, "mOptionsRepeat")->trigger();
   ASSERT_TRUE(Child<QAction>(window, "mOptionsRepeat")->isChecked());
+  // Host 1 goes away and host 2 comes once the first round has ended, before the second
+  // can begin (it may begin at once).
+  QObject::connect(&window.Engine(), &CheckEngine::finished, [this] {
+    if (finishedChecks == 1) answering = {"10.0.0.2"};
+  });
   ASSERT_TRUE(RunCheck());
   EXPECT_FALSE(Item(ColState, 1).font().bold());
   EXPECT_TRUE(window.LastChangeNotice().isEmpty());
 
-  // Host 1 goes away and host 2 comes: the next round marks both.
-  answering = {"10.0.0.2"};
+  // The next round marks both.
   ASSERT_TRUE(WaitUntil([&] { return finishedChecks == 2; }));
   EXPECT_EQ(Item(ColState, 1).text(), "dead");
   EXPECT_TRUE(Item(ColState, 1).font().bold());
