@@ -4,6 +4,10 @@
 #include "app/cmdwindow.h"
 
 #include <QApplication>
+#include <QSettings>
+
+#include <optional>
+#include <string>
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
@@ -20,7 +24,15 @@ int main(int argc, char* argv[]) {
   // A real check asks the local link too (tests keep their own evidence or none).
   fLanterix.Engine().SetLinkEvidence(std::make_unique<SystemLinkEvidence>());
 
+  QSettings settings;
+  fLanterix.SetSettings(&settings);
+
   fLanterix.show();
   fLanterix.activateWindow();
+  // "lanterix office.nwd", as a file manager or the desktop entry starts it.
+  const QStringList arguments = QApplication::arguments();
+  std::optional<std::string> file;
+  if (arguments.size() > 1) file = arguments.at(1).toStdString();
+  fLanterix.OpenAtStart(file);
   return application.exec();
 }

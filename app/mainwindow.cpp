@@ -19,14 +19,16 @@
 
 #include <QCloseEvent>
 #include <QDir>
-#include <QSettings>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QSettings>
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTime>
 
 namespace {
 
+const QString kLastFileKey = QStringLiteral("lastFile");
 // Commands at once when "Check side by side" is on: every host of a full grid and many
 // more, well within the usual limit of 1024 open files.
 constexpr int kSideBySideJobs = 128;
@@ -104,6 +106,7 @@ TfLanterix::TfLanterix(MessageBoxes& boxes, QWidget* parent)
   connect(&engine_, &CheckEngine::errorOccurred, this, &TfLanterix::CheckFailed);
   connect(&engine_, &CheckEngine::progressChanged, statusArea_, &CheckStatusArea::ShowProgress);
   repeatTimer_.setSingleShot(true);
+  // A repeated round leaves the console as the user left it.
   connect(&repeatTimer_, &QTimer::timeout, this, &TfLanterix::StartCheck);
 
   FormCreate();
@@ -117,7 +120,6 @@ TfLanterix::~TfLanterix() {
 void TfLanterix::FormCreate() {
   sDirectory = CurrentDirectory();
   makerOf_ = [](const std::string& mac) { return VendorDirectory::Installed().Describe(mac); };
-  ui->mOptionsSideBySide->setChecked(QSettings().value(kSideBySideKey, false).toBool());
   toolFolders_ = ToolSearchFolders();
   aComputers.clear();
   bStart = true;
@@ -155,29 +157,56 @@ void TfLanterix::mNetworkNewClick() {
   const std::optional<std::string> fileName =
       boxes_.OpenFileName(this, "Open network description file", sDirectory,
                           "Network description file (*.nwd)");
-  if (!fileName) return;
+  if (fileName) LoadFile(*fileName);
+}
+
+bool TfLanterix::LoadFile(const std::string& fileName) {
   // The host list is replaced: the results of a check still running would belong to the
   // old list, and a repeated check would compare different files.
   engine_.Stop("*** The check was stopped: another description file was loaded.");
   repeatTimer_.stop();
   DimResults(*ui->sgNetwork, false);
   statusArea_->ShowStatus(QString());
+  checkedStatus_.clear();
   lastResults_.clear();
   std::string title;
   std::string errorText;
   sDNSServer.clear();
   aComputers.clear();
+  bool loaded = false;
   Guarded(boxes_, [&] {
-    ReadNetworkFile(*fileName, title, sDNSServer, aComputers, errorText, boxes_);
+    ReadNetworkFile(fileName, title, sDNSServer, aComputers, errorText, boxes_);
     if (!errorText.empty()) {
       ui->btRun->setEnabled(false);
       return;
     }
-    sDirectory = FolderOfFile(*fileName, CurrentDirectory());
+    sDirectory = FolderOfFile(fileName, CurrentDirectory());
     sTitle = title;
     ShowHosts();
     ui->btRun->setEnabled(bStart || !tools_.ping.empty());
+    loaded = true;
   });
+  if (!loaded) return false;
+  if (settings_) settings_->setValue(kLastFileKey, QString::fromStdString(fileName));
+  // While the repetition is on, it goes on with the new file at once.
+  if (ui->mOptionsRepeat->isChecked() && ui->btRun->isEnabled()) StartCheckForUser();
+  return true;
+}
+
+void TfLanterix::OpenAtStart(const std::optional<std::string>& commandLineFile) {
+  if (commandLineFile) {
+    LoadFile(QFileInfo(QString::fromStdString(*commandLineFile)).absoluteFilePath().toStdString());
+    return;
+  }
+  const QString last = settings_ ? settings_->value(kLastFileKey).toString() : QString();
+  if (last.isEmpty()) return;
+  const QString name = QFileInfo(last).fileName();
+  if (!QFileInfo(last).isFile()) {
+    statusArea_->ShowStatus(name + ", the file loaded last, is no longer there.");
+    return;
+  }
+  if (LoadFile(last.toStdString()))
+    statusArea_->ShowStatus("Reopened " + name + ", the file loaded last.");
 }
 
 void TfLanterix::ShowHosts() {
@@ -210,21 +239,31 @@ void TfLanterix::closeEvent(QCloseEvent* event) {
 }
 
 void TfLanterix::mOptionsConsoleClick() {
-  // A checkable action already inverted its check mark; nothing else happens.
+  // A checkable action already inverted its check mark. Turned on again, the console
+  // comes up at the next check, repeated or not.
+  if (ui->mOptionsConsole->isChecked()) consoleDue_ = true;
 }
 
 void TfLanterix::mOptionsRepeatClick() {
-  // Turned on after a check of this file, the next follows as if it had been on then.
+  // Turned on, the repetition starts with a check at once, every time; the check running
+  // now, if any, counts as its first.
   if (ui->mOptionsRepeat->isChecked()) {
-    if (!engine_.IsRunning() && !lastResults_.empty()) ScheduleRepeat();
+    if (!engine_.IsRunning() && ui->btRun->isEnabled()) StartCheckForUser();
   } else {
     repeatTimer_.stop();
+    ShowCheckStatus();
   }
+}
+
+void TfLanterix::SetSettings(QSettings* settings) {
+  settings_ = settings;
+  // Off at the first start.
+  ui->mOptionsSideBySide->setChecked(settings_ && settings_->value(kSideBySideKey, false).toBool());
 }
 
 void TfLanterix::mOptionsSideBySideClick() {
   // Remembered for the next start; the next check runs the new way.
-  QSettings().setValue(kSideBySideKey, ui->mOptionsSideBySide->isChecked());
+  if (settings_) settings_->setValue(kSideBySideKey, ui->mOptionsSideBySide->isChecked());
 }
 
 void TfLanterix::mHelpHelpClick() {
@@ -245,6 +284,11 @@ void TfLanterix::mHelpAboutClick() {
 }
 
 void TfLanterix::btRunClick() {
+  StartCheckForUser();
+}
+
+void TfLanterix::StartCheckForUser() {
+  consoleDue_ = true;
   StartCheck();
 }
 
@@ -259,10 +303,8 @@ void TfLanterix::StartCheck() {
     sinceCheckBegan_.start();
     // The grid keeps the last results, dimmed, until the new ones are written.
     DimResults(*ui->sgNetwork, true);
-    if (fCmd && ui->mOptionsConsole->isChecked()) {
-      fCmd->show();
-      fCmd->raise();
-    }
+    if (fCmd && ui->mOptionsConsole->isChecked() && consoleDue_) fCmd->OpenBeside(*this);
+    consoleDue_ = false;
   });
 }
 
@@ -284,17 +326,30 @@ void TfLanterix::ShowResults() {
   lastResults_ = results;
 
   const CheckSummary summary = Summarize(aComputers, results, tools_, sDNSServer);
-  QString status = "Checked at " + now + ": " + QString::fromStdString(CountsText(summary)) + ".";
-  for (const std::string& note : summary.notes) status += " " + QString::fromStdString(note) + ".";
-  statusArea_->ShowStatus(status);
+  checkedStatus_ = "Checked at " + now + ": " + QString::fromStdString(CountsText(summary));
+  notesStatus_.clear();
+  for (const std::string& note : summary.notes)
+    notesStatus_ += " " + QString::fromStdString(note) + ".";
   AnnounceChanges(QString::fromStdString(ComingsAndGoings(aComputers, changes)));
   if (ui->mOptionsRepeat->isChecked()) ScheduleRepeat();
+  ShowCheckStatus();
 }
 
 void TfLanterix::ScheduleRepeat() {
   // The next check begins a minute after the last one began, at once when that is past.
   const auto elapsed = std::chrono::milliseconds(sinceCheckBegan_.elapsed());
-  repeatTimer_.start(std::max(repeatInterval_ - elapsed, std::chrono::milliseconds(0)));
+  const auto wait = std::max(repeatInterval_ - elapsed, std::chrono::milliseconds(0));
+  repeatTimer_.start(wait);
+  nextCheckAt_ = QTime::currentTime()
+                     .addMSecs(static_cast<int>(wait.count()))
+                     .toString(QStringLiteral("HH:mm:ss"));
+}
+
+void TfLanterix::ShowCheckStatus() {
+  // While a check runs, its progress has the place.
+  if (checkedStatus_.isEmpty() || engine_.IsRunning()) return;
+  const QString next = repeatTimer_.isActive() ? "; next check at " + nextCheckAt_ : QString();
+  statusArea_->ShowStatus(checkedStatus_ + next + "." + notesStatus_);
 }
 
 void TfLanterix::AnnounceChanges(const QString& notice) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 class CheckStatusArea;
+class QSettings;
 class QSystemTrayIcon;
 class TfCmd;
 class TfHelp;
@@ -79,6 +80,15 @@ public:
   void SetMakerLookup(MakerLookup makerOf) { makerOf_ = std::move(makerOf); }
   /// The last notice of hosts that came or went (shown where the desktop has a tray).
   const QString& LastChangeNotice() const { return lastChangeNotice_; }
+  /// Where the window remembers the last file loaded, to reopen it at the next start, and
+  /// whether it checks side by side; without settings it remembers nothing.
+  void SetSettings(QSettings* settings);
+  /// At start: loads the file named on the command line, or else reopens the file loaded
+  /// last, and says so in the status line.
+  void OpenAtStart(const std::optional<std::string>& commandLineFile);
+  /// Loads a description file, as New does once a file is chosen; true when it was
+  /// accepted.
+  bool LoadFile(const std::string& fileName);
 
 protected:
   void changeEvent(QEvent* event) override;
@@ -90,6 +100,10 @@ private:
 
   void ShowHosts();
   void StartCheck();
+  /// A check the user asked for (Run, the repetition turned on, a file loaded while it is
+  /// on): it brings up the console, where a repeated round leaves it as the user left it.
+  void StartCheckForUser();
+  void ShowCheckStatus();
   void ShowResults();
   void ShowOutput();
   void CheckFailed(const QString& message);
@@ -111,6 +125,13 @@ private:
   QTimer repeatTimer_;
   std::chrono::milliseconds repeatInterval_{std::chrono::minutes(1)};
   QElapsedTimer sinceCheckBegan_;
+  /// The last check's outcome for the status line: "Checked at ...: counts", and the
+  /// notes on empty columns after it.
+  QString checkedStatus_;
+  QString notesStatus_;
+  QString nextCheckAt_;
+  bool consoleDue_ = false;  // the next check brings up the console
+  QSettings* settings_ = nullptr;
   /// The results of the last finished check of the loaded file; empty after a load.
   HostResults lastResults_;
   QString lastChangeNotice_;

@@ -19,8 +19,14 @@ QMessageBox::Icon IconOf(MessageKind kind) {
 }  // namespace
 
 void MessageBoxes::Show(MessageKind kind, const std::string& caption, const std::string& text) {
+  ShowWithDetails(kind, caption, text, {});
+}
+
+void MessageBoxes::ShowWithDetails(MessageKind kind, const std::string& caption,
+                                   const std::string& text, const std::string& details) {
   QMessageBox box(IconOf(kind), QString::fromStdString(caption), QString::fromStdString(text),
                   QMessageBox::Ok, parent);
+  if (!details.empty()) box.setDetailedText(QString::fromStdString(details));
   box.exec();
 }
 
@@ -52,6 +58,12 @@ void SetUpOpenDialog(QFileDialog& dialog, const std::string& folder, const std::
 
 void PrintedBoxes::Show(MessageKind, const std::string& caption, const std::string& text) {
   std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+}
+
+void PrintedBoxes::ShowWithDetails(MessageKind kind, const std::string& caption,
+                                   const std::string& text, const std::string& details) {
+  Show(kind, caption, text);
+  if (!details.empty()) std::fprintf(stderr, "%s\n", details.c_str());
 }
 
 bool PrintedBoxes::ShowErrorReport(const std::string& text) {

@@ -13,6 +13,9 @@ class QWidget;
 class MessageBoxes : public IMessages {
 public:
   void Show(MessageKind kind, const std::string& caption, const std::string& text) override;
+  /// The box with its details behind its "Show Details..." button.
+  void ShowWithDetails(MessageKind kind, const std::string& caption, const std::string& text,
+                       const std::string& details) override;
   /// The general error report: an error box with OK and Abort; true when Abort was chosen.
   virtual bool ShowErrorReport(const std::string& text);
   /// The open dialog; nullopt when the user cancels.
@@ -32,6 +35,8 @@ void SetUpOpenDialog(QFileDialog& dialog, const std::string& folder, const std::
 class PrintedBoxes final : public MessageBoxes {
 public:
   void Show(MessageKind kind, const std::string& caption, const std::string& text) override;
+  void ShowWithDetails(MessageKind kind, const std::string& caption, const std::string& text,
+                       const std::string& details) override;
   bool ShowErrorReport(const std::string& text) override;
   std::optional<std::string> OpenFileName(QWidget*, const std::string&, const std::string&,
                                           const std::string&) override;

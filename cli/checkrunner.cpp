@@ -3,6 +3,7 @@
 #include "cli/atomicfile.h"
 #include "cli/diagnostics.h"
 #include "cli/formats.h"
+#include "evaluation/checksummary.h"
 
 #include <QCoreApplication>
 
@@ -68,8 +69,10 @@ void CheckRunner::ClearProgress() {
 void CheckRunner::RoundFinished() {
   ClearProgress();
   const auto duration = std::chrono::duration<double>(roundClock_.nsecsElapsed() / 1e9);
-  const CheckReport report = MakeReport(network_.title, network_.dnsServer, network_.hosts,
-                                        engine_.Results(), roundStarted_, duration, vendorOf_);
+  CheckReport report = MakeReport(network_.title, network_.dnsServer, network_.hosts,
+                                  engine_.Results(), roundStarted_, duration, vendorOf_);
+  report.notes = Summarize(network_.hosts, engine_.Results(), tools_, network_.dnsServer).notes;
+  ReportNotes(report);
   if (options_.transcript) {
     try {
       WriteFileAtomically(*options_.transcript, engine_.transcript().Text());
@@ -93,24 +96,30 @@ void CheckRunner::RoundFinished() {
 
 void CheckRunner::WriteResults(const CheckReport& report) {
   const bool table = options_.format == ReportFormat::Table;
-  // A table on the terminal shows the first round whole and then only what changed.
-  if (table && previous_ && options_.watchSeconds) ReportChanges(report);
+  const bool laterRound = previous_ && options_.watchSeconds;
   const bool toStdout = !options_.output;
-  if (toStdout && table && previous_ && options_.watchSeconds) return;
-  const std::string text = WriteReport(options_.format, report, output_.colour && toStdout);
-  if (toStdout) {
-    Print(text);
+  // A table on the terminal shows the first round whole, then what changed and a line
+  // for each round.
+  if (table && laterRound) ReportChanges(report, toStdout);
+  if (!toStdout) {
+    try {
+      WriteFileAtomically(*options_.output, WriteReport(options_.format, report, {}));
+    } catch (const FileWriteError& error) {
+      Complain(error.what());
+      failed_ = true;
+    }
     return;
   }
-  try {
-    WriteFileAtomically(*options_.output, text);
-  } catch (const FileWriteError& error) {
-    Complain(error.what());
-    failed_ = true;
-  }
+  if (table && laterRound) return;
+  // The rounds of --watch follow one another in one stream: JSON Lines, one CSV header.
+  ReportLayout layout;
+  layout.colour = output_.colour;
+  layout.stream = options_.watchSeconds.has_value();
+  layout.header = !laterRound;
+  Print(WriteReport(options_.format, report, layout));
 }
 
-void CheckRunner::ReportChanges(const CheckReport& report) {
+void CheckRunner::ReportChanges(const CheckReport& report, bool withSummary) {
   std::string lines;
   for (std::size_t n = 0; n < report.rows.size() && n < previous_->rows.size(); ++n) {
     const ReportRow& now = report.rows[n];
@@ -120,7 +129,14 @@ void CheckRunner::ReportChanges(const CheckReport& report) {
                                {before.state, before.present}, {now.state, now.present},
                                output_.colour);
   }
+  if (withSummary) lines += SummaryLine(report);
   if (!lines.empty()) Print(lines);
+}
+
+void CheckRunner::ReportNotes(const CheckReport& report) {
+  // Said once, and again only when it changes, so a long --watch keeps standard error short.
+  if (previous_ && previous_->notes == report.notes) return;
+  for (const std::string& note : report.notes) Complain(note);
 }
 
 bool CheckRunner::Print(const std::string& text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/networksource.h"
 #include "cli/options.h"
 #include "cli/report.h"
 #include "model/computer.h"
@@ -13,13 +14,6 @@
 #include <cstdio>
 #include <optional>
 #include <string>
-
-/// A loaded description file.
-struct NetworkDescription {
-  std::string title;
-  std::string dnsServer;
-  TComputers hosts;
-};
 
 /// How the results leave the program.
 struct OutputSettings {
@@ -49,7 +43,10 @@ private:
   void ShowProgress(int done, int planned, const QString& current);
   void ClearProgress();
   void WriteResults(const CheckReport& report);
-  void ReportChanges(const CheckReport& report);
+  /// The hosts whose state changed since the last round, and the round's summary line.
+  void ReportChanges(const CheckReport& report, bool withSummary);
+  /// Why columns have no values, on standard error.
+  void ReportNotes(const CheckReport& report);
   void Finish(int status);
   /// Writes text to standard output; false (after a message) when it cannot.
   bool Print(const std::string& text);

@@ -1,5 +1,6 @@
 #include "cli/escaping.h"
 #include "cli/formats.h"
+#include "cli/valuetext.h"
 
 namespace {
 
@@ -11,15 +12,20 @@ std::string OptionalField(const std::optional<std::string>& value) {
 
 }  // namespace
 
-std::string CsvReport(const CheckReport& report) {
-  std::string out = "row,name,description,address,state,mac_address,dns_name,vendor,present";
-  out += kLineEnd;
+std::string CsvReport(const CheckReport& report, bool header) {
+  std::string out;
+  if (header) {
+    out += "row,name,description,address,state,present,mac_address,dns_name,vendor,started";
+    out += kLineEnd;
+  }
+  const std::string started = Iso8601Local(report.started);
   for (const ReportRow& row : report.rows) {
     out += std::to_string(row.number) + ',' + CsvField(row.name) + ',' +
            CsvField(row.description) + ',' + CsvField(row.address) + ',' +
-           OptionalField(row.state) + ',' + OptionalField(row.macAddress) + ',' +
-           OptionalField(row.dnsName) + ',' + OptionalField(row.vendor) + ',' +
-           (row.present ? "true" : "false");
+           OptionalField(row.state) + ',' + (row.present ? "true" : "false") + ',' +
+           OptionalField(MacAddressForScripts(row)) + ',' +
+           OptionalField(DnsNameForScripts(row)) + ',' + OptionalField(row.vendor) + ',' +
+           started;
     out += kLineEnd;
   }
   return out;

@@ -8,11 +8,12 @@ std::optional<ReportFormat> ParseReportFormat(std::string_view name) {
   return std::nullopt;
 }
 
-std::string WriteReport(ReportFormat format, const CheckReport& report, bool colour) {
+std::string WriteReport(ReportFormat format, const CheckReport& report,
+                        const ReportLayout& layout) {
   switch (format) {
-    case ReportFormat::Table: return TableReport(report, colour);
-    case ReportFormat::Csv: return CsvReport(report);
-    case ReportFormat::Json: return JsonReport(report);
+    case ReportFormat::Table: return TableReport(report, layout.colour);
+    case ReportFormat::Csv: return CsvReport(report, layout.header);
+    case ReportFormat::Json: return JsonReport(report, layout.stream);
     case ReportFormat::Prometheus: return PrometheusReport(report);
   }
   return {};

@@ -16,42 +16,69 @@ enum class ReportFormat { Table, Csv, Json, Prometheus };
 /// The format called name ("table", "csv", "json", "prometheus"), if there is one.
 std::optional<ReportFormat> ParseReportFormat(std::string_view name);
 
-/// The report in the given format; colour applies to the table only.
-std::string WriteReport(ReportFormat format, const CheckReport& report, bool colour);
+/// How a report is laid out: alone (a whole document), or as one check of --watch on
+/// standard output, where the checks follow one another in one stream.
+struct ReportLayout {
+  bool colour = false;  ///< the table's states in ANSI colours
+  bool stream = false;  ///< one check of a stream: JSON on one line (JSON Lines)
+  bool header = true;   ///< CSV: begin with the header row (the first check of a stream)
+};
 
-/// For a terminal: a summary line (title, DNS server, start, duration), then a header row
-/// and one row per host in columns aligned by displayed width: #, name, address, state,
-/// present (yes or no), MAC address, vendor, DNS name, description. "-" stands for no value. Control
-/// characters and invalid UTF-8 show as U+FFFD, so a file cannot send escape sequences
-/// to the terminal. With colour, the state alone is coloured with ANSI codes: alive
-/// green, dead red, unknown yellow.
+/// The report in the given format.
+std::string WriteReport(ReportFormat format, const CheckReport& report,
+                        const ReportLayout& layout);
+
+/// For a terminal: the title, the DNS server, a header row and one row per host in
+/// columns aligned by displayed width (#, name, address, state, present (yes or no), MAC
+/// address, vendor, DNS name, description; "-" stands for no value), then the summary line
+/// (SummaryLine).
+/// Values are shown as the window shows them. Control characters and invalid UTF-8 show
+/// as U+FFFD, so a file cannot send escape sequences to the terminal. With colour, the
+/// state alone is coloured with ANSI codes: alive green, dead red, unknown yellow.
 std::string TableReport(const CheckReport& report, bool colour);
 
+/// "4 alive, 2 dead, 1 unknown; checked 10:41:07 in 1.9 s" and LF: the counts, the local
+/// time the check ended and how long it took.
+std::string SummaryLine(const CheckReport& report);
+
+// The formats for scripts (CSV, JSON, Prometheus) give no value where there is none
+// (an empty CSV field, JSON null, no series), never a word that stands for none; MAC
+// addresses in the colon form (MacAddressForScripts); times in ISO 8601 with the UTC
+// offset (Iso8601Local).
+
 /// RFC 4180 with CRLF line ends: the header row
-/// row,name,description,address,state,mac_address,dns_name,vendor,present
-/// then one row per host; an empty field where there is no value; present is true or
-/// false.
-std::string CsvReport(const CheckReport& report);
+/// row,name,description,address,state,present,mac_address,dns_name,vendor,started
+/// (when layout.header) then one row per host, present being true or false and started
+/// the check's start.
+std::string CsvReport(const CheckReport& report, bool header = true);
 
 /// One JSON object:
-/// {"title", "dnsServer", "started" (RFC 3339 UTC), "durationSeconds" (number),
+/// {"title", "dnsServer" (null when none), "started", "durationSeconds" (number),
+///  "notes": [why a column has no values, ...],
 ///  "hosts": [{"row", "name", "description", "address", "state", "present" (true or
-///             false), "macAddress", "dnsName", "vendor"}, ...]}
-/// with null where there is no value (and for a duration that is not finite).
-std::string JsonReport(const CheckReport& report);
+///             false), "macAddress", "dnsName", "dnsNameMissing" ("no name", "not read";
+///             null when there is a name), "vendor"}, ...]}
+/// with null where there is no value (and for a duration that is not finite). Alone, one
+/// host a line; on one line in a stream.
+std::string JsonReport(const CheckReport& report, bool oneLine = false);
 
 /// The Prometheus text exposition format 0.0.4, for node_exporter's textfile collector.
 /// Every series has the label network (the title), so that several description files can
-/// feed one collector as long as their titles differ; host series also have row, name
-/// and address, and row keeps apart two hosts that share name and address.
+/// feed one collector as long as their titles differ. A host's series are identified by
+/// what identifies the host, its address and name (never its place in the file), so
+/// that a file edited or reordered keeps every host's series; of hosts that share both,
+/// the first stands for them all.
 ///   lanterix_host_up            1 alive, 0 dead; no series while the state is unknown
 ///   lanterix_host_present       1 when the host answered a ping or answered on the local
 ///                               link (ARP) during the check, else 0; always a series
 ///   lanterix_host_state{state}  one series for each of alive, dead and unknown, 1 for the
 ///                               current state: a change flips values instead of making
 ///                               series appear and vanish. No state counts as unknown.
-///   lanterix_host_info          1, with description, mac_address, dns_name and vendor as
-///                               labels (empty when there is no value)
+///   lanterix_host_info          1, with the description: labels that change only when
+///                               the file does
+///   lanterix_host_mac_address_info  1, with mac_address and vendor, while the MAC address
+///                               is known
+///   lanterix_host_dns_name_info 1, with dns_name, while the DNS name is known
 ///   lanterix_check_duration_seconds, lanterix_check_timestamp_seconds (the start as
 ///                               Unix time) with the labels network and dns_server.
 std::string PrometheusReport(const CheckReport& report);
@@ -63,7 +90,7 @@ struct WatchedHost {
 };
 
 /// One line of --watch for a host whose state or presence changed, e.g.
-/// "2024-05-01T10:00:03.000Z  router  192.168.1.1  alive -> dead", ending in LF; a host
+/// "10:00:03  router  192.168.1.1  alive -> dead" (local time), ending in LF; a host
 /// present without answering ping shows " (present)" after its state
 /// ("dead (present) -> dead": it left the link). The text is made terminal-safe and the
 /// states coloured as in the table.

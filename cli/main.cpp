@@ -3,9 +3,9 @@
 #include "cli/checkrunner.h"
 #include "cli/diagnostics.h"
 #include "cli/limits.h"
+#include "cli/networksource.h"
 #include "cli/options.h"
 #include "vendors/vendors.h"
-#include "model/networkfile.h"
 #include "engine/toollocator.h"
 
 #include <QCoreApplication>
@@ -36,6 +36,15 @@ public:
       Complain(file_ + ": " + text);
     } else {
       Complain((kind == MessageKind::Warning ? "warning: " : "") + text);
+    }
+  }
+  /// A data error's details say where it is: the file, line and column, the text found.
+  void ShowWithDetails(MessageKind kind, const std::string& caption, const std::string& text,
+                       const std::string& details) override {
+    if (details.empty()) {
+      Show(kind, caption, text);
+    } else {
+      Complain(details);
     }
   }
 
@@ -92,17 +101,15 @@ int main(int argc, char** argv) {
 
   QCoreApplication application(argc, argv);
   StderrMessages messages(options.file);
-  NetworkDescription network;
-  std::string dataError;
+  std::optional<NetworkDescription> network;
   try {
-    ReadNetworkFile(options.file, network.title, network.dnsServer, network.hosts, dataError,
-                    messages);
+    network = LoadNetwork(options, messages);
   } catch (const std::exception& error) {
     Complain(error.what());
     return kExitTrouble;
   }
-  if (!dataError.empty()) return kExitTrouble;
-  if (network.hosts.empty()) {
+  if (!network) return kExitTrouble;
+  if (network->hosts.empty()) {
     Complain(options.file + ": lists no hosts");
     return kExitTrouble;
   }
@@ -130,7 +137,7 @@ int main(int argc, char** argv) {
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
     VendorDirectory::Installed();
   });
-  CheckRunner runner(options, std::move(network), tools, limit.jobs, output, vendorOf);
+  CheckRunner runner(options, std::move(*network), tools, limit.jobs, output, vendorOf);
   if (!CatchSignals(application, runner)) {
     Complain("cannot catch SIGINT and SIGTERM");
     return kExitTrouble;

@@ -1,7 +1,10 @@
 #include "cli/options.h"
 
+#include "model/ipaddress.h"
+
 #include <getopt.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -10,6 +13,7 @@
 namespace {
 
 constexpr int kColourOption = 1000;
+constexpr int kDnsOption = 1001;
 
 const option kLongOptions[] = {
     {"format", required_argument, nullptr, 'f'},
@@ -17,6 +21,7 @@ const option kLongOptions[] = {
     {"transcript", required_argument, nullptr, 't'},
     {"jobs", required_argument, nullptr, 'j'},
     {"watch", required_argument, nullptr, 'w'},
+    {"dns", required_argument, nullptr, kDnsOption},
     {"quiet", no_argument, nullptr, 'q'},
     {"color", optional_argument, nullptr, kColourOption},
     {"colour", optional_argument, nullptr, kColourOption},
@@ -115,6 +120,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       case 'q':
         options.quiet = true;
         break;
+      case kDnsOption:
+        if (!IsValidIPAddress(optarg))
+          return fail("--dns takes an IPv4 address, not '" + std::string(optarg) + "'");
+        options.dnsServer = optarg;
+        break;
       case kColourOption: {
         const std::string when = optarg ? optarg : "always";
         if (when == "auto") {
@@ -143,20 +153,35 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         return fail("unknown option '" + OptionName(argv[optind - 1]) + "'");
     }
   }
-  const int files = argc - optind;
-  if (files == 0) return fail("no description file given");
-  if (files > 1) return fail("one description file at a time, not " + std::to_string(files));
-  options.file = argv[optind];
+  const std::vector<std::string> operands(argv.begin() + optind, argv.begin() + argc);
+  if (operands.empty()) return fail("no description file or address given");
+  if (std::all_of(operands.begin(), operands.end(),
+                  [](const std::string& operand) { return IsValidIPAddress(operand); })) {
+    options.addresses = operands;
+    return parsed;
+  }
+  if (operands.size() > 1)
+    return fail("one description file at a time, or addresses only, not " +
+                std::to_string(operands.size()) + " operands");
+  options.file = operands.front();
+  if (options.dnsServer && options.file != "-")
+    return fail("--dns is for addresses; a description file names its DNS server itself");
   return parsed;
 }
 
 std::string UsageText() {
   return R"(Usage: lanterix-check [OPTIONS] FILE.nwd
+       lanterix-check [OPTIONS] [--dns=ADDRESS] ADDRESS...
+       lanterix-check [OPTIONS] [--dns=ADDRESS] -
 Checks which computers of a network description file are present: pings every listed
 address, reads the ARP table and looks up every address in the DNS, through the same
 interpreter and tools as the Lanterix window, and prints each host's state, whether it is
 present (it answered a ping, or answered on the local link during the check), its MAC
 address and DNS name.
+Addresses may be given instead of a file, on the command line or on standard input
+("-": one address a line, or a description file); each host is then named by its
+address. An operand that is an IPv4 address is checked as one (write ./NAME for a file
+of that name).
 
 Options:
   -f, --format=FORMAT     table (the default), csv, json or prometheus
@@ -167,8 +192,11 @@ Options:
                           limits on open files or processes ask for it); 1 runs
                           them one after another, as the window does
   -w, --watch=SECONDS     check again every SECONDS until interrupted; a table
-                          then shows the hosts whose state or presence
-                          changed
+                          then shows the hosts whose state or presence changed
+                          and a line for each check, JSON one object a line, CSV
+                          its header once
+      --dns=ADDRESS       the DNS server of addresses given instead of a file;
+                          without it no DNS names are read
   -q, --quiet             show no progress on standard error
       --color[=WHEN]      colour the states: auto (on a terminal, unless NO_COLOR
                           is set; the default), always or never

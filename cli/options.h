@@ -11,7 +11,9 @@ enum class ColourChoice { Auto, Always, Never };
 
 /// What the command line of lanterix-check asks for.
 struct CheckOptions {
-  std::string file;
+  std::string file;                    ///< the description file; "-": standard input
+  std::vector<std::string> addresses;  ///< addresses to check, given instead of a file
+  std::optional<std::string> dnsServer;  ///< --dns: the DNS server of addresses
   ReportFormat format = ReportFormat::Table;
   std::optional<std::string> output;      ///< --output: results to this file, replaced whole
   std::optional<std::string> transcript;  ///< --transcript: the tools' output to this file
@@ -25,7 +27,9 @@ struct CheckOptions {
 
 /// The command line parsed, or the usage error to report (one line, without the program's
 /// name). Options follow GNU conventions: long and short forms, "--opt=value" and
-/// "--opt value", "-jN", options after the file, "--" ending the options.
+/// "--opt value", "-jN", options after the file, "--" ending the options. The operands are
+/// one description file ("-" for standard input), or addresses when every one is an
+/// IPv4 address.
 struct ParsedCommandLine {
   CheckOptions options;
   std::string error;

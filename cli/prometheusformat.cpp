@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -37,11 +39,19 @@ void AppendSample(std::string& out, std::string_view name, const Labels& labels,
   out += '\n';
 }
 
+// What identifies a host, so that its series outlive edits of the file around it.
 Labels HostLabels(const CheckReport& report, const ReportRow& row) {
-  return {{"network", report.title},
-          {"row", std::to_string(row.number)},
-          {"name", row.name},
-          {"address", row.address}};
+  return {{"network", report.title}, {"address", row.address}, {"name", row.name}};
+}
+
+/// The rows that stand for their hosts: the first of those that share address and name
+/// (two series with the same labels would make the whole exposition invalid).
+std::vector<const ReportRow*> DistinctHosts(const CheckReport& report) {
+  std::set<std::pair<std::string_view, std::string_view>> seen;
+  std::vector<const ReportRow*> rows;
+  for (const ReportRow& row : report.rows)
+    if (seen.emplace(row.address, row.name).second) rows.push_back(&row);
+  return rows;
 }
 
 // Any state other than alive and dead, and no state at all, counts as unknown.
@@ -50,47 +60,82 @@ std::string_view StateOf(const ReportRow& row) {
   return "unknown";
 }
 
+// What the tools found has series of its own, so that a value that comes or goes leaves
+// lanterix_host_info alone: one series for each host with a value, whose labels
+// valueLabels gives (nullopt: no value). A history of the last value known could fill in
+// the value of a host that is away.
+void AppendFoundValues(
+    std::string& out, const CheckReport& report, const std::vector<const ReportRow*>& hosts,
+    std::string_view family, std::string_view help,
+    const std::function<std::optional<Labels>(const ReportRow&)>& valueLabels) {
+  AppendFamily(out, family, help);
+  for (const ReportRow* row : hosts) {
+    const std::optional<Labels> value = valueLabels(*row);
+    if (!value) continue;
+    Labels labels = HostLabels(report, *row);
+    labels.insert(labels.end(), value->begin(), value->end());
+    AppendSample(out, family, labels, "1");
+  }
+}
+
 }  // namespace
 
 std::string PrometheusReport(const CheckReport& report) {
+  const std::vector<const ReportRow*> hosts = DistinctHosts(report);
   std::string out;
   AppendFamily(out, "lanterix_host_up",
                "1 when the host answered a ping, 0 when it is dead; absent while its state "
                "is unknown.");
-  for (const ReportRow& row : report.rows) {
-    const std::string_view state = StateOf(row);
+  for (const ReportRow* row : hosts) {
+    const std::string_view state = StateOf(*row);
     if (state != "unknown")
-      AppendSample(out, "lanterix_host_up", HostLabels(report, row), state == "alive" ? "1" : "0");
+      AppendSample(out, "lanterix_host_up", HostLabels(report, *row),
+                   state == "alive" ? "1" : "0");
   }
 
   AppendFamily(out, "lanterix_host_present",
                "1 when the host answered a ping or answered on the local link (ARP) during the "
                "check, 0 otherwise.");
-  for (const ReportRow& row : report.rows)
-    AppendSample(out, "lanterix_host_present", HostLabels(report, row), row.present ? "1" : "0");
+  for (const ReportRow* row : hosts)
+    AppendSample(out, "lanterix_host_present", HostLabels(report, *row), row->present ? "1" : "0");
 
   AppendFamily(out, "lanterix_host_state",
                "The host's state (alive, dead or unknown): 1 for the current one, 0 for the "
                "others.");
-  for (const ReportRow& row : report.rows) {
+  for (const ReportRow* row : hosts) {
     for (const std::string_view state : kStates) {
-      Labels labels = HostLabels(report, row);
+      Labels labels = HostLabels(report, *row);
       labels.emplace_back("state", state);
-      AppendSample(out, "lanterix_host_state", labels, state == StateOf(row) ? "1" : "0");
+      AppendSample(out, "lanterix_host_state", labels, state == StateOf(*row) ? "1" : "0");
     }
   }
 
   AppendFamily(out, "lanterix_host_info",
-               "Always 1; the labels carry the host's description, MAC address, DNS name and "
-               "network card maker.");
-  for (const ReportRow& row : report.rows) {
-    Labels labels = HostLabels(report, row);
-    labels.emplace_back("description", row.description);
-    labels.emplace_back("mac_address", row.macAddress.value_or(""));
-    labels.emplace_back("dns_name", row.dnsName.value_or(""));
-    labels.emplace_back("vendor", row.vendor.value_or(""));
+               "Always 1; the labels carry the host's description from the file.");
+  for (const ReportRow* row : hosts) {
+    Labels labels = HostLabels(report, *row);
+    labels.emplace_back("description", row->description);
     AppendSample(out, "lanterix_host_info", labels, "1");
   }
+
+  // What the tools found has series of its own, so that a value that comes or goes
+  // leaves lanterix_host_info alone. A history of the last MAC address known would fill
+  // the MAC address of a host that is away here.
+  AppendFoundValues(out, report, hosts, "lanterix_host_mac_address_info",
+                    "Always 1, while the host's MAC address is known; the labels carry it and "
+                    "the network card's maker.",
+                    [](const ReportRow& row) -> std::optional<Labels> {
+                      const std::optional<std::string> mac = MacAddressForScripts(row);
+                      if (!mac) return std::nullopt;
+                      return Labels{{"mac_address", *mac}, {"vendor", row.vendor.value_or("")}};
+                    });
+  AppendFoundValues(out, report, hosts, "lanterix_host_dns_name_info",
+                    "Always 1, while the host's DNS name is known; the label carries it.",
+                    [](const ReportRow& row) -> std::optional<Labels> {
+                      const std::optional<std::string> name = DnsNameForScripts(row);
+                      if (!name) return std::nullopt;
+                      return Labels{{"dns_name", *name}};
+                    });
 
   const Labels checkLabels{{"network", report.title}, {"dns_server", report.dnsServer}};
   AppendFamily(out, "lanterix_check_duration_seconds", "How long the last check took.");

@@ -1,12 +1,13 @@
 #include "cli/report.h"
 
 #include <algorithm>
+#include <cctype>
 
 CheckReport MakeReport(const std::string& title, const std::string& dnsServer,
                        const TComputers& hosts, const HostResults& results,
                        std::chrono::system_clock::time_point started,
                        std::chrono::duration<double> duration, const VendorLookup& vendorOf) {
-  CheckReport report{title, dnsServer, started, duration, {}};
+  CheckReport report{title, dnsServer, started, duration, {}, {}};
   report.rows.reserve(hosts.size());
   for (std::size_t n = 0; n < hosts.size(); ++n) {
     const TComputer& host = hosts[n];
@@ -28,4 +29,51 @@ int ExitStatusOf(const CheckReport& report) {
   const bool allPresent = std::all_of(report.rows.begin(), report.rows.end(),
                                       [](const ReportRow& row) { return row.present; });
   return allPresent ? 0 : 1;
+}
+
+namespace {
+
+std::string ColonForm(const std::string& macAddress) {
+  // Six pairs of hex digits, separated by dashes or colons.
+  constexpr std::size_t kLength = 17;
+  if (macAddress.size() != kLength) return macAddress;
+  std::string colons = macAddress;
+  for (std::size_t i = 0; i < kLength; ++i) {
+    const auto c = static_cast<unsigned char>(macAddress[i]);
+    if (i % 3 == 2) {
+      if (c != '-' && c != ':') return macAddress;
+      colons[i] = ':';
+    } else {
+      if (!std::isxdigit(c)) return macAddress;
+      colons[i] = static_cast<char>(std::tolower(c));
+    }
+  }
+  return colons;
+}
+
+}  // namespace
+
+std::optional<std::string> MacAddressForScripts(const ReportRow& row) {
+  if (!row.macAddress || row.macAddress->empty()) return std::nullopt;
+  return ColonForm(*row.macAddress);
+}
+
+std::optional<std::string> DnsNameForScripts(const ReportRow& row) {
+  if (WhyNoDnsName(row)) return std::nullopt;
+  return row.dnsName;
+}
+
+std::optional<std::string> WhyNoDnsName(const ReportRow& row) {
+  if (!row.dnsName) return "not read";
+  if (row.dnsName->empty() || *row.dnsName == kNoDnsName) return "no name";
+  return std::nullopt;
+}
+
+CheckSummary CountStates(const CheckReport& report) {
+  CheckSummary summary;
+  for (const ReportRow& row : report.rows) {
+    CountState(summary, row.state);
+    summary.presentWithoutPing += row.present && row.state != "alive";
+  }
+  return summary;
 }

@@ -12,8 +12,8 @@ struct ReportRow {
   std::string description;
   std::string address;
   std::optional<std::string> state;  ///< "alive", "dead" or "unknown"
-  std::optional<std::string> macAddress;
-  std::optional<std::string> dnsName;
+  std::optional<std::string> macAddress;  ///< as arp printed it ("00-11-22-33-44-55")
+  std::optional<std::string> dnsName;     ///< as the window shows it ("-unknown-": no name)
   std::optional<std::string> vendor;  ///< maker of the network card, from the MAC address
   /// It answered a ping, or it answered on the local link (ARP) during the check.
   bool present = false;
@@ -26,8 +26,11 @@ struct CheckReport {
   std::chrono::system_clock::time_point started;
   std::chrono::duration<double> duration{};
   std::vector<ReportRow> rows;
+  /// Why a column has no values, as the window says it ("DNS names not read: ...").
+  std::vector<std::string> notes;
 };
 
+#include "evaluation/checksummary.h"
 #include "evaluation/hostresult.h"
 #include "model/computer.h"
 
@@ -42,6 +45,22 @@ CheckReport MakeReport(const std::string& title, const std::string& dnsServer,
                        const TComputers& hosts, const HostResults& results,
                        std::chrono::system_clock::time_point started,
                        std::chrono::duration<double> duration, const VendorLookup& vendorOf);
+
+/// The MAC address for scripts, as ip neigh, nmap and arp-scan write it:
+/// "00:11:22:33:44:55", lower case (text that is no MAC address stays as it is);
+/// nullopt where there is none.
+std::optional<std::string> MacAddressForScripts(const ReportRow& row);
+
+/// The DNS name for scripts: nullopt where the lookup found none or none was read.
+std::optional<std::string> DnsNameForScripts(const ReportRow& row);
+
+/// Why a row has no DNS name for scripts: "no name" (the lookup found none) or "not read"
+/// (the check read no names for it; the notes say why); nullopt when it has one.
+std::optional<std::string> WhyNoDnsName(const ReportRow& row);
+
+/// How many hosts are in each state (no state counts as unknown), and how many of the
+/// others are present all the same.
+CheckSummary CountStates(const CheckReport& report);
 
 /// 0 when every host is present (alive, or answered on the local link), 1 otherwise.
 int ExitStatusOf(const CheckReport& report);

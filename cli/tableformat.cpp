@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -81,13 +82,22 @@ std::string TableReport(const CheckReport& report, bool colour) {
 
   std::string out;
   if (!report.title.empty()) out += TerminalText(report.title) + "\n";
-  out += "DNS server " + TerminalText(report.dnsServer) + ", started " +
-         Rfc3339Utc(report.started) + ", took " + FixedDecimal(report.duration.count(), 3) +
-         " s\n\n";
+  out += report.dnsServer.empty() ? std::string("No DNS server")
+                                  : "DNS server " + TerminalText(report.dnsServer);
+  out += "\n\n";
   AppendLine(out, rows[0], widths, rows[0][kStateColumn]);
   for (std::size_t i = 1; i < rows.size(); ++i)
     AppendLine(out, rows[i], widths, ShownState(report.rows[i - 1].state, colour));
-  return out;
+  return out + SummaryLine(report);
+}
+
+std::string SummaryLine(const CheckReport& report) {
+  using namespace std::chrono;
+  const duration<double> took = std::isfinite(report.duration.count()) ? report.duration
+                                                                        : duration<double>();
+  const auto ended = report.started + duration_cast<system_clock::duration>(took);
+  return CountsText(CountStates(report)) + "; checked " + LocalClockTime(ended) + " in " +
+         FixedDecimal(report.duration.count(), 1) + " s\n";
 }
 
 namespace {
@@ -103,7 +113,7 @@ std::string ShownWatchedHost(const WatchedHost& host, bool colour) {
 std::string WatchChangeLine(std::chrono::system_clock::time_point when, std::string_view name,
                             std::string_view address, const WatchedHost& before,
                             const WatchedHost& after, bool colour) {
-  return Rfc3339Utc(when) + std::string(kColumnGap) + TerminalText(name) +
+  return LocalClockTime(when) + std::string(kColumnGap) + TerminalText(name) +
          std::string(kColumnGap) + TerminalText(address) + std::string(kColumnGap) +
          ShownWatchedHost(before, colour) + " -> " + ShownWatchedHost(after, colour) + "\n";
 }

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <stdexcept>
 #include <system_error>
 
@@ -16,20 +18,39 @@ std::string ToChars(double value, Format... format) {
   return std::string(buffer, end);
 }
 
+struct LocalTime {
+  std::tm fields{};
+  int millisecond = 0;  // 0 to 999
+};
+
+LocalTime LocalTimeOf(std::chrono::system_clock::time_point time) {
+  using namespace std::chrono;
+  const auto second = floor<seconds>(time);
+  const std::time_t t = system_clock::to_time_t(second);
+  LocalTime local;
+  if (localtime_r(&t, &local.fields) == nullptr) throw std::runtime_error("time out of range");
+  local.millisecond = static_cast<int>(floor<milliseconds>(time - second).count());
+  return local;
+}
+
 }  // namespace
 
-std::string Rfc3339Utc(std::chrono::system_clock::time_point time) {
-  using namespace std::chrono;
-  const auto day = floor<days>(time);
-  const year_month_day date{day};
-  const hh_mm_ss clock{floor<milliseconds>(time - day)};
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ",
-                static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                static_cast<unsigned>(date.day()), static_cast<int>(clock.hours().count()),
-                static_cast<int>(clock.minutes().count()),
-                static_cast<int>(clock.seconds().count()),
-                static_cast<int>(clock.subseconds().count()));
+std::string Iso8601Local(std::chrono::system_clock::time_point time) {
+  const LocalTime local = LocalTimeOf(time);
+  const std::tm& tm = local.fields;
+  const long offsetMinutes = std::labs(tm.tm_gmtoff) / 60;
+  char text[128];  // room for any int the fields could hold
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02ld:%02ld",
+                tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                local.millisecond, tm.tm_gmtoff < 0 ? '-' : '+', offsetMinutes / 60,
+                offsetMinutes % 60);
+  return text;
+}
+
+std::string LocalClockTime(std::chrono::system_clock::time_point time) {
+  const std::tm tm = LocalTimeOf(time).fields;
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
   return text;
 }
 

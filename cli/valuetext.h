@@ -6,8 +6,13 @@
 // Times and numbers as the reports write them: independent of the locale, so a report
 // reads the same on every machine.
 
-/// RFC 3339 in UTC with milliseconds, e.g. "2024-05-01T10:00:00.250Z".
-std::string Rfc3339Utc(std::chrono::system_clock::time_point time);
+/// ISO 8601 (and RFC 3339) in local time with milliseconds and the UTC offset, e.g.
+/// "2024-05-01T12:00:00.250+02:00": what a reader needs to place the time, and what the
+/// person at the machine recognises.
+std::string Iso8601Local(std::chrono::system_clock::time_point time);
+
+/// The local time of day, as the window shows it: "12:00:00".
+std::string LocalClockTime(std::chrono::system_clock::time_point time);
 
 /// Seconds since the Unix epoch with milliseconds, e.g. "1714557600.25".
 std::string UnixSeconds(std::chrono::system_clock::time_point time);

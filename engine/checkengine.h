@@ -80,7 +80,8 @@ signals:
   /// The check ended and Results() holds its evaluation.
   void finished();
   /// An interpreter could not be started (the message says why). The check tries again
-  /// on the next step, and ends after a few failures in a row.
+  /// once one of its interpreters has exited, and ends after a few failures in a row
+  /// while none runs.
   void errorOccurred(const QString& message);
 
 private:

@@ -1,5 +1,7 @@
 #include "engine/linkevidence.h"
 
+#include "model/ipaddress.h"
+
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
@@ -16,9 +18,11 @@ bool ConfirmedSince(const NeighbourEntry* before, const NeighbourEntry& after,
 
 std::optional<std::uint32_t> PingTarget(const std::string& address) {
   constexpr std::string_view kBlanks = " \t";
-  const std::size_t start = address.find_first_not_of(kBlanks);
+  // What the plan hands to ping.
+  const std::string given = DottedDecimal(address).value_or(address);
+  const std::size_t start = given.find_first_not_of(kBlanks);
   if (start == std::string::npos) return std::nullopt;
-  const std::string text = address.substr(start);
+  const std::string text = given.substr(start);
   // A blank inside reaches ping quoted, in one argument that it refuses.
   if (text.find_first_of(kBlanks) != std::string::npos) return std::nullopt;
   return ParseClassicAddress(text);

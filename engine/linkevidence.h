@@ -46,8 +46,10 @@ public:
 };
 
 /// The IPv4 address (host order) that ping makes of an address as the description file
-/// holds it: leading blanks and tabs dropped (the interpreter drops them), then the
-/// classic forms (ParseClassicAddress). None when ping could not use it.
+/// holds it: the dotted decimal form the plan hands to it (DottedDecimal), or for an
+/// address the check did not admit the text itself with leading blanks and tabs dropped
+/// (the interpreter drops them), read in the classic forms (ParseClassicAddress). None
+/// when ping could not use it.
 std::optional<std::uint32_t> PingTarget(const std::string& address);
 
 // ---- the platform's parts (engine/*_linux.cpp, engine/win32/neighbours_win.cpp) --------

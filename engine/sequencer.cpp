@@ -29,6 +29,7 @@ bool CommandSequencer::Run(std::vector<PlannedCommand> plan, const std::string& 
   namesDecided_ = false;
   pingsEndNoted_ = false;
   failedStarts_ = 0;
+  startsWait_ = false;
   timerEnabled_ = true;
   return true;
 }
@@ -59,7 +60,9 @@ void CommandSequencer::Tick() {
 }
 
 void CommandSequencer::ReapExited() {
+  const std::size_t held = stopped_.size();
   std::erase_if(stopped_, [](const auto& process) { return !process->IsRunning(); });
+  if (stopped_.size() < held) startsWait_ = false;
 }
 
 void CommandSequencer::PollRunning() {
@@ -139,7 +142,8 @@ void CommandSequencer::StartWhatMayStart() {
   // wait, nothing is passed over, and commands start in plan order.
   moreToStart_ = false;
   std::size_t started = 0;
-  for (std::size_t k = unstarted_; k < runs_.size() && running_ + stopped_.size() < jobs_; ++k) {
+  for (std::size_t k = unstarted_; !startsWait_ && k < runs_.size() && InterpretersHeld() < jobs_;
+       ++k) {
     if (runs_[k].Started() || !MayStart(k)) continue;
     if (started == kStartsPerTick) {
       moreToStart_ = true;
@@ -150,7 +154,7 @@ void CommandSequencer::StartWhatMayStart() {
     try {
       runs_[k].Start(*process, now());
     } catch (const InterpreterStartError&) {
-      if (++failedStarts_ >= kMaxFailedStarts) Stop();
+      AfterFailedStart();
       throw;
     }
     failedStarts_ = 0;
@@ -159,6 +163,16 @@ void CommandSequencer::StartWhatMayStart() {
     startedEnd_ = std::max(startedEnd_, k + 1);
   }
   while (unstarted_ < runs_.size() && runs_[unstarted_].Started()) ++unstarted_;
+}
+
+void CommandSequencer::AfterFailedStart() {
+  // Too many processes, or too little memory, is often our own doing and passes as our
+  // interpreters exit; only with none left is the failure the system's for good.
+  if (InterpretersHeld() > 0) {
+    startsWait_ = true;
+  } else if (++failedStarts_ >= kMaxFailedStarts) {
+    Stop();
+  }
 }
 
 CommandSequencer::Progress CommandSequencer::CurrentProgress() const {

@@ -10,12 +10,15 @@ std::string HostName(const TComputer& host) {
 
 }  // namespace
 
+void CountState(CheckSummary& summary, const std::optional<std::string>& state) {
+  ++(state == "alive" ? summary.alive : state == "dead" ? summary.dead : summary.unknown);
+}
+
 CheckSummary Summarize(const TComputers& hosts, const HostResults& results,
                        const ToolPaths& tools, const std::string& dnsServer) {
   CheckSummary summary;
   for (const HostResult& result : results) {
-    const std::string state = result.state.value_or("unknown");
-    ++(state == "alive" ? summary.alive : state == "dead" ? summary.dead : summary.unknown);
+    CountState(summary, result.state);
     summary.presentWithoutPing += PresentWithoutPing(result);
   }
   // The evaluation reads MAC addresses only after arp, and names only after both tools,
@@ -24,6 +27,8 @@ CheckSummary Summarize(const TComputers& hosts, const HostResults& results,
     summary.notes.push_back("MAC addresses and DNS names not read: arp was not found");
   } else if (tools.nslookup.empty()) {
     summary.notes.push_back("DNS names not read: nslookup was not found");
+  } else if (dnsServer.empty()) {
+    summary.notes.push_back("DNS names not read: no DNS server was named");
   } else if (DnsServerState(hosts, results, dnsServer) != "alive") {
     summary.notes.push_back("DNS names not read: the DNS server " + dnsServer +
                             " did not answer");

@@ -19,6 +19,9 @@ struct CheckSummary {
   std::vector<std::string> notes;
 };
 
+/// Counts one more host in state (no state, or another word, counts as unknown).
+void CountState(CheckSummary& summary, const std::optional<std::string>& state);
+
 CheckSummary Summarize(const TComputers& hosts, const HostResults& results,
                        const ToolPaths& tools, const std::string& dnsServer);
 

@@ -2,7 +2,11 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+/// The DNS name of an address the reverse lookup found no name for, as the grid shows it.
+inline constexpr std::string_view kNoDnsName = "-unknown-";
 
 /// What a finished check found out about one host. A field is empty (nullopt) when the
 /// evaluation gave it no value: the grid then keeps what its cell held before.

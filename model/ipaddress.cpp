@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -70,29 +71,33 @@ std::optional<std::int32_t> StrToInt32(std::string_view text) {
   return static_cast<std::int32_t>(negative ? -value : value);
 }
 
-bool IsValidIPAddress(std::string_view text) {
+std::optional<std::string> DottedDecimal(std::string_view text) {
   if (text.size() < 7) {
-    return false;
+    return std::nullopt;
   }
-  bool result = true;
+  std::string dotted;
   std::string_view s = text;
-  // All four parts are always examined; a missing dot fails the part but does not
-  // shorten s.
+  // The fourth part is all that follows the third dot, further dots included.
   for (int k = 1; k <= 4; ++k) {
-    const std::size_t dot = s.find('.');
-    if (dot == std::string_view::npos && k < 4) {
-      result = false;
-      continue;
-    }
     std::string_view piece = s;
     if (k < 4) {
+      const std::size_t dot = s.find('.');
+      if (dot == std::string_view::npos) {
+        return std::nullopt;
+      }
       piece = s.substr(0, dot);
       s.remove_prefix(dot + 1);
     }
     const std::optional<std::int32_t> value = StrToInt32(piece);
     if (!value || *value < 0 || *value > 255 || (k == 4 && (*value == 0 || *value == 255))) {
-      result = false;
+      return std::nullopt;
     }
+    if (k > 1) dotted += '.';
+    dotted += std::to_string(*value);
   }
-  return result;
+  return dotted;
+}
+
+bool IsValidIPAddress(std::string_view text) {
+  return DottedDecimal(text).has_value();
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 /// Whole-number conversion used by the address check: leading blanks and tabs, an
@@ -12,3 +13,8 @@ std::optional<std::int32_t> StrToInt32(std::string_view text);
 
 /// True when text is a dotted IPv4 address as the description file must hold it.
 bool IsValidIPAddress(std::string_view text);
+
+/// The address as the check understands it, in plain dotted decimal ("10.9.9.10" for
+/// "10.9.9.010", " 10.9.9.10" or "$a.9.9.10"): the form to hand to the tools, which would
+/// read a leading 0 as octal. nullopt when IsValidIPAddress(text) is false.
+std::optional<std::string> DottedDecimal(std::string_view text);

@@ -11,4 +11,10 @@ class IMessages {
 public:
   virtual ~IMessages() = default;
   virtual void Show(MessageKind kind, const std::string& caption, const std::string& text) = 0;
+  /// A box that also offers details, for the user who wants them (a box that cannot show
+  /// them shows its text alone).
+  virtual void ShowWithDetails(MessageKind kind, const std::string& caption,
+                               const std::string& text, const std::string& /*details*/) {
+    Show(kind, caption, text);
+  }
 };

@@ -1,6 +1,7 @@
 #include "model/networkfile.h"
 #include "model/fileclose.h"
 
+#include "model/dataerror.h"
 #include "model/ipaddress.h"
 #include "model/largememory.h"
 #include "model/text.h"
@@ -28,10 +29,15 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 class LineInterpreter {
 public:
   LineInterpreter(std::string& title, std::string& dnsServer, TComputers& computers,
-                  std::string& errorText)
-      : title_(title), dnsServer_(dnsServer), computers_(computers), errorText_(errorText) {}
+                  std::string& errorText, DataError& where)
+      : title_(title),
+        dnsServer_(dnsServer),
+        computers_(computers),
+        errorText_(errorText),
+        where_(where) {}
 
   void Take(std::string_view line) {
+    ++lineNumber_;
     if (line.empty()) {
       return;  // empty lines are not counted
     }
@@ -46,6 +52,7 @@ public:
       dnsServer_ = std::move(dns);
       if (!IsValidIPAddress(dnsServer_)) {
         errorText_ = "Invalid IP address specified for DNS server";
+        where_ = DnsLineError(line, lineNumber_);
       }
     } else {
       TComputer& host = computers_.emplace_back();
@@ -53,6 +60,7 @@ public:
       host.IPAddress = Trim(Columns(line, 17, 31));
       if (!IsValidIPAddress(host.IPAddress) && errorText_.empty()) {
         errorText_ = "Invalid IP address specified for host " + std::to_string(n_);
+        where_ = HostAddressError(line, lineNumber_);
       }
       if (line.size() > 33) {
         host.Description = Trim(line.substr(32));
@@ -69,31 +77,10 @@ private:
   std::string& dnsServer_;
   TComputers& computers_;
   std::string& errorText_;
+  DataError& where_;
   int n_ = -2;
+  std::size_t lineNumber_ = 0;  // every line, as an editor counts them
 };
-
-/// Calls take(line) for every line of text, in order: lines end at LF, CR LF or a lone CR,
-/// and the text after the last line break is a line as well. The breaks are found with
-/// memchr, which is what makes files of 100,000 hosts quick to read.
-template <typename Take>
-void ForEachLine(std::string_view text, Take&& take) {
-  constexpr std::size_t npos = std::string_view::npos;
-  std::size_t start = 0;
-  std::size_t lf = text.find('\n');
-  std::size_t cr = text.find('\r');
-  while (true) {
-    // Each search starts where the last one stopped, so no byte is looked at twice.
-    if (lf < start) lf = text.find('\n', start);
-    if (cr < start) cr = text.find('\r', start);
-    const std::size_t end = std::min(lf, cr);
-    if (end == npos) {
-      take(text.substr(start));
-      return;
-    }
-    take(text.substr(start, end - start));
-    start = end == cr && lf == cr + 1 ? lf + 1 : end + 1;
-  }
-}
 
 /// Reads the rest of file into bytes, up to the first Ctrl-Z: nothing after it is read.
 /// Returns the errno of a read failure, 0 when the whole file was read.
@@ -142,6 +129,48 @@ std::FILE* OpenForReading(const std::filesystem::path& path) {
 #endif
 }
 
+/// Reads the lines of a description file into the outputs; true when it had a DNS line.
+bool TakeLines(std::string_view bytes, std::string& title, std::string& dnsServer,
+               TComputers& computers, std::string& errorText, DataError& where) {
+  // Room for every host at once: no host list copied over while it grows.
+  computers.reserve(CountNonEmptyLines(bytes) + 1);
+  AdviseHugePages(computers.data(), computers.capacity() * sizeof(TComputer));
+  LineInterpreter interpreter(title, dnsServer, computers, errorText, where);
+  ForEachLine(bytes, [&interpreter](std::string_view line) { interpreter.Take(line); });
+  return interpreter.HadDnsLine();
+}
+
+/// Adds the DNS server as the last host, unless a host has its address already: it is
+/// checked like the others, since its state decides whether DNS names are read.
+void AddDnsServerIfUnlisted(TComputers& computers, const std::string& dnsServer) {
+  for (const TComputer& host : computers) {
+    if (host.IPAddress == dnsServer) {
+      return;
+    }
+  }
+  TComputer& server = computers.emplace_back();
+  server.IPAddress = dnsServer;
+  server.State = "unknown";
+}
+
+/// Reports the first data error, or completes the host list with the DNS server.
+void Conclude(const std::string& name, bool hadDnsLine, const std::string& dnsServer,
+              TComputers& computers, std::string& errorText, DataError& where,
+              IMessages& messages) {
+  if (!hadDnsLine) {
+    // A file without a DNS line names no DNS server: reported like an empty DNS line.
+    errorText = "Invalid IP address specified for DNS server";
+    where = MissingDnsLineError();
+  }
+  if (!errorText.empty()) {
+    errorText += "! Please, make correction in the network description file.";
+    messages.ShowWithDetails(MessageKind::Error, "Data error", errorText,
+                             DescribeDataError(name, where));
+    return;
+  }
+  AddDnsServerIfUnlisted(computers, dnsServer);
+}
+
 }  // namespace
 
 void ReadNetworkFile(const std::string& fileName, std::string& title, std::string& dnsServer,
@@ -169,30 +198,23 @@ void ReadNetworkFile(const std::string& fileName, std::string& title, std::strin
     const std::size_t lastBreak = bytes.find_last_of("\r\n");
     bytes.resize(lastBreak == std::string::npos ? 0 : lastBreak);
   }
-  // Room for every host at once: no host list copied over while it grows.
-  computers.reserve(CountNonEmptyLines(bytes) + 1);
-  AdviseHugePages(computers.data(), computers.capacity() * sizeof(TComputer));
-  LineInterpreter interpreter(title, dnsServer, computers, errorText);
-  ForEachLine(bytes, [&interpreter](std::string_view line) { interpreter.Take(line); });
+  DataError where;
+  const bool hadDnsLine = TakeLines(bytes, title, dnsServer, computers, errorText, where);
   if (readError != 0) {
     ThrowIoError("Cannot read file", fileName, readError);
   }
+  Conclude(fileName, hadDnsLine, dnsServer, computers, errorText, where, messages);
+}
 
-  if (!interpreter.HadDnsLine()) {
-    // A file without a DNS line names no DNS server: reported like an empty DNS line.
-    errorText = "Invalid IP address specified for DNS server";
-  }
-  if (!errorText.empty()) {
-    errorText += "! Please, make correction in the network description file.";
-    messages.Show(MessageKind::Error, "Data error", errorText);
-    return;
-  }
-  for (const TComputer& host : computers) {
-    if (host.IPAddress == dnsServer) {
-      return;
-    }
-  }
-  TComputer& server = computers.emplace_back();
-  server.IPAddress = dnsServer;
-  server.State = "unknown";
+void ReadNetworkText(std::string_view bytes, const std::string& name, std::string& title,
+                     std::string& dnsServer, TComputers& computers, std::string& errorText,
+                     IMessages& messages) {
+  title.clear();
+  dnsServer.clear();
+  computers.clear();
+  errorText.clear();
+  bytes = bytes.substr(0, bytes.find(kCtrlZ));
+  DataError where;
+  const bool hadDnsLine = TakeLines(bytes, title, dnsServer, computers, errorText, where);
+  Conclude(name, hadDnsLine, dnsServer, computers, errorText, where, messages);
 }

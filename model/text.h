@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string_view>
 
@@ -18,4 +19,27 @@ inline std::string_view Trim(std::string_view text) {
 inline std::string_view Columns(std::string_view line, std::size_t first, std::size_t last) {
   if (line.size() < first) return {};
   return line.substr(first - 1, last - first + 1);
+}
+
+/// Calls take(line) for every line of text, in order: lines end at LF, CR LF or a lone CR,
+/// and the text after the last line break is a line as well. The breaks are found with
+/// memchr, which is what makes files of 100,000 hosts quick to read.
+template <typename Take>
+void ForEachLine(std::string_view text, Take&& take) {
+  constexpr std::size_t npos = std::string_view::npos;
+  std::size_t start = 0;
+  std::size_t lf = text.find('\n');
+  std::size_t cr = text.find('\r');
+  while (true) {
+    // Each search starts where the last one stopped, so no byte is looked at twice.
+    if (lf < start) lf = text.find('\n', start);
+    if (cr < start) cr = text.find('\r', start);
+    const std::size_t end = std::min(lf, cr);
+    if (end == npos) {
+      take(text.substr(start));
+      return;
+    }
+    take(text.substr(start, end - start));
+    start = end == cr && lf == cr + 1 ? lf + 1 : end + 1;
+  }
 }

@@ -16,6 +16,7 @@ LANTERIX_PACKAGES=(
 LANTERIX_TEST_PACKAGES=(
   iproute2 dnsmasq-base
   python3 python3-prometheus-client prometheus-node-exporter
+  shared-mime-info desktop-file-utils  # the installed file type and desktop entry
 )
 # Packages for building the Debian package and checking it (scripts/package).
 LANTERIX_PACKAGING_PACKAGES=(dpkg-dev lintian man-db)

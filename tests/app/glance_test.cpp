@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QTableWidget>
+#include <QTime>
 
 #include <QSettings>
 
@@ -297,6 +298,67 @@ TEST_F(GlanceTest, ARepeatedCheckMarksWhatChangedUntilTheNextCheck) {
   EXPECT_EQ(finishedChecks, rounds);
 }
 
+TEST_F(GlanceTest, TheRepetitionStartsWithACheckEveryTimeAndSaysWhenTheNextBegins) {
+  window.FormActivate();
+  Load(2);
+  window.SetRepeatInterval(std::chrono::minutes(10));
+  QAction& repeat = *Child<QAction>(window, "mOptionsRepeat");
+  const QRegularExpression waiting(
+      R"(^Checked at \d\d:\d\d:\d\d: 1 alive, 1 dead; next check at (\d\d:\d\d:\d\d)\.$)");
+  // Turned on right after a file was loaded, and again later: a check at once each time.
+  for (const int round : {1, 2}) {
+    repeat.trigger();
+    ASSERT_TRUE(repeat.isChecked());
+    EXPECT_TRUE(window.Engine().IsRunning()) << round;
+    ASSERT_TRUE(WaitUntil([&] { return finishedChecks == round; }));
+    const QRegularExpressionMatch match = waiting.match(Status().StatusLine().text());
+    ASSERT_TRUE(match.hasMatch()) << Status().StatusLine().text().toStdString();
+    const int secondsAway = QTime::currentTime().secsTo(
+        QTime::fromString(match.captured(1), QStringLiteral("HH:mm:ss")));
+    EXPECT_NEAR((secondsAway + 86400) % 86400, 600, 2);
+
+    repeat.trigger();  // off: no next check, and the status line says none
+    EXPECT_TRUE(QRegularExpression(R"(^Checked at \d\d:\d\d:\d\d: 1 alive, 1 dead\.$)")
+                    .match(Status().StatusLine().text())
+                    .hasMatch())
+        << Status().StatusLine().text().toStdString();
+  }
+  // A file loaded while the repetition is on is checked at once.
+  repeat.trigger();
+  ASSERT_TRUE(WaitUntil([&] { return finishedChecks == 3; }));
+  Load(1);
+  EXPECT_TRUE(window.Engine().IsRunning());
+  ASSERT_TRUE(WaitUntil([&] { return finishedChecks == 4; }));
+  EXPECT_TRUE(Status().StatusLine().text().contains("; next check at "));
+}
+
+TEST_F(GlanceTest, TheConsoleComesUpAtTheFirstCheckOfARepetitionOnly) {
+  window.FormActivate();
+  Load(2);
+  window.SetRepeatInterval(std::chrono::milliseconds(20));
+  QAction& showConsole = *Child<QAction>(window, "mOptionsConsole");
+  showConsole.trigger();
+  ASSERT_TRUE(showConsole.isChecked());
+  Child<QAction>(window, "mOptionsRepeat")->trigger();
+  EXPECT_TRUE(console.isVisible());
+
+  // The user closes it: the rounds that follow leave it closed.
+  ASSERT_TRUE(WaitUntil([&] { return finishedChecks == 1; }));
+  console.close();
+  ASSERT_TRUE(WaitUntil([&] { return finishedChecks == 4; }));
+  EXPECT_FALSE(console.isVisible());
+
+  // Asked for again, it comes up at the next round; Run brings it up as always.
+  showConsole.trigger();
+  showConsole.trigger();
+  ASSERT_TRUE(WaitUntil([&] { return console.isVisible(); }));
+  console.close();
+  window.btRunClick();
+  EXPECT_TRUE(console.isVisible());
+  Child<QAction>(window, "mOptionsRepeat")->trigger();
+  WaitUntil([&] { return !window.Engine().IsRunning(); });
+}
+
 TEST_F(GlanceTest, ARepetitionOfManyRoundsKeepsOnlyTheLastRoundsOutput) {
   window.FormActivate();
   Load(3);
@@ -318,25 +380,9 @@ TEST_F(GlanceTest, ARepetitionOfManyRoundsKeepsOnlyTheLastRoundsOutput) {
 
 // ---- side by side ------------------------------------------------------------------------
 
-/// Keeps "Check side by side" as it was stored before the test.
-class SideBySideSetting {
-public:
-  SideBySideSetting() : stored_(QSettings().value(kKey)) {}
-  ~SideBySideSetting() {
-    if (stored_.isValid()) {
-      QSettings().setValue(kKey, stored_);
-    } else {
-      QSettings().remove(kKey);
-    }
-  }
-
-private:
-  static inline const QString kKey = QStringLiteral("check/sideBySide");
-  QVariant stored_;
-};
-
 TEST_F(GlanceTest, SideBySideRunsManyCommandsAtOnceAndReadsAsOneAfterAnother) {
-  const SideBySideSetting keep;
+  QSettings settings((folder.path() / "settings.ini").string().c_str(), QSettings::IniFormat);
+  window.SetSettings(&settings);
   QAction& sideBySide = *Child<QAction>(window, "mOptionsSideBySide");
   EXPECT_FALSE(sideBySide.isChecked());  // off at the first start
   window.FormActivate();
@@ -370,6 +416,7 @@ TEST_F(GlanceTest, SideBySideRunsManyCommandsAtOnceAndReadsAsOneAfterAnother) {
 
   // Remembered: the next window starts with it on.
   TfLanterix next{boxes};
+  next.SetSettings(&settings);
   EXPECT_TRUE(Child<QAction>(next, "mOptionsSideBySide")->isChecked());
 }
 

@@ -1,9 +1,14 @@
 // The main window's New command and grid.
+#include "app/checkstatusarea.h"
 #include "app/mainwindow.h"
 #include "testsupport.h"
 #include "windowparts.h"
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QSettings>
 
 #include <sstream>
 
@@ -137,6 +142,10 @@ TEST_F(MainWindowTest, DataErrorKeepsGridAndDisablesRun) {
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].caption, "Data error");
   EXPECT_EQ(boxes.boxes[0].kind, MessageKind::Error);
+  EXPECT_EQ(boxes.boxes[0].text, "Invalid IP address specified for host 2! Please, make "
+                                 "correction in the network description file.");
+  EXPECT_EQ(boxes.boxes[0].details,
+            (other.path() / "bad.nwd").string() + ":4:17: \"10.0.0.300\" is not an IPv4 address");
   EXPECT_FALSE(RunEnabled());
   EXPECT_EQ(Cell(3, 1), "10.0.0.1");  // the previous file's rows stay on screen
   EXPECT_EQ(window.Hosts().size(), 2u);  // while the host list is the faulty file's
@@ -177,6 +186,59 @@ TEST_F(MainWindowTest, RunStaysDisabledWhenPingWasNotLocated) {
   Load(folder.Write("good.nwd", NetworkFile({{"a", "10.0.0.1", "first"}}, "10.0.0.1")));
   EXPECT_EQ(Cell(3, 1), "10.0.0.1");
   EXPECT_FALSE(RunEnabled());
+}
+
+// A file manager or the desktop entry starts "lanterix office.nwd"; without a file, the
+// window reopens the file loaded last.
+TEST_F(MainWindowTest, OpensTheFileOfTheCommandLineOrElseTheFileLoadedLast) {
+  TempFolder here(true);
+  here.Write("office.nwd", NetworkFile({{"a", "10.0.0.1", "first"}}, "10.0.0.1"));
+  QSettings settings((folder.path() / "settings.ini").string().c_str(), QSettings::IniFormat);
+  window.SetSettings(&settings);
+  window.OpenAtStart(std::string("office.nwd"));
+  EXPECT_EQ(window.Hosts().size(), 1u);
+  EXPECT_TRUE(RunEnabled());
+
+  const auto statusOf = [](const TfLanterix& w) {
+    return w.findChild<CheckStatusArea*>("checkStatus")->StatusLine().text().toStdString();
+  };
+  TfLanterix next{boxes};
+  next.SetSettings(&settings);
+  next.OpenAtStart(std::nullopt);
+  EXPECT_EQ(next.Hosts().size(), 1u);
+  EXPECT_EQ(Grid(next).Cell(ColIPAddress, 1), "10.0.0.1");
+  EXPECT_EQ(statusOf(next), "Reopened office.nwd, the file loaded last.");
+
+  std::filesystem::remove(here.path() / "office.nwd");
+  TfLanterix third{boxes};
+  third.SetSettings(&settings);
+  third.OpenAtStart(std::nullopt);
+  EXPECT_TRUE(third.Hosts().empty());
+  EXPECT_EQ(statusOf(third), "office.nwd, the file loaded last, is no longer there.");
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_TRUE(boxes.errorReports.empty());
+}
+
+// The real box: its text as always, the details behind its "Show Details..." button.
+TEST(MessageBoxes, ShowTheDetailsAsTheBoxsDetailedText) {
+  MessageBoxes boxes;
+  QString text;
+  QString details;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(widget);
+      if (!box || !box->isVisible()) continue;
+      text = box->text();
+      details = box->detailedText();
+      box->accept();
+    }
+  });
+  look.start(10);
+  boxes.ShowWithDetails(MessageKind::Error, "Data error", "Invalid IP address specified",
+                        "office.nwd:7:17: \"10.0.0.300\" is not an IPv4 address");
+  EXPECT_EQ(text, "Invalid IP address specified");
+  EXPECT_EQ(details, "office.nwd:7:17: \"10.0.0.300\" is not an IPv4 address");
 }
 
 TEST_F(MainWindowTest, RunWithoutHostsDoesNothing) {

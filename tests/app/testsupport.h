@@ -3,7 +3,9 @@
 #include "app/messageboxes.h"
 #include "support/recordingmessages.h"
 
+#include <QApplication>
 #include <QEventLoop>
+#include <QFont>
 #include <QTimer>
 
 #include <filesystem>
@@ -18,7 +20,11 @@ class RecordingBoxes : public MessageBoxes {
 public:
   using Box = RecordingMessages::Box;
   void Show(MessageKind kind, const std::string& caption, const std::string& text) override {
-    boxes.push_back({kind, caption, text});
+    boxes.push_back({kind, caption, text, {}});
+  }
+  void ShowWithDetails(MessageKind kind, const std::string& caption, const std::string& text,
+                       const std::string& details) override {
+    boxes.push_back({kind, caption, text, details});
   }
   bool ShowErrorReport(const std::string& text) override {
     errorReports.push_back(text);
@@ -35,6 +41,23 @@ public:
   std::vector<std::string> errorReports;
   std::vector<std::vector<std::string>> dialogs;
   std::optional<std::string> fileToOpen;
+};
+
+/// The application's font while the object lives; pixel size 0 keeps the usual font.
+class AppFont {
+public:
+  explicit AppFont(int pixelSize) : saved_(QApplication::font()) {
+    if (pixelSize == 0) return;
+    QFont font = saved_;
+    font.setPixelSize(pixelSize);
+    QApplication::setFont(font);
+  }
+  ~AppFont() { QApplication::setFont(saved_); }
+  AppFont(const AppFont&) = delete;
+  AppFont& operator=(const AppFont&) = delete;
+
+private:
+  QFont saved_;
 };
 
 /// Runs the event loop until done() holds or timeoutMs passed; returns done(). It looks

@@ -43,18 +43,30 @@ host() { printf '%-16s%-16s%s\n' "$1" "$2" "${3:-}"; }
 { echo "Good"; echo "DNS=127.0.0.1"; host one 127.0.0.1 first; } >"$work/good.nwd"
 { echo "Bad host"; echo "DNS=127.0.0.1"; host one 127.0.0.1; host two 127.0.0.256; } >"$work/bad-host.nwd"
 { echo "Bad DNS"; echo "DNS=127.0.0"; host one 127.0.0.1; } >"$work/bad-dns.nwd"
+{ echo "Lower case"; echo "dns=127.0.0.1"; host one 127.0.0.1; } >"$work/lower-dns.nwd"
 : >"$work/empty.nwd"
 mkdir "$work/folder.nwd"
 
-expect "no arguments" 2 "no description file given" "$program"
+expect "no arguments" 2 "no description file or address given" "$program"
 expect "unknown option" 2 "unknown option '--bogus'" "$program" --bogus "$work/good.nwd"
 expect "unknown format" 2 "unknown format 'xml'" "$program" --format xml "$work/good.nwd"
 expect "bad number of jobs" 2 "--jobs takes" "$program" -j 0 "$work/good.nwd"
 expect "two files" 2 "one description file at a time" "$program" "$work/good.nwd" "$work/good.nwd"
-expect "bad host address" 2 "$work/bad-host.nwd: Invalid IP address specified for host 2" \
+expect "an address and a file" 2 "or addresses only" "$program" 127.0.0.1 "$work/good.nwd"
+expect "--dns with a file" 2 "--dns is for addresses" "$program" --dns 127.0.0.1 "$work/good.nwd"
+# A data error names the file, the line, the column and the text found.
+expect "bad host address" 2 "$work/bad-host.nwd:4:17: \"127.0.0.256\" is not an IPv4 address" \
   "$program" "$work/bad-host.nwd"
-expect "bad DNS server address" 2 "$work/bad-dns.nwd: Invalid IP address specified for DNS server" \
+expect "bad DNS server address" 2 "$work/bad-dns.nwd:2:5: \"127.0.0\" is not an IPv4 address" \
   "$program" "$work/bad-dns.nwd"
+lower="$work/lower-dns.nwd:2:1: \"dns=127.0.0.1\" is not DNS= and the DNS server's IPv4"
+expect "dns= in lower case" 2 "$lower address; write DNS= in capital letters" \
+  "$program" "$work/lower-dns.nwd"
+expect "bad address on standard input" 2 \
+  "standard input:3:1: \"127.0.0.300\" is not an IPv4 address" \
+  bash -c 'printf "127.0.0.1\n# next\n127.0.0.300\n" | "$1" -' _ "$program"
+expect "bad description file on standard input" 2 "standard input:4:17: \"127.0.0.256\"" \
+  bash -c '"$1" - <"$2"' _ "$program" "$work/bad-host.nwd"
 expect "empty file" 2 "$work/empty.nwd" "$program" "$work/empty.nwd"
 expect "missing file" 2 "\"$work/missing.nwd\": No such file or directory" \
   "$program" "$work/missing.nwd"
@@ -91,7 +103,7 @@ elif [ -s "$work/err" ]; then
   fail "--help: printed on standard error"
 else
   for option in --format -f, --output -o, --transcript -t, --jobs -j, --watch -w, --quiet -q, \
-      --color --help -h, --version -V, "Exit status"; do
+      --dns "no DNS names are read" --color --help -h, --version -V, "Exit status"; do
     grep -qF -- "$option" "$work/out" || fail "--help does not mention $option"
   done
   echo "ok   --help"

@@ -1,7 +1,8 @@
 """lanterix-check --format prometheus --output into the folder of node_exporter's textfile
 collector, as the contrib/ units run it: Debian's prometheus-node-exporter on loopback
 finds the series of every host of examples/loopback.nwd in its /metrics, and after a second
-check the new report, with nothing else left in the folder. Runs inside a network
+check the new report, with nothing else left in the folder. The file with a line added and
+its hosts in another order gives every host the same series. Runs inside a network
 namespace of its own with its own DNS server (in_netns.sh).
 Usage: in_netns.sh run_python.sh check_exporter.py LANTERIX_CHECK_PROGRAM"""
 
@@ -9,6 +10,8 @@ import os
 import subprocess
 import sys
 import tempfile
+
+from prometheus_client.parser import text_string_to_metric_families
 
 from node_exporter import scrape, textfile_exporter
 from verdict import fail, failed, finish
@@ -18,14 +21,48 @@ EXAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "
                        "loopback.nwd")
 NETWORK = "Loopback network of this computer"
 # The hosts of examples/loopback.nwd and the names the namespace's DNS server gives them.
-HOSTS = [("1", "localhost", "127.0.0.1", "host1.loop"),
-         ("2", "loop-2", "127.0.0.2", "host2.loop"),
-         ("3", "loop-3", "127.0.0.3", "host3.loop")]
-def check(target):
+HOSTS = [("localhost", "127.0.0.1", "host1.loop"),
+         ("loop-2", "127.0.0.2", "host2.loop"),
+         ("loop-3", "127.0.0.3", "host3.loop")]
+
+
+def check(target, description=EXAMPLE):
     done = subprocess.run([PROGRAM, "--quiet", "--format", "prometheus", "--output", target,
-                           EXAMPLE], capture_output=True, text=True, timeout=120)
+                           description], capture_output=True, text=True, timeout=120)
     if done.returncode != 0 or done.stdout or done.stderr:
         fail(f"check: status {done.returncode}, output {done.stdout!r}, {done.stderr!r}")
+
+
+def host_series(path):
+    """{(name, labels): value} of the hosts' series in a report."""
+    with open(path) as report:
+        families = text_string_to_metric_families(report.read())
+        return {(sample.name, frozenset(sample.labels.items())): sample.value
+                for family in families for sample in family.samples
+                if sample.name.startswith("lanterix_host_")}
+
+
+def check_reordered(folder):
+    """A line added at the top and the hosts in reverse order: the same series, and new
+    ones for the added host alone."""
+    with open(EXAMPLE) as example:
+        lines = example.read().splitlines()
+    head, hosts = lines[:2], [line for line in lines[2:] if line.strip()]
+    reordered = os.path.join(folder, "reordered.nwd")
+    with open(reordered, "w") as out:
+        added = f"{'loop-9':<16}{'127.0.0.9':<16}added"
+        out.write("\n".join(head + [added] + hosts[::-1]) + "\n")
+    check(os.path.join(folder, "before.prom"))
+    check(os.path.join(folder, "after.prom"), reordered)
+    before = host_series(os.path.join(folder, "before.prom"))
+    after = host_series(os.path.join(folder, "after.prom"))
+    changed = sorted((key for key in before if after.get(key) != before[key]), key=repr)
+    new = {dict(labels)["address"] for _, labels in set(after) - set(before)}
+    if changed or new != {"127.0.0.9"}:
+        fail(f"reordered file: series changed {changed}, new series for {new}")
+    else:
+        print(f"ok   reordered file: the same {len(before)} host series, new ones for the "
+              "added host alone")
 
 
 def labels(**pairs):
@@ -43,14 +80,13 @@ def main():
         check(target)
         with textfile_exporter(folder) as url:
             samples = scrape(url)
-            for row, name, address, dns_name in HOSTS:
-                host = dict(network=NETWORK, row=row, name=name, address=address)
+            for name, address, dns_name in HOSTS:
+                host = dict(network=NETWORK, name=name, address=address)
                 if samples.get(("lanterix_host_up", labels(**host))) != 1.0:
                     fail(f"{name}: lanterix_host_up is missing or not 1")
-                info = [key for key in samples if key[0] == "lanterix_host_info"
-                        and ("address", address) in key[1]]
-                if len(info) != 1 or ("dns_name", dns_name) not in info[0][1]:
-                    fail(f"{name}: lanterix_host_info {info} lacks dns_name {dns_name}")
+                if samples.get(("lanterix_host_dns_name_info",
+                                labels(**host, dns_name=dns_name))) != 1.0:
+                    fail(f"{name}: lanterix_host_dns_name_info lacks dns_name {dns_name}")
             if samples.get(("node_textfile_scrape_error", frozenset())) != 0.0:
                 fail("the textfile collector reports an error")
             first = check_timestamp(samples)
@@ -60,6 +96,7 @@ def main():
             if first is None or second is None or second <= first:
                 fail(f"the second report's time stamp {second} does not follow {first}")
         leftovers = sorted(set(os.listdir(folder)) - {"lanterix-loopback.prom", "exporter.log"})
+        check_reordered(folder)
         if leftovers:
             fail(f"files left in the folder: {leftovers}")
         if failed():

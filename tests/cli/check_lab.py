@@ -2,11 +2,12 @@
 gives the lab's truth host by host; --jobs 1 gives the same as the default; the exit
 status is 1 for a file with silent hosts and 0 for answering hosts only; a missing arp or
 nslookup is warned about and loses the same columns as in the window; --watch prints the
-table once and then only changes, and ends on SIGINT with the last round's status; a host
-that ignores ping is present from its answer on the local link, on a first check and on
-one right after, while a host whose address went away two seconds before the check, and
-a host behind the router that ignores ping, are not. After every run no process is left
-in the lab's client namespace. Needs root (exits 77, skipped, without it).
+table once and then only changes and a line for each round, and ends on SIGINT with the
+last round's status; a host that ignores ping is present from its answer on the local
+link, on a first check and on one right after, while a host whose address went away two
+seconds before the check, and a host behind the router that ignores ping, are not. After
+every run no process is left in the lab's client namespace. Needs root (exits 77,
+skipped, without it).
 Usage: run_python.sh check_lab.py LANTERIX_CHECK_PROGRAM"""
 
 import json
@@ -27,14 +28,27 @@ PROGRAM = os.path.abspath(sys.argv[1])
 skip_without_lab()
 
 
-def dashes(mac):
-    return mac.replace(":", "-") if mac else None
+def colons(mac):
+    """The MAC address as the lab gives it, and as scripts get it: lower case, colons."""
+    return mac.lower() if mac else None
+
+
+# The summary line under the table and after each round of --watch.
+SUMMARY = re.compile(r"^(\d+ (alive|dead|unknown)(, )?)+(; \d+ present without answering ping)?"
+                     r"; checked \d\d:\d\d:\d\d in \d+\.\d s$")
 
 
 def truth(number, name, address, description, state, mac, dns_name, present=None):
+    """A host as the JSON report gives it; dns_name "" for an address without a name, None
+    where names are not read; present, unless given, when it is alive."""
     return {"row": number, "name": name, "description": description, "address": address,
             "state": state, "present": state == "alive" if present is None else present,
-            "macAddress": mac, "dnsName": dns_name}
+            "macAddress": mac, "dnsName": dns_name or None,
+            "dnsNameMissing": "no name" if dns_name == "" else None if dns_name else "not read"}
+
+
+def names_not_read(host):
+    return dict(host, dnsName=None, dnsNameMissing="not read")
 
 
 class Lab:
@@ -143,17 +157,23 @@ def check_watch(lab, what, path, hosts, change, expected_lines, expected_status)
     if process.returncode != expected_status:
         fail(f"{what}: exit status {process.returncode}, not {expected_status}: {err}")
     lines = out.splitlines()
-    # The table: title, summary, an empty line, the header row and one row per host.
-    table, rest = lines[:4 + len(hosts)], lines[4 + len(hosts):]
-    if not table or table[0] != "Lab" or not table[3].lstrip().startswith("#"):
+    # The table: title, DNS server, an empty line, the header row, one row per host and the
+    # summary; then for each round the hosts that changed and its summary.
+    table, rest = lines[:5 + len(hosts)], lines[5 + len(hosts):]
+    changes = [line for line in rest if not SUMMARY.match(line)]
+    if not table or table[0] != "Lab" or not table[3].lstrip().startswith("#") or \
+            not SUMMARY.match(table[-1]):
         fail(f"{what}: output does not begin with the table: {out!r}")
     elif sum(line == "Lab" for line in lines) != 1:
         fail(f"{what}: the table is printed more than once: {out!r}")
-    elif len(rest) != len(expected_lines) or not all(
-            re.search(pattern, line) for pattern, line in zip(expected_lines, rest)):
-        fail(f"{what}: after the table {rest}, expected lines matching {expected_lines}")
+    elif len(rest) - len(changes) < 2 or not rest or not SUMMARY.match(rest[-1]):
+        fail(f"{what}: no summary line for each round after the first: {rest}")
+    elif len(changes) != len(expected_lines) or not all(
+            re.search(pattern, line) for pattern, line in zip(expected_lines, changes)):
+        fail(f"{what}: after the table {changes}, expected lines matching {expected_lines}")
     else:
-        print(f"ok   {what}: the table once, then {len(rest)} change lines")
+        print(f"ok   {what}: the table once, then {len(changes)} change lines and a summary "
+              "line for each round")
 
 
 def main():
@@ -174,19 +194,19 @@ def run_checks(lab, f):
 
     # A file with every kind of lab host; the DNS server is listed and answers.
     everything = [
-        truth(1, "alpha", f["LAB_HOST1_IP"], "DNS server", "alive", dashes(f["LAB_HOST1_MAC"]),
+        truth(1, "alpha", f["LAB_HOST1_IP"], "DNS server", "alive", colons(f["LAB_HOST1_MAC"]),
               f["LAB_HOST1_NAME"]),
-        truth(2, "bravo", f["LAB_HOST2_IP"], "named", "alive", dashes(f["LAB_HOST2_MAC"]),
+        truth(2, "bravo", f["LAB_HOST2_IP"], "named", "alive", colons(f["LAB_HOST2_MAC"]),
               f["LAB_HOST2_NAME"]),
-        truth(3, "charlie", f["LAB_HOST3_IP"], "no name", "alive", dashes(f["LAB_HOST3_MAC"]),
-              "-unknown-"),
-        truth(4, "router", f["LAB_ROUTER_IP"], "", "alive", dashes(f["LAB_ROUTER_MAC"]),
+        truth(3, "charlie", f["LAB_HOST3_IP"], "no name", "alive", colons(f["LAB_HOST3_MAC"]),
+              ""),
+        truth(4, "router", f["LAB_ROUTER_IP"], "", "alive", colons(f["LAB_ROUTER_MAC"]),
               f["LAB_ROUTER_NAME"]),
-        truth(5, "silent", silent_ips[0], "nobody holds it", "dead", None, "-unknown-"),
+        truth(5, "silent", silent_ips[0], "nobody holds it", "dead", None, ""),
         truth(6, "far", f["LAB_FAR_IP"], "behind the router", "alive", None, f["LAB_FAR_NAME"]),
         truth(7, "gone", f["LAB_UNREACHABLE_IP"], "absent behind the router", "dead", None,
-              "-unknown-"),
-        truth(8, "quiet", f["LAB_QUIET_IP"], "ignores ping", "dead", dashes(f["LAB_QUIET_MAC"]),
+              ""),
+        truth(8, "quiet", f["LAB_QUIET_IP"], "ignores ping", "dead", colons(f["LAB_QUIET_MAC"]),
               f["LAB_QUIET_NAME"], present=True),
     ]
     lab_file = write_file(lab.folder, "lab.nwd", "Lab", dns, everything)
@@ -201,7 +221,7 @@ def run_checks(lab, f):
     silent_dns = write_file(lab.folder, "silent-dns.nwd", "Lab", silent_ips[1], named_hosts)
     transcript = os.path.join(lab.folder, "silent-dns-transcript.txt")
     check_json(lab, "DNS server silent", ["--transcript", transcript, silent_dns], 1,
-               [dict(host, dnsName=None) for host in named_hosts] +
+               [names_not_read(host) for host in named_hosts] +
                [truth(3, "", silent_ips[1], "", "dead", None, None)], "Lab", silent_ips[1])
     with open(transcript, encoding="utf-8", errors="replace") as text:
         if "nslookup" in text.read():
@@ -213,29 +233,50 @@ def run_checks(lab, f):
     answering_file = write_file(lab.folder, "answering.nwd", "Lab", dns, answering)
     check_json(lab, "answering hosts only", [answering_file], 0, answering, "Lab", dns)
 
+    # Leading zeros: the tools get the address as the file means it, in decimal (they would
+    # read a leading 0 as octal); the report keeps it as written. Host2's last part in
+    # octal is an address nobody holds, host2 padded to three digits a part is host2.
+    a, b, c, d = (int(part) for part in f["LAB_HOST2_IP"].split("."))
+    zeros = [truth(1, "nobody", f"{a}.{b}.{c}.0{d:o}", "silent", "dead", None, ""),
+             truth(2, "bravo", f"{a:03}.{b:03}.{c:03}.{d:03}", "named", "alive",
+                   colons(f["LAB_HOST2_MAC"]), f["LAB_HOST2_NAME"])]
+    zeros_file = write_file(lab.folder, "zeros.nwd", "Lab", dns, zeros)
+    check_json(lab, "addresses with leading zeros", [zeros_file], 1,
+               zeros + [truth(3, "", dns, "", "alive", colons(f["LAB_HOST1_MAC"]),
+                              f["LAB_HOST1_NAME"])], "Lab", dns)
+
     # A missing nslookup loses the names, a missing arp the MAC addresses and the names.
-    for missing, tools, lost in [("nslookup", ["ping.exe", "arp.exe"], ["dnsName"]),
-                                 ("arp", ["ping.exe", "nslookup.exe"], ["macAddress", "dnsName"])]:
+    # Each is warned about, and the report says why the columns are empty: one line on
+    # standard error and a note in the JSON.
+    for missing, tools, lost, note in [
+            ("nslookup", ["ping.exe", "arp.exe"], [], "DNS names not read: nslookup was not found"),
+            ("arp", ["ping.exe", "nslookup.exe"], ["macAddress"],
+             "MAC addresses and DNS names not read: arp was not found")]:
         program = tool_folder(lab, f"without-{missing}", tools)
         what = f"{missing} missing"
         done = lab.run(["--format", "json", answering_file], program=program)
         warning = f'lanterix-check: warning: The Windows "{missing}" command has not been found!'
-        if done.stderr.strip() != warning:
-            fail(f"{what}: standard error {done.stderr!r}, not the warning")
-        expected = [dict(host, **{key: None for key in lost}) for host in answering]
-        hosts = json.loads(done.stdout)["hosts"] if done.returncode == 0 else []
+        if done.stderr.splitlines() != [warning, f"lanterix-check: {note}"]:
+            fail(f"{what}: standard error {done.stderr!r}, not the warning and the note")
+        expected = [dict(names_not_read(host), **{key: None for key in lost})
+                    for host in answering]
+        report = json.loads(done.stdout) if done.returncode == 0 else {}
+        hosts = report.get("hosts", [])
         if [{key: host[key] for key in expected[0]} for host in hosts] != expected:
             fail(f"{what}: status {done.returncode}, hosts {hosts}")
+        elif report.get("notes") != [note]:
+            fail(f"{what}: notes {report.get('notes')!r}")
         else:
-            print(f"ok   {what}: warned, {' and '.join(lost)} lost, the rest as the lab's truth")
+            print(f"ok   {what}: warned, noted, {' and '.join(lost + ['dnsName'])} lost, the rest "
+                  "as the lab's truth")
 
     check_watch(lab, "--watch, nothing changes", answering_file, answering, lambda: None, [], 0)
 
     # bravo leaves after the first round: its address is gone, while the client's
     # neighbour table still holds its entry.
     def bravo_leaves():
-        subprocess.run(["ip", "-n", f"{f['LAB_NAME']}-h2", "addr", "del",
-                        f"{f['LAB_HOST2_IP']}/24", "dev", "eth0"], check=True)
+        subprocess.run(["ip", "-n", f["LAB_HOST2_NS"], "addr", "del", f"{f['LAB_HOST2_IP']}/24",
+                        "dev", "eth0"], check=True)
 
     check_watch(lab, "--watch, bravo leaves", answering_file, answering, bravo_leaves,
                 [rf"bravo\s+{re.escape(f['LAB_HOST2_IP'])}\s+alive -> dead$"], 1)
@@ -248,13 +289,13 @@ def check_presence(lab, f):
     ARP requests of its own (CAP_NET_RAW) and from the neighbour table alone."""
     dns = f["LAB_DNS_IP"]
     alpha = truth(1, "alpha", f["LAB_HOST1_IP"], "DNS server", "alive",
-                  dashes(f["LAB_HOST1_MAC"]), f["LAB_HOST1_NAME"])
+                  colons(f["LAB_HOST1_MAC"]), f["LAB_HOST1_NAME"])
     quiet = truth(2, "quiet", f["LAB_QUIET_IP"], "ignores ping", "dead",
-                  dashes(f["LAB_QUIET_MAC"]), f["LAB_QUIET_NAME"], present=True)
+                  colons(f["LAB_QUIET_MAC"]), f["LAB_QUIET_NAME"], present=True)
     far_quiet = truth(3, "far-quiet", f["LAB_FAR_QUIET_IP"], "ignores ping, behind the router",
-                      "dead", None, "-unknown-", present=False)
+                      "dead", None, "", present=False)
     leaving = truth(2, "leaving", f["LAB_LEAVING_IP"], "its address goes", "alive",
-                    dashes(f["LAB_LEAVING_MAC"]), "-unknown-")
+                    colons(f["LAB_LEAVING_MAC"]), "")
     quiet_file = write_file(lab.folder, "quiet.nwd", "Lab", dns, [alpha, quiet, far_quiet])
     present_file = write_file(lab.folder, "present.nwd", "Lab", dns, [alpha, quiet])
     leaving_file = write_file(lab.folder, "leaving.nwd", "Lab", dns, [alpha, leaving])
@@ -294,6 +335,7 @@ def check_presence(lab, f):
                [alpha, gone], "Lab", dns, raw_sockets=False)
     returns()
     lab.client("sysctl", "-qw", "net.ipv4.ping_group_range=1 0")
+
 
 
 main()

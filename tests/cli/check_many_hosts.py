@@ -71,11 +71,12 @@ def run_check(what, arguments, hosts, prefix=()):
     out = output.read()
     report = json.loads(out) if out else {"hosts": []}
     states = [host["state"] for host in report["hosts"]]
-    names = {host["address"]: host["dnsName"] for host in report["hosts"]}
+    names = {host["address"]: host["dnsName"] or host["dnsNameMissing"]
+             for host in report["hosts"]}
     if process.returncode != 0 or len(states) != hosts or set(states) != {"alive"}:
         fail(f"{what}: status {process.returncode}, {states.count('alive')} of {hosts} alive; "
              f"{err!r}")
-    elif names.get("127.0.0.2") != "host2.loop" or names.get("127.0.0.20") != "-unknown-":
+    elif names.get("127.0.0.2") != "host2.loop" or names.get("127.0.0.20") != "no name":
         fail(f"{what}: names not as the DNS server gives them: {names.get('127.0.0.2')!r}, "
              f"{names.get('127.0.0.20')!r}")
     else:

@@ -1,12 +1,17 @@
 // Prints a fixed report in one output format, or writes it to a file with the atomic
 // writer; tests/cli/*.py read the output back with real parsers.
-// Usage: format_samples awkward|empty table|table-colour|csv|json|prometheus [FILE]
+// Usage: format_samples REPORT FORMAT [FILE]
+//   REPORT: awkward, reordered (awkward's hosts in another order, one host added) or empty
+//   FORMAT: table, table-colour, csv, csv-continued (no header: a later check of --watch),
+//           json, json-lines (one line: a check of --watch) or prometheus
 #include "cli/atomicfile.h"
 #include "cli/formats.h"
 
 #include <chrono>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -28,6 +33,7 @@ CheckReport Awkward() {
   report.dnsServer = "192.168.1.1";
   report.started = std::chrono::system_clock::time_point(std::chrono::milliseconds(1714557600250));
   report.duration = std::chrono::duration<double>(4.213);
+  report.notes = {"DNS names not read: the DNS server 192.168.1.1 did not answer", "\"odd\""};
   report.rows = {
       Host(1, "router", "192.168.1.1", "Internet router", "alive", "00-11-22-33-44-55",
            "router.lan", "Acme, Inc."),
@@ -46,23 +52,49 @@ CheckReport Awkward() {
   return report;
 }
 
+// The same hosts after a line was added to the file and the others moved; two hosts that
+// share name and address keep their order (the first stands for both).
+CheckReport Reordered() {
+  CheckReport report = Awkward();
+  const std::vector<ReportRow> rows = report.rows;
+  report.rows = {Host(0, "added", "10.0.0.99", "a line added", "alive", "02-00-00-00-00-99")};
+  for (const std::size_t n : {7, 2, 0, 5, 6, 4, 1, 3}) report.rows.push_back(rows[n]);
+  for (std::size_t n = 0; n < report.rows.size(); ++n)
+    report.rows[n].number = static_cast<int>(n) + 1;
+  return report;
+}
+
 CheckReport Empty() { return {}; }
+
+std::optional<CheckReport> ReportCalled(const std::string& name) {
+  if (name == "awkward") return Awkward();
+  if (name == "reordered") return Reordered();
+  if (name == "empty") return Empty();
+  return std::nullopt;
+}
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
   if (argc < 3 || argc > 4) {
-    std::cerr << "usage: format_samples awkward|empty FORMAT [FILE]\n";
+    std::cerr << "usage: format_samples awkward|reordered|empty FORMAT [FILE]\n";
     return 2;
   }
-  const std::string which = argv[1], formatName = argv[2];
-  const bool colour = formatName == "table-colour";
-  const auto format = colour ? ReportFormat::Table : ParseReportFormat(formatName);
-  if (!format || (which != "awkward" && which != "empty")) {
+  const std::string formatName = argv[2];
+  ReportLayout layout;
+  layout.colour = formatName == "table-colour";
+  layout.header = formatName != "csv-continued";
+  layout.stream = formatName == "json-lines";
+  std::optional<ReportFormat> format = ParseReportFormat(formatName);
+  if (layout.colour) format = ReportFormat::Table;
+  if (!layout.header) format = ReportFormat::Csv;
+  if (layout.stream) format = ReportFormat::Json;
+  const std::optional<CheckReport> report = ReportCalled(argv[1]);
+  if (!format || !report) {
     std::cerr << "unknown report or format\n";
     return 2;
   }
-  const std::string text = WriteReport(*format, which == "awkward" ? Awkward() : Empty(), colour);
+  const std::string text = WriteReport(*format, *report, layout);
   if (argc == 3) {
     std::cout << text;
     return std::cout.flush() ? 0 : 1;

@@ -1,11 +1,15 @@
 """Reads every output format of format_samples back with real parsers (json, csv and
-prometheus_client's text parser) and compares the values with the reports it holds.
+prometheus_client's text parser) and compares the values with the reports it holds; the
+Prometheus text keeps the naming and label guidelines, and a reordered file gives every
+host the same series.
 Usage: run_python.sh formats_parsed.py FORMAT_SAMPLES_PROGRAM"""
 
 import csv
 import datetime
 import io
 import json
+import os
+import re
 import subprocess
 import sys
 import unicodedata
@@ -13,6 +17,8 @@ import unicodedata
 from prometheus_client.parser import text_string_to_metric_families
 
 PROGRAM = sys.argv[1]
+# The reports' times are read in a zone of their own, so the UTC offset shows.
+ZONE = "CET-1CEST,M3.5.0,M10.5.0/3"
 failures = []
 
 
@@ -26,45 +32,70 @@ def text(raw):
     return None if raw is None else raw.decode("utf-8", "replace")
 
 
+def colon_form(mac):
+    return None if mac is None else mac.replace("-", ":").lower()
+
+
 def host(row, name, address, description, state, mac=None, dns=None, vendor=None,
          present=None):
+    """A host as the JSON report must give it: no value is null, MAC addresses in colon
+    form, and no name where the lookup found none, with the reason beside it; present,
+    unless given, when it is alive."""
+    no_name = dns in (b"-unknown-", b"")
     return {"row": row, "name": text(name), "description": text(description),
             "address": text(address), "state": text(state),
             "present": state == b"alive" if present is None else present,
-            "macAddress": text(mac), "dnsName": text(dns), "vendor": text(vendor)}
+            "macAddress": colon_form(text(mac)),
+            "dnsName": None if no_name else text(dns),
+            "dnsNameMissing": "not read" if dns is None else "no name" if no_name else None,
+            "vendor": text(vendor)}
 
 
 # The same reports as format_samples.cpp builds.
-REPORTS = {
-    "awkward": {
-        "title": text(b'Lab "A", 2nd floor\\'),
-        "dnsServer": "192.168.1.1",
-        "started": "2024-05-01T10:00:00.250Z",
-        "startedUnix": 1714557600.25,
-        "durationSeconds": 4.213,
-        "hosts": [
-            host(1, b"router", b"192.168.1.1", b"Internet router", b"alive",
-                 b"00-11-22-33-44-55", b"router.lan", b"Acme, Inc."),
-            host(2, b'pc "office"', b"192.168.1.20", b"Office, 2nd floor", b"dead",
-                 present=True),
-            host(3, b"back\\slash", b"192.168.1.21", b"line\nbreak\r\nand\rCR", b"unknown",
-                 None, b"-unknown-"),
-            host(4, "Zürich 東京".encode(), b"10.0.0.1", "Käse 😀 e\u0301".encode(), None),
-            host(5, b"bad\xff\xfe utf8", b"10.0.0.2",
-                 b"\xe2\x82 truncated \xed\xa0\x80 surrogate \xc0\x80 overlong", b"alive",
-                 b"aa-bb-cc-dd-ee-ff", b"bad\x01ctl.example", b"\x1b[31mred"),
-            host(6, b"twin", b"10.0.0.3", b"nul\0byte and\ttab", b"alive"),
-            host(7, b"twin", b"10.0.0.3", b"same name and address", b"dead"),
-            host(8, b"", b"10.0.0.4", b"", b"weird"),
-        ],
-    },
-    "empty": {"title": "", "dnsServer": "", "started": "1970-01-01T00:00:00.000Z",
-              "startedUnix": 0.0, "durationSeconds": 0.0, "hosts": []},
+AWKWARD_HOSTS = [
+    host(1, b"router", b"192.168.1.1", b"Internet router", b"alive", b"00-11-22-33-44-55",
+         b"router.lan", b"Acme, Inc."),
+    host(2, b'pc "office"', b"192.168.1.20", b"Office, 2nd floor", b"dead", present=True),
+    host(3, b"back\\slash", b"192.168.1.21", b"line\nbreak\r\nand\rCR", b"unknown", None,
+         b"-unknown-"),
+    host(4, "Zürich 東京".encode(), b"10.0.0.1", "Käse 😀 e\u0301".encode(), None),
+    host(5, b"bad\xff\xfe utf8", b"10.0.0.2",
+         b"\xe2\x82 truncated \xed\xa0\x80 surrogate \xc0\x80 overlong", b"alive",
+         b"aa-bb-cc-dd-ee-ff", b"bad\x01ctl.example", b"\x1b[31mred"),
+    host(6, b"twin", b"10.0.0.3", b"nul\0byte and\ttab", b"alive"),
+    host(7, b"twin", b"10.0.0.3", b"same name and address", b"dead"),
+    host(8, b"", b"10.0.0.4", b"", b"weird"),
+]
+AWKWARD = {
+    "title": text(b'Lab "A", 2nd floor\\'),
+    "dnsServer": "192.168.1.1",
+    "started": "2024-05-01T12:00:00.250+02:00",
+    "startedUnix": 1714557600.25,
+    "durationSeconds": 4.213,
+    "notes": ["DNS names not read: the DNS server 192.168.1.1 did not answer", '"odd"'],
+    "hosts": AWKWARD_HOSTS,
+    "summary": "3 alive, 2 dead, 3 unknown; 1 present without answering ping; "
+               "checked 12:00:04 in 4.2 s",
 }
+REORDERED = dict(AWKWARD, summary="4 alive, 2 dead, 3 unknown; 1 present without answering "
+                                  "ping; checked 12:00:04 in 4.2 s",
+                 hosts=[dict(h, row=n) for n, h in enumerate(
+                     [host(0, b"added", b"10.0.0.99", b"a line added", b"alive",
+                           b"02-00-00-00-00-99")] +
+                     [AWKWARD_HOSTS[k] for k in (7, 2, 0, 5, 6, 4, 1, 3)], 1)])
+REPORTS = {
+    "awkward": AWKWARD,
+    "reordered": REORDERED,
+    "empty": {"title": "", "dnsServer": None, "started": "1970-01-01T01:00:00.000+01:00",
+              "startedUnix": 0.0, "durationSeconds": 0.0, "notes": [], "hosts": [],
+              "summary": "no hosts; checked 01:00:00 in 0.0 s"},
+}
+JSON_KEYS = ("title", "dnsServer", "started", "durationSeconds", "notes", "hosts")
 
 
 def output(report, fmt):
-    raw = subprocess.run([PROGRAM, report, fmt], check=True, capture_output=True).stdout
+    raw = subprocess.run([PROGRAM, report, fmt], check=True, capture_output=True,
+                         env=dict(os.environ, TZ=ZONE)).stdout
     try:
         return raw.decode("utf-8")  # strict: every format must be valid UTF-8
     except UnicodeDecodeError as error:
@@ -79,13 +110,18 @@ def check_json(name, expected):
     except json.JSONDecodeError as error:
         failures.append(f"{where}: does not parse: {error}")
         return
-    for key in ("title", "dnsServer", "started", "durationSeconds", "hosts"):
+    for key in JSON_KEYS:
         check(document.get(key) == expected[key],
               f"{where}: {key} is {document.get(key)!r}, expected {expected[key]!r}")
-    started = datetime.datetime.fromisoformat(document["started"].replace("Z", "+00:00"))
+    started = datetime.datetime.fromisoformat(document["started"])
     check(started.timestamp() == expected["startedUnix"], f"{where}: started is another time")
-    check(set(document) == {"title", "dnsServer", "started", "durationSeconds", "hosts"},
-          f"{where}: unexpected keys {sorted(document)}")
+    check(started.utcoffset() is not None, f"{where}: started has no UTC offset")
+    check(set(document) == set(JSON_KEYS), f"{where}: unexpected keys {sorted(document)}")
+
+    # A check of --watch: the same object on one line (JSON Lines).
+    lines = output(name, "json-lines")
+    check(lines.endswith("\n") and lines.count("\n") == 1, f"{where} lines: not one line")
+    check(json.loads(lines) == document, f"{where} lines: another object than alone")
 
 
 def check_csv(name, expected):
@@ -93,43 +129,49 @@ def check_csv(name, expected):
     written = output(name, "csv")
     rows = list(csv.reader(io.StringIO(written, newline=""), strict=True))
     header = ["row", "name", "description", "address", "state", "mac_address", "dns_name",
-              "vendor", "present"]
+              "vendor", "started"]
+    header.insert(header.index("state") + 1, "present")
     check(rows[:1] == [header], f"{where}: header is {rows[:1]}")
     keys = ["row", "name", "description", "address", "state", "macAddress", "dnsName", "vendor"]
-    wanted = [[str(h[k]) if h[k] is not None else "" for k in keys] +
-              ["true" if h["present"] else "false"] for h in expected["hosts"]]
+    wanted = [[str(h[k]) if h[k] is not None else "" for k in keys] + [expected["started"]]
+              for h in expected["hosts"]]
+    for row, h in zip(wanted, expected["hosts"]):
+        row.insert(keys.index("state") + 1, "true" if h["present"] else "false")
     check(rows[1:] == wanted, f"{where}: rows differ:\n{rows[1:]}\nexpected\n{wanted}")
     # The writer with RFC 4180 settings (CRLF, quotes only where needed) gives the same bytes.
     again = io.StringIO(newline="")
     csv.writer(again, lineterminator="\r\n", quoting=csv.QUOTE_MINIMAL).writerows(rows)
     check(again.getvalue() == written, f"{where}: not in RFC 4180 form:\n{written!r}")
+    # A later check of --watch: the same rows without the header.
+    continued = output(name, "csv-continued")
+    check(continued == written[written.index("\r\n") + 2:], f"{where}: continued differs")
 
 
 def samples_of(exposition):
-    """{(metric name, frozenset of labels): value} and {family name: type}."""
-    samples, types = {}, {}
+    """{(metric name, frozenset of labels): value}, {family name: type} and the names of
+    the families that have help."""
+    samples, types, helped = {}, {}, set()
     for family in text_string_to_metric_families(exposition):
         types[family.name] = family.type
+        if family.documentation:
+            helped.add(family.name)
         for sample in family.samples:
             key = (sample.name, frozenset(sample.labels.items()))
             if key in samples:
                 failures.append(f"prometheus: duplicate series {key}")
             samples[key] = sample.value
-    return samples, types
+    return samples, types, helped
 
 
-def check_prometheus(name, expected):
-    where = f"{name} prometheus"
-    try:
-        samples, types = samples_of(output(name, "prometheus"))
-    except Exception as error:  # the parser raises ValueError and others on bad input
-        failures.append(f"{where}: does not parse: {error!r}")
-        return
+def expected_series(expected):
     network = expected["title"]
     wanted = {}
+    seen = set()
     for h in expected["hosts"]:
-        labels = {"network": network, "row": str(h["row"]), "name": h["name"],
-                  "address": h["address"]}
+        if (h["address"], h["name"]) in seen:
+            continue  # the first of hosts that share address and name stands for them all
+        seen.add((h["address"], h["name"]))
+        labels = {"network": network, "address": h["address"], "name": h["name"]}
         state = h["state"] if h["state"] in ("alive", "dead") else "unknown"
         if state != "unknown":
             wanted[("lanterix_host_up", frozenset(labels.items()))] = float(state == "alive")
@@ -137,19 +179,66 @@ def check_prometheus(name, expected):
         for each in ("alive", "dead", "unknown"):
             key = frozenset({**labels, "state": each}.items())
             wanted[("lanterix_host_state", key)] = float(each == state)
-        info = {**labels, "description": h["description"], "mac_address": h["macAddress"] or "",
-                "dns_name": h["dnsName"] or "", "vendor": h["vendor"] or ""}
-        # The parser drops no labels, but empty ones read back as empty strings.
+        info = {**labels, "description": h["description"]}
         wanted[("lanterix_host_info", frozenset(info.items()))] = 1.0
-    check_labels = frozenset({"network": network, "dns_server": expected["dnsServer"]}.items())
+        if h["macAddress"] is not None:
+            mac = {**labels, "mac_address": h["macAddress"], "vendor": h["vendor"] or ""}
+            wanted[("lanterix_host_mac_address_info", frozenset(mac.items()))] = 1.0
+        if h["dnsName"] is not None:
+            dns = {**labels, "dns_name": h["dnsName"]}
+            wanted[("lanterix_host_dns_name_info", frozenset(dns.items()))] = 1.0
+    check_labels = frozenset({"network": network,
+                              "dns_server": expected["dnsServer"] or ""}.items())
     wanted[("lanterix_check_duration_seconds", check_labels)] = expected["durationSeconds"]
     wanted[("lanterix_check_timestamp_seconds", check_labels)] = expected["startedUnix"]
+    return wanted
+
+
+def check_guidelines(where, samples, types, helped):
+    """Prometheus' naming and label guidelines, as far as they concern this output."""
+    for family, kind in types.items():
+        check(re.fullmatch(r"lanterix_[a-z][a-z0-9_]*", family),
+              f"{where}: {family} is not snake case under the lanterix_ prefix")
+        check(kind == "gauge", f"{where}: {family} has type {kind}")
+        check(family in helped, f"{where}: {family} has no help")
+        check(not re.search(r"_(total|count|sum|bucket)$", family),
+              f"{where}: {family} ends like a counter or histogram")
+        check(not re.search(r"(milli|micro|minutes|hours|_ms$)", family),
+              f"{where}: {family} is in no base unit")
+    for (metric, labels), value in samples.items():
+        if metric.endswith("_info"):
+            check(value == 1.0, f"{where}: {metric} is {value}, not 1")
+        for label, _ in labels:
+            check(re.fullmatch(r"[a-z][a-z0-9_]*", label), f"{where}: label {label} of {metric}")
+        # A series is named by what identifies the host, never by its place in the file.
+        check(not {"row", "number", "line"} & {label for label, _ in labels},
+              f"{where}: {metric} is labelled with a position")
+
+
+def check_prometheus(name, expected):
+    where = f"{name} prometheus"
+    try:
+        samples, types, helped = samples_of(output(name, "prometheus"))
+    except Exception as error:  # the parser raises ValueError and others on bad input
+        failures.append(f"{where}: does not parse: {error!r}")
+        return
+    wanted = expected_series(expected)
     for key in sorted(set(wanted) | set(samples), key=repr):
         check(samples.get(key) == wanted.get(key),
               f"{where}: {key[0]}{dict(key[1])} is {samples.get(key)}, "
               f"expected {wanted.get(key)}")
-    for family, kind in types.items():
-        check(kind == "gauge", f"{where}: {family} has type {kind}")
+    check_guidelines(where, samples, types, helped)
+
+
+def check_reordered_file_keeps_series():
+    """A line added and the others moved: every host keeps its series and their values;
+    only the added host's are new."""
+    before, _, _ = samples_of(output("awkward", "prometheus"))
+    after, _, _ = samples_of(output("reordered", "prometheus"))
+    changed = {key for key in before if after.get(key) != before[key]}
+    check(not changed, f"reordered prometheus: series changed or gone: {sorted(changed, key=repr)}")
+    added = {dict(labels).get("name") for _, labels in set(after) - set(before)}
+    check(added == {"added"}, f"reordered prometheus: new series for {added}")
 
 
 def display_width(line):
@@ -164,7 +253,7 @@ def check_table(name, expected):
     check(lines[-1] == "", f"{where}: does not end with a line break")
     check(not any(unicodedata.category(c) == "Cc" for c in table.replace("\n", "")),
           f"{where}: holds control characters")
-    host_lines = lines[lines.index("") + 1:-1]
+    host_lines = lines[lines.index("") + 1:-2]
     check(len(host_lines) == 1 + len(expected["hosts"]),
           f"{where}: {len(host_lines)} lines for {len(expected['hosts'])} hosts")
     # Where the address column starts, by display width, is the same on every line.
@@ -172,6 +261,7 @@ def check_table(name, expected):
               for line, h in zip(host_lines[1:], expected["hosts"])}
     starts.add(display_width(host_lines[0][:host_lines[0].find("Address")]))
     check(len(starts) == 1, f"{where}: address column starts at columns {sorted(starts)}")
+    check(lines[-2] == expected["summary"], f"{where}: summary line {lines[-2]!r}")
     coloured = output(name, "table-colour")
     check(coloured.replace("\x1b[32m", "").replace("\x1b[31m", "").replace("\x1b[33m", "")
           .replace("\x1b[0m", "") == table, f"{where}: colour changes more than the colour")
@@ -182,6 +272,7 @@ for report_name, report in REPORTS.items():
     check_csv(report_name, report)
     check_prometheus(report_name, report)
     check_table(report_name, report)
+check_reordered_file_keeps_series()
 
 for failure in failures:
     print("FAIL", failure)

@@ -87,6 +87,22 @@ std::vector<Accepted> AcceptedLines() {
          o.help = true;
          return o;
        }()},
+      {"addresses instead of a file, with their DNS server",
+       {"10.0.0.1", "--dns=10.0.0.9", "10.0.0.2"},
+       [] {
+         CheckOptions o;
+         o.addresses = {"10.0.0.1", "10.0.0.2"};
+         o.dnsServer = "10.0.0.9";
+         return o;
+       }()},
+      {"standard input, with a DNS server for the addresses it may list",
+       {"--dns", "10.0.0.9", "-"},
+       [] {
+         CheckOptions o;
+         o.file = "-";
+         o.dnsServer = "10.0.0.9";
+         return o;
+       }()},
       {"--version needs no file",
        {"-V"},
        [] {
@@ -99,7 +115,9 @@ std::vector<Accepted> AcceptedLines() {
 
 std::string Describe(const CheckOptions& o) {
   std::ostringstream text;
-  text << "file=" << o.file << " format=" << static_cast<int>(o.format)
+  text << "file=" << o.file << " addresses=";
+  for (const std::string& address : o.addresses) text << address << ';';
+  text << " dns=" << o.dnsServer.value_or("-") << " format=" << static_cast<int>(o.format)
        << " output=" << o.output.value_or("-") << " transcript=" << o.transcript.value_or("-")
        << " jobs=" << (o.jobs ? std::to_string(*o.jobs) : "-")
        << " watch=" << (o.watchSeconds ? std::to_string(*o.watchSeconds) : "-")
@@ -129,11 +147,18 @@ struct Rejected {
 
 std::vector<Rejected> RejectedLines() {
   return {
-      {{}, "no description file given"},
-      {{"-q"}, "no description file given"},
-      {{"a.nwd", "b.nwd"}, "one description file at a time, not 2"},
+      {{}, "no description file or address given"},
+      {{"-q"}, "no description file or address given"},
+      {{"a.nwd", "b.nwd"}, "one description file at a time, or addresses only, not 2 operands"},
+      {{"10.0.0.1", "a.nwd"},
+       "one description file at a time, or addresses only, not 2 operands"},
+      {{"10.0.0.1", "-"}, "one description file at a time, or addresses only, not 2 operands"},
       // --color takes its value only after '=': the word is a second file.
-      {{"--color", "always", "a.nwd"}, "one description file at a time, not 2"},
+      {{"--color", "always", "a.nwd"},
+       "one description file at a time, or addresses only, not 2 operands"},
+      {{"--dns=10.0.0.9", "a.nwd"},
+       "--dns is for addresses; a description file names its DNS server itself"},
+      {{"--dns=10.0.0.300", "10.0.0.1"}, "--dns takes an IPv4 address, not '10.0.0.300'"},
       {{"--format", "xml", "a.nwd"}, "unknown format 'xml' (table, csv, json or prometheus)"},
       {{"-fJSON", "a.nwd"}, "unknown format 'JSON' (table, csv, json or prometheus)"},
       {{"-j", "0", "a.nwd"}, "--jobs takes a whole number of at least 1, not '0'"},
@@ -186,7 +211,7 @@ TEST(UsageText, ListsEveryOption) {
   const std::string usage = UsageText();
   for (const char* option : {"--format", "-f,", "--output", "-o,", "--transcript", "-t,",
                              "--jobs", "-j,", "--watch", "-w,", "--quiet", "-q,", "--color",
-                             "--help", "-h,", "--version", "-V,", "NO_COLOR"})
+                             "--dns", "--help", "-h,", "--version", "-V,", "NO_COLOR"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

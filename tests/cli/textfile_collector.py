@@ -25,14 +25,16 @@ def main():
         write_report("awkward", target)
         with textfile_exporter(folder) as url:
             samples = scrape(url)
-            router = frozenset({"network": 'Lab "A", 2nd floor\\', "row": "1",
-                                "name": "router", "address": "192.168.1.1"}.items())
+            router = frozenset({"network": 'Lab "A", 2nd floor\\', "name": "router",
+                                "address": "192.168.1.1"}.items())
             if samples.get(("lanterix_host_up", router)) != 1.0:
                 failures.append("the router's up series is missing or not 1")
-            twins = [key for key in samples if key[0] == "lanterix_host_up"
+            # Two hosts that share name and address: the first stands for both, since two
+            # series with the same labels would fail the whole scrape.
+            twins = [samples[key] for key in samples if key[0] == "lanterix_host_up"
                      and ("name", "twin") in key[1]]
-            if len(twins) != 2:
-                failures.append(f"expected two up series for the twins, found {len(twins)}")
+            if twins != [1.0]:
+                failures.append(f"expected the first twin's up series alone, found {twins}")
             if samples.get(("node_textfile_scrape_error", frozenset())) != 0.0:
                 failures.append("the textfile collector reports an error")
 

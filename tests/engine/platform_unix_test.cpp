@@ -65,10 +65,12 @@ TEST(PingTarget, TakesTheFormsPingTakesAfterLeadingBlanks) {
       {"192.168.1.20", 0xc0a80114},
       {" \t10.0.0.1", 0x0a000001},
       {"0x7f.1", 0x7f000001},     // hexadecimal, the last part fills three bytes
-      {"010.0.0.1", 0x08000001},  // octal
-      {"1. 2.3.4", std::nullopt},  // ping gets it quoted, with the blank, and refuses it
+      {"010.0.0.1", 0x0a000001},  // leading zeros are decimal, as the plan writes them
+      // What the check admits, ping gets in dotted decimal.
+      {"1. 2.3.4", 0x01020304},
+      {"&1.&2.&3.&4", 0x01020304},  // octal parts
       {"10.0.0.300", std::nullopt},
-      {"&1.&2.&3.&4", std::nullopt},
+      {"1.2.3.4 5", std::nullopt},  // not admitted: ping gets it quoted, blank and all
       {"", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(PingTarget(c.text), c.address) << c.text;

@@ -75,8 +75,8 @@ TEST(WindowsPingTarget, TakesTheClassicFormsAfterLeadingBlanks) {
   EXPECT_EQ(PingTarget("192.168.1.20"), 0xc0a80114u);
   EXPECT_EQ(PingTarget(" \t10.0.0.1"), 0x0a000001u);
   EXPECT_EQ(PingTarget("0x7f.1"), 0x7f000001u);
-  EXPECT_FALSE(PingTarget("1. 2.3.4"));
-  EXPECT_FALSE(PingTarget("&1.&2.&3.&4"));
+  EXPECT_EQ(PingTarget("1. 2.3.4"), 0x01020304u);  // admitted: ping gets dotted decimal
+  EXPECT_FALSE(PingTarget("1.2.3.4 5"));
 }
 
 MIB_IPNET_ROW2 Row(NL_NEIGHBOR_STATE state, bool withLinkAddress, ULONG lastReachableMs) {

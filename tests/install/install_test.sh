@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix (cmake --install), or unpacks the Debian
 # package when one is given, and checks the installed layout: the program in bin, the
-# interpreter and tools in libexec/lanterix, found by the locator from bin, and the
-# program starting headless.
+# interpreter and tools in libexec/lanterix, found by the locator from bin, the type of
+# .nwd files and the desktop entry that opens them, and the program starting headless.
 # Usage: install_test.sh BUILD_DIR LOCATOR_PROBE [PACKAGE.deb]
 set -euo pipefail
 build=$1
@@ -22,9 +22,23 @@ fi
 for file in bin/lanterix bin/lanterix-check libexec/lanterix/cmd libexec/lanterix/ping.exe \
   libexec/lanterix/arp.exe libexec/lanterix/nslookup.exe \
   share/applications/lanterix.desktop share/icons/hicolor/scalable/apps/lanterix.svg \
+  share/mime/packages/lanterix.xml \
   share/man/man1/lanterix.1.gz share/man/man1/lanterix-check.1.gz share/doc/lanterix/copyright share/doc/lanterix/changelog.gz; do
   [ -e "$prefix/$file" ] || { echo "missing after install: $file"; exit 1; }
 done
+
+# A file manager opens .nwd files with the program: the installed type maps *.nwd to the
+# type the desktop entry opens, and the entry passes the file on.
+desktop=$prefix/share/applications/lanterix.desktop
+desktop-file-validate "$desktop"
+type=$(sed -n 's/^MimeType=\([^;]*\);$/\1/p' "$desktop")
+grep -qx 'Exec=lanterix %f' "$desktop" || { echo "the desktop entry passes no file"; exit 1; }
+mkdir -p "$root/mime/packages"
+cp "$prefix/share/mime/packages/lanterix.xml" "$root/mime/packages/"
+# (It warns that the folder is none of the desktop's; the log is shown only on failure.)
+update-mime-database "$root/mime" 2>"$root/mime.log" || { cat "$root/mime.log"; exit 1; }
+grep -qx "50:$type:\*\.nwd" "$root/mime/globs2" ||
+  { echo "*.nwd is not of the type $type that the desktop entry opens"; exit 1; }
 
 cp "$probe" "$prefix/bin/"
 cd "$root"  # no tools in the working directory

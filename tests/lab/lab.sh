@@ -19,9 +19,9 @@
 #   host1  198.18.1.11 --+-- bridge in "router" 198.18.1.1 -- 198.18.2.1 -- far 198.18.2.2
 #   host2  198.18.1.12 --+                 |                   (198.18.2.99: nobody)
 #   host3  198.18.1.13 --+                 +------------------ 198.18.3.1 -- farquiet
-#   quiet  198.18.1.14 --+   ignores ping                                    198.18.3.2
-#   leaving 198.18.1.15 -+   for tests that remove its address               ignores ping
-#   (198.18.1.77 to .79: nobody)
+#   quiet  198.18.1.16 --+   ignores ping                                    198.18.3.2
+#   leaving 198.18.1.17 -+   for tests that remove its address               ignores ping
+#   (198.18.1.14, .15 and .77 to .79: nobody)
 #   w1..w6 198.18.1.21 to .26 (with "wifi"): each on a TAP device whose frames a relay in
 #          the router's namespace (wifi_relay.py) hands to the bridge late, some lost;
 #          replies 100 ms to 1.5 s late, 10 % to 70 % lost, w6 asleep until the second
@@ -211,9 +211,9 @@ up() {
   add_lan_host "$name" h1 veth "$NET1.11" "$MAC:01:0b"
   add_lan_host "$name" h2 veth "$NET1.12" "$MAC:01:0c"
   add_lan_host "$name" h3 veth "$NET1.13" "$MAC:01:0d"
-  add_lan_host "$name" h4 veth "$NET1.14" "$MAC:01:0e"
+  add_lan_host "$name" h4 veth "$NET1.16" "$MAC:01:10"
   ip netns exec "$(netns_of "$name" h4)" sysctl -qw net.ipv4.icmp_echo_ignore_all=1
-  add_lan_host "$name" h5 veth "$NET1.15" "$MAC:01:0f"
+  add_lan_host "$name" h5 veth "$NET1.17" "$MAC:01:11"
 
   # Second subnet behind the router; address resolution there gives up after 100 ms, so
   # an absent host is reported unreachable well within one ping time-out.
@@ -231,7 +231,7 @@ up() {
     --ptr-record="1.1.18.198.in-addr.arpa,gateway.lab.test" \
     --ptr-record="11.1.18.198.in-addr.arpa,alpha.lab.test" \
     --ptr-record="12.1.18.198.in-addr.arpa,bravo.lab.test" \
-    --ptr-record="14.1.18.198.in-addr.arpa,quiet.lab.test" \
+    --ptr-record="16.1.18.198.in-addr.arpa,quiet.lab.test" \
     --ptr-record="2.2.18.198.in-addr.arpa,far.lab.test" \
     --pid-file="$dir/dnsmasq.pid" >/dev/null 2>&1
   mkdir -p "/etc/netns/$c"
@@ -270,12 +270,12 @@ LAB_HOST3_NAME=
 LAB_HOST1_NS=$(netns_of "$name" h1)
 LAB_HOST2_NS=$(netns_of "$name" h2)
 LAB_HOST3_NS=$(netns_of "$name" h3)
-LAB_QUIET_IP=$NET1.14
-LAB_QUIET_MAC=$MAC:01:0e
+LAB_QUIET_IP=$NET1.16
+LAB_QUIET_MAC=$MAC:01:10
 LAB_QUIET_NAME=quiet.lab.test
 LAB_QUIET_NS=$(netns_of "$name" h4)
-LAB_LEAVING_IP=$NET1.15
-LAB_LEAVING_MAC=$MAC:01:0f
+LAB_LEAVING_IP=$NET1.17
+LAB_LEAVING_MAC=$MAC:01:11
 LAB_LEAVING_NS=$(netns_of "$name" h5)
 LAB_FAR_QUIET_IP=$NET3.2
 LAB_FAR_IP=$NET2.2
