@@ -49,6 +49,7 @@ public:
   void mNetworkExitClick();
   void mOptionsConsoleClick();
   void mOptionsRepeatClick();
+  void mOptionsSideBySideClick();
   void mHelpHelpClick();
   void mHelpAboutClick();
   void btRunClick();
@@ -79,9 +80,9 @@ public:
   void SetMakerLookup(MakerLookup makerOf) { makerOf_ = std::move(makerOf); }
   /// The last notice of hosts that came or went (shown where the desktop has a tray).
   const QString& LastChangeNotice() const { return lastChangeNotice_; }
-  /// Where the window remembers the last file loaded, to reopen it at the next start;
-  /// without settings it remembers nothing.
-  void SetSettings(QSettings* settings) { settings_ = settings; }
+  /// Where the window remembers the last file loaded, to reopen it at the next start, and
+  /// whether it checks side by side; without settings it remembers nothing.
+  void SetSettings(QSettings* settings);
   /// At start: loads the file named on the command line, or else reopens the file loaded
   /// last, and says so in the status line.
   void OpenAtStart(const std::optional<std::string>& commandLineFile);
