@@ -149,7 +149,8 @@ QString ComingsAndGoingsNotice(const std::vector<HostChange>& changes) {
   for (const HostChange& change : changes) {
     hosts.push_back({change.address, "", change.name, "", "", ""});
     const bool came = change.kind == HostChange::Kind::Came;
-    flips.push_back({hosts.size() - 1, came ? "dead" : "alive", came ? "alive" : "dead"});
+    flips.push_back(
+        {hosts.size() - 1, came ? "dead" : "alive", came ? "alive" : "dead", !came, came});
   }
   return QString::fromStdString(ComingsAndGoings(hosts, flips));
 }

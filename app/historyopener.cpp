@@ -1,26 +1,18 @@
 #include "app/historyopener.h"
 
 #include "app/historywindow.h"
+#include "app/hostmenu.h"
 #include "history/historypath.h"
 
 #include <QAction>
 #include <QMenu>
-#include <QTableWidget>
 
-HistoryOpener::HistoryOpener(const TComputers& hosts, QTableWidget& grid, QAction& menuAction,
+HistoryOpener::HistoryOpener(const TComputers& hosts, QAction& menuAction, HostMenu& hostMenu,
                              QWidget& window)
-    : QObject(&window),
-      hosts_(hosts),
-      grid_(grid),
-      owner_(window),
-      contextMenu_(new QMenu(&grid)),
-      historyPath_(DefaultHistoryPath()) {
+    : QObject(&window), hosts_(hosts), owner_(window), historyPath_(DefaultHistoryPath()) {
   setObjectName(QStringLiteral("historyOpener"));
-  contextMenu_->setObjectName(QStringLiteral("hostMenu"));
   menuAction.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
-  grid_.setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(&grid_, &QTableWidget::customContextMenuRequested, this,
-          &HistoryOpener::ShowContextMenu);
+  hostMenu.AddFiller([this](QMenu& menu, int row) { AddToHostMenu(menu, row); });
   connect(&menuAction, &QAction::triggered, this, [this] { Open(); });
 }
 
@@ -52,14 +44,11 @@ void HistoryOpener::Open(int row) {
   window_->activateWindow();
 }
 
-void HistoryOpener::ShowContextMenu(const QPoint& position) {
-  const int row = grid_.rowAt(position.y());
-  if (row < 0 || static_cast<std::size_t>(row) >= hosts_.size()) return;
+void HistoryOpener::AddToHostMenu(QMenu& menu, int row) {
+  if (static_cast<std::size_t>(row) >= hosts_.size()) return;
   const TComputer& host = hosts_[static_cast<std::size_t>(row)];
   QString name = QString::fromStdString(host.Name.empty() ? host.IPAddress : host.Name);
-  contextMenu_->clear();
   // An ampersand of the name is no mnemonic.
-  QAction* action = contextMenu_->addAction(tr("History of %1").arg(name.replace('&', "&&")));
+  QAction* action = menu.addAction(tr("History of %1").arg(name.replace('&', "&&")));
   connect(action, &QAction::triggered, this, [this, row] { Open(row); });
-  contextMenu_->popup(grid_.viewport()->mapToGlobal(position));
 }

@@ -8,10 +8,9 @@
 #include <string>
 
 class HistoryWindow;
+class HostMenu;
 class QAction;
 class QMenu;
-class QPoint;
-class QTableWidget;
 class QWidget;
 
 /// Opens the history window from the main window: Network > History (Ctrl+H), and a grid
@@ -21,8 +20,8 @@ class HistoryOpener final : public QObject {
   Q_OBJECT
 
 public:
-  /// hosts, grid and menuAction belong to window and outlive this.
-  HistoryOpener(const TComputers& hosts, QTableWidget& grid, QAction& menuAction,
+  /// hosts, menuAction and hostMenu belong to window and outlive this.
+  HistoryOpener(const TComputers& hosts, QAction& menuAction, HostMenu& hostMenu,
                 QWidget& window);
 
   /// The history file to read; the default one unless a test gives another.
@@ -36,17 +35,13 @@ public:
 
   /// The window, once opened.
   HistoryWindow* Window() const { return window_; }
-  /// The context menu of the last grid row asked for.
-  QMenu& ContextMenu() { return *contextMenu_; }
 
 private:
-  void ShowContextMenu(const QPoint& position);
+  void AddToHostMenu(QMenu& menu, int row);
   void ShowFile();
 
   const TComputers& hosts_;
-  QTableWidget& grid_;
   QWidget& owner_;
-  QMenu* contextMenu_;
   HistoryWindow* window_ = nullptr;
   std::string historyPath_;
   std::string network_;

@@ -3,6 +3,7 @@
 #include "evaluation/hostresult.h"
 #include "model/computer.h"
 #include "engine/commandplan.h"
+#include "engine/linkevidence.h"
 #include "engine/sequencer.h"
 #include "transcript/transcript.h"
 
@@ -29,6 +30,9 @@ public:
     /// Leave out the lookups when the pings show the DNS server not alive (the names
     /// would not be read anyway). The window keeps them, so its console shows them.
     bool skipNamesWhenDnsDown = false;
+    /// False: no lookups at all, only ping and arp (a quick look at a host, as while
+    /// waiting for one to wake).
+    bool lookUpNames = true;
   };
 
   explicit CheckEngine(QObject* parent = nullptr);
@@ -55,12 +59,21 @@ public:
 
   /// The interpreter program; empty means the platform's (InterpreterProgram()).
   void SetInterpreter(const std::string& program) { interpreter_ = program; }
+  /// Where the evidence of hosts answering on the local link comes from (SystemLinkEvidence
+  /// for real checks); none, the default, leaves every answeredOnLink false. Tests without
+  /// a network of their own keep none, so nothing is asked beyond the commands' tools.
+  void SetLinkEvidence(std::unique_ptr<ILinkEvidence> evidence) {
+    linkEvidence_ = std::move(evidence);
+  }
   /// For tests: where interpreters come from, and the clock that times commands.
   void SetProcessFactory(CommandSequencer::ProcessFactory factory);
   void SetClock(CommandSequencer::Clock clock) { sequencer_.now = std::move(clock); }
   /// Runs the event loop until the check in progress has ended (or was stopped), at most
   /// timeout long, without keeping the processor busy. Returns true when it ended.
   bool WaitForEnd(std::chrono::milliseconds timeout);
+  /// Steps the check soon, from the event loop: for interpreters made by a factory, when
+  /// they have printed something or exited.
+  void StepSoon();
 
 signals:
   /// The transcript grew or was cleared.
@@ -70,15 +83,18 @@ signals:
   /// The check ended and Results() holds its evaluation.
   void finished();
   /// An interpreter could not be started (the message says why). The check tries again
-  /// on the next step, and ends after a few failures in a row.
+  /// once one of its interpreters has exited, and ends after a few failures in a row
+  /// while none runs.
   void errorOccurred(const QString& message);
 
 private:
   void Step();
-  void StepSoon();
   void EndOfSequence();
+  void PingsEnded();
   std::unique_ptr<IInterpreterProcess> NewInterpreter();
   void ReportProgress();
+  /// Whether the DNS server's ping, given as its output, found the server alive.
+  bool DnsServerAnswered(const std::vector<std::string>& pingOutput) const;
 
   Transcript transcript_;
   CommandSequencer sequencer_;
@@ -89,6 +105,8 @@ private:
   std::string cwd_;
   std::string interpreter_;
   HostResults results_;
+  std::unique_ptr<ILinkEvidence> linkEvidence_;
+  std::vector<bool> answeredOnLink_;  // read when the pings ended
   CommandSequencer::ProcessFactory factory_;
   bool stepping_ = false;
   bool stepQueued_ = false;

@@ -252,10 +252,17 @@ TEST_F(HistoryFromMainWindow, ARowsContextMenuOpensTheHistoryOfItsHost) {
   QTableWidget& grid = *Child<QTableWidget>(window, "sgNetwork");
   const QPoint row2 = grid.visualItemRect(grid.item(1, 0)).center();
   emit grid.customContextMenuRequested(row2);
-  QMenu& menu = opener().ContextMenu();
-  ASSERT_EQ(menu.actions().size(), 1);
-  EXPECT_EQ(menu.actions()[0]->text(), "History of host2");
-  menu.actions()[0]->trigger();
+  // One menu for the row: waking it, and its history.
+  QMenu& menu = *Child<QMenu>(window, "hostMenu");
+  QStringList texts;
+  QAction* history = nullptr;
+  for (QAction* action : menu.actions()) {
+    texts << action->text();
+    if (action->text() == "History of host2") history = action;
+  }
+  ASSERT_NE(history, nullptr) << texts.join(", ").toStdString();
+  EXPECT_EQ(texts, (QStringList{"Wake host2", "History of host2"}));
+  history->trigger();
   menu.close();
   const TimelineWidget& timeline = opener().Window()->Timeline();
   ASSERT_GE(timeline.CurrentLine(), 0);
