@@ -7,6 +7,7 @@
 #include "app/historylook.h"
 #include "app/mainwindowkeys.h"
 #include "app/networkinfo.h"
+#include "app/wakecontroller.h"
 #include "app/resultlook.h"
 #include "evaluation/checksummary.h"
 #include "evaluation/evaluator.h"
@@ -80,6 +81,9 @@ TfLanterix::TfLanterix(MessageBoxes& boxes, QWidget* parent)
   move(Scaled(70), Scaled(101));
   SetUpMainWindowKeys(*ui);
   history_ = new WindowHistory(*ui->mOptions, boxes_, this);
+  auto* wake =
+      new WakeController(aComputers, tools_, *ui->sgNetwork, *ui->mNetworkWake, *statusArea_, *this);
+  wake->SetMemory(history_->WakeLookups());
 
   connect(ui->mNetworkNew, &QAction::triggered, this, &TfLanterix::mNetworkNewClick);
   connect(ui->mNetworkExit, &QAction::triggered, this, &TfLanterix::mNetworkExitClick);
@@ -285,10 +289,7 @@ void TfLanterix::StartCheck() {
     sinceCheckBegan_.start();
     // The grid keeps the last results, dimmed, until the new ones are written.
     DimResults(*ui->sgNetwork, true);
-    if (fCmd && ui->mOptionsConsole->isChecked() && consoleDue_) {
-      fCmd->show();
-      fCmd->raise();
-    }
+    if (fCmd && ui->mOptionsConsole->isChecked() && consoleDue_) fCmd->OpenBeside(*this);
     consoleDue_ = false;
   });
 }

@@ -14,7 +14,14 @@ public:
 /// whole new one, never a part (as node_exporter's textfile collector needs): the bytes go
 /// to a new hidden file in the same folder, are flushed to the disk, and that file is
 /// renamed over path. A new file gets the permissions the umask leaves of rw-rw-rw- (the
-/// same as a shell's "> path"); a file that existed keeps its permissions. A symbolic link
-/// at path is replaced, not followed. On any failure the temporary file is removed and
-/// FileWriteError thrown; path is then unchanged.
+/// same as a shell's "> path"); a file that existed keeps its permissions, and the new
+/// file has them before it holds a byte. A symbolic link at path is replaced by the file,
+/// not followed (the file it pointed to stays as it was; its permissions are kept). After
+/// the rename the folder is flushed too. On any failure before the rename the temporary
+/// file is removed and FileWriteError thrown; path is then unchanged.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+/// Throws FileWriteError when WriteFileAtomically(path, ...) could not succeed now: path
+/// empty or a folder, its folder missing, not a folder, or not writable. A file is made
+/// in the folder and removed again to find out.
+void CheckReplaceable(const std::string& path);

@@ -4,44 +4,62 @@
 #include "cli/diagnostics.h"
 #include "cli/formats.h"
 #include "cli/historyformat.h"
+#include "cli/signals.h"
 #include "evaluation/checksummary.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <signal.h>
 
 namespace {
 
 // Interpreters killed on an interrupt normally exit within milliseconds.
 constexpr int kExitWaitMs = 3000;
+// QTimer counts in int milliseconds (at most 24.8 days): a longer wait is taken in steps.
+constexpr std::chrono::milliseconds kLongestTimerStep = std::chrono::hours(24);
+
+bool SameHost(const TComputer& a, const TComputer& b) {
+  return a.Name == b.Name && a.IPAddress == b.IPAddress && a.Description == b.Description;
+}
 
 }  // namespace
 
-CheckRunner::CheckRunner(CheckOptions options, NetworkDescription network, ToolPaths tools,
-                         int jobs, OutputSettings output, VendorLookup vendorOf)
+CheckRunner::CheckRunner(CheckOptions options, NetworkDescription network,
+                         std::optional<FileChangeWatch> fileWatch, ToolPaths tools, int jobs,
+                         OutputSettings output, VendorLookup vendorOf)
     : options_(std::move(options)),
       network_(std::move(network)),
+      fileWatch_(std::move(fileWatch)),
       tools_(std::move(tools)),
       jobs_(jobs),
       output_(output),
       vendorOf_(std::move(vendorOf)) {
   if (options_.history.file)
-    history_ = std::make_unique<CheckHistory>(options_.history, options_.file, network_.title);
+    history_ = std::make_unique<CheckHistory>(options_.history, options_.file);
   nextRound_.setSingleShot(true);
-  connect(&nextRound_, &QTimer::timeout, this, &CheckRunner::StartRound);
+  nextRound_.setTimerType(Qt::PreciseTimer);
+  connect(&nextRound_, &QTimer::timeout, this, &CheckRunner::WaitForNextRound);
   connect(&engine_, &CheckEngine::finished, this, &CheckRunner::RoundFinished);
   connect(&engine_, &CheckEngine::progressChanged, this, &CheckRunner::ShowProgress);
   connect(&engine_, &CheckEngine::errorOccurred, this, [this](const QString& message) {
     ClearProgress();
     Complain(message.toStdString());
-    // The engine gives up after a few failed starts in a row.
-    if (!engine_.IsRunning()) Finish(kExitTrouble);
+    // The engine gives up after a few failed starts in a row while none runs; a later
+    // round of --watch tries again.
+    if (!engine_.IsRunning()) RoundFailed();
   });
 }
 
 void CheckRunner::Begin() { StartRound(); }
 
 void CheckRunner::StartRound() {
+  if (lastStatus_) ReadFileAgainIfChanged();
   roundStarted_ = std::chrono::system_clock::now();
-  roundClock_.start();
+  roundBegan_ = Clock::now();
   CheckEngine::Settings settings;
   settings.jobs = jobs_;
   settings.skipNamesWhenDnsDown = true;
@@ -51,7 +69,34 @@ void CheckRunner::StartRound() {
   } catch (const std::exception& error) {
     Complain(error.what());
   }
-  Finish(kExitTrouble);
+  RoundFailed();
+}
+
+void CheckRunner::ReadFileAgainIfChanged() {
+  if (!fileWatch_ || !fileWatch_->Changed()) return;
+  // Said once: the file is looked at again only when it changes once more.
+  StderrMessages messages(options_.file, " (still checking the hosts it listed before)");
+  std::optional<NetworkDescription> network;
+  try {
+    network = LoadNetwork(options_, messages);
+  } catch (const std::exception& error) {
+    Complain(std::string(error.what()) + " (still checking the hosts it listed before)");
+    return;
+  }
+  if (!network) return;
+  hostsChanged_ = hostsChanged_ || !std::equal(network->hosts.begin(), network->hosts.end(),
+                                               network_.hosts.begin(), network_.hosts.end(),
+                                               SameHost);
+  network_ = std::move(*network);
+}
+
+void CheckRunner::WaitForNextRound() {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(nextRoundAt_ - Clock::now());
+  if (left.count() <= 0) {
+    StartRound();
+    return;
+  }
+  nextRound_.start(std::min(left, kLongestTimerStep));
 }
 
 void CheckRunner::ShowProgress(int done, int planned, const QString& current) {
@@ -70,7 +115,13 @@ void CheckRunner::ClearProgress() {
 
 void CheckRunner::RoundFinished() {
   ClearProgress();
-  const auto duration = std::chrono::duration<double>(roundClock_.nsecsElapsed() / 1e9);
+  // The interpreters may have died of the same signal that interrupted the program, and
+  // their check then looks finished: it was not, and nothing of it is written.
+  if (const int signal = CaughtInterrupt()) {
+    Interrupt(signal);
+    return;
+  }
+  const auto duration = std::chrono::duration<double>(Clock::now() - roundBegan_);
   CheckReport report = MakeReport(network_.title, network_.dnsServer, network_.hosts,
                                   engine_.Results(), roundStarted_, duration, vendorOf_);
   report.notes = Summarize(network_.hosts, engine_.Results(), tools_, network_.dnsServer).notes;
@@ -79,58 +130,73 @@ void CheckRunner::RoundFinished() {
   if (history_)
     announced = history_->Record(report, network_.hosts, engine_.Results(),
                                  std::chrono::system_clock::now());
-  if (options_.transcript) {
-    try {
-      WriteFileAtomically(*options_.transcript, engine_.transcript().Text());
-    } catch (const FileWriteError& error) {
-      Complain(error.what());
-      failed_ = true;
-    }
-  }
-  WriteResults(report, announced);
+  const bool transcriptWritten = WriteTranscript();
+  const bool resultsWritten = WriteResults(report, announced);
   // The commands run beside the next rounds, once the results are out.
-  if (announced) history_->Announce(*announced);
-  lastStatus_ = ExitStatusOf(report);
+  if (announced) history_->Announce(*announced, network_.title);
   previous_ = report;
-  if (failed_ || !options_.watchSeconds) {
-    Finish(failed_ ? kExitTrouble : *lastStatus_);
+  hostsChanged_ = false;
+  ContinueOrFinish(transcriptWritten && resultsWritten ? ExitStatusOf(report) : kExitTrouble);
+}
+
+void CheckRunner::RoundFailed() { ContinueOrFinish(kExitTrouble); }
+
+void CheckRunner::ContinueOrFinish(int status) {
+  const bool first = !lastStatus_;
+  lastStatus_ = status;
+  if (finishing_) return;
+  if (!options_.watchSeconds || (first && status == kExitTrouble)) {
+    Finish(status);
     return;
   }
   // The next round begins the interval after this one began, or at once when this one
   // took longer.
-  const auto interval = static_cast<qint64>(*options_.watchSeconds * 1000);
-  nextRound_.start(static_cast<int>(std::max<qint64>(interval - roundClock_.elapsed(), 0)));
+  const auto interval = std::chrono::duration<double>(*options_.watchSeconds);
+  nextRoundAt_ = roundBegan_ + std::chrono::duration_cast<Clock::duration>(interval);
+  nextRound_.start(0);  // from the event loop: a round that failed at once never recurses
 }
 
-void CheckRunner::WriteResults(const CheckReport& report,
+bool CheckRunner::WriteTranscript() {
+  if (!options_.transcript) return true;
+  try {
+    WriteFileAtomically(*options_.transcript, engine_.transcript().Text());
+    return true;
+  } catch (const FileWriteError& error) {
+    Complain(error.what());
+    return false;
+  }
+}
+
+bool CheckRunner::WriteResults(const CheckReport& report,
                                const std::optional<std::vector<HostChange>>& announced) {
-  const bool table = options_.format == ReportFormat::Table;
   const bool laterRound = previous_ && options_.watchSeconds;
   const bool toStdout = !options_.output;
-  // A table on the terminal shows the first round whole, then what changed and a line
-  // for each round.
-  if (table && laterRound) ReportChanges(report, announced, toStdout);
+  // A table on the terminal shows the first round whole (and again for other hosts read
+  // from a changed file), then what changed and a line for each round.
+  const bool changesOnly =
+      options_.format == ReportFormat::Table && laterRound && !hostsChanged_;
+  const bool changesPrinted = !changesOnly || PrintChanges(report, announced, toStdout);
   if (!toStdout) {
     try {
       WriteFileAtomically(*options_.output, WriteReport(options_.format, report, {}));
+      return changesPrinted;
     } catch (const FileWriteError& error) {
       Complain(error.what());
-      failed_ = true;
+      return false;
     }
-    return;
   }
-  if (table && laterRound) return;
+  if (changesOnly) return changesPrinted;
   // The rounds of --watch follow one another in one stream: JSON Lines, one CSV header.
   ReportLayout layout;
   layout.colour = output_.colour;
   layout.stream = options_.watchSeconds.has_value();
   layout.header = !laterRound;
-  Print(WriteReport(options_.format, report, layout));
+  return Print(WriteReport(options_.format, report, layout));
 }
 
-void CheckRunner::ReportChanges(const CheckReport& report,
-                                const std::optional<std::vector<HostChange>>& announced,
-                                bool withSummary) {
+bool CheckRunner::PrintChanges(const CheckReport& report,
+                               const std::optional<std::vector<HostChange>>& announced,
+                               bool withSummary) {
   std::string lines;
   if (announced) {
     for (const HostChange& change : *announced) lines += AnnouncedChangeLine(change, output_.colour);
@@ -143,7 +209,7 @@ void CheckRunner::ReportChanges(const CheckReport& report,
                                before.state, now.state, output_.colour);
   }
   if (withSummary) lines += SummaryLine(report);
-  if (!lines.empty()) Print(lines);
+  return lines.empty() || Print(lines);
 }
 
 void CheckRunner::ReportNotes(const CheckReport& report) {
@@ -153,12 +219,26 @@ void CheckRunner::ReportNotes(const CheckReport& report) {
 }
 
 bool CheckRunner::Print(const std::string& text) {
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-    Complain("cannot write to standard output");
-    failed_ = true;
-    return false;
+  if (brokenPipe_) return false;
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
+    return true;
+  if (errno == EPIPE) {
+    StopAfterBrokenPipe();
+  } else {
+    Complain(std::string("cannot write to standard output: ") + std::strerror(errno));
+    std::clearerr(stdout);
   }
-  return true;
+  return false;
+}
+
+// A reader that closed the pipe wants no more: the program ends quietly, as any program
+// writing to a closed pipe does (main ends it by SIGPIPE once its interpreters are gone).
+void CheckRunner::StopAfterBrokenPipe() {
+  brokenPipe_ = true;
+  nextRound_.stop();
+  engine_.Stop();
+  Finish(128 + SIGPIPE);
 }
 
 void CheckRunner::Interrupt(int signal) {
@@ -167,7 +247,7 @@ void CheckRunner::Interrupt(int signal) {
   engine_.Stop();
   if (history_) history_->StopCommands();
   // After a finished round of --watch, being interrupted is the normal way to end.
-  Finish(lastStatus_ && !failed_ ? *lastStatus_ : 128 + signal);
+  Finish(lastStatus_ ? *lastStatus_ : 128 + signal);
 }
 
 void CheckRunner::Finish(int status) {

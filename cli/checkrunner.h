@@ -1,13 +1,12 @@
 #pragma once
 
+#include "cli/filechange.h"
 #include "cli/historyrunner.h"
 #include "cli/networksource.h"
 #include "cli/options.h"
 #include "cli/report.h"
-#include "model/computer.h"
 #include "engine/checkengine.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -27,11 +26,18 @@ struct OutputSettings {
 /// Runs lanterix-check's checks on the event loop: one check, or one every --watch
 /// seconds; writes each check's results and transcript where the options say, and records
 /// it under --history; ends the event loop with the exit status. SIGINT and SIGTERM reach it through Interrupt().
+///
+/// With --watch it is meant to run for months: the description file is read again when
+/// it has changed (a file gone wrong is reported once, and the hosts read before are
+/// checked); results that cannot be written are reported and written again after the
+/// next check. Only a first check that cannot be written ends the program.
 class CheckRunner final : public QObject {
   Q_OBJECT
 
 public:
-  CheckRunner(CheckOptions options, NetworkDescription network, ToolPaths tools, int jobs,
+  /// fileWatch, when given, watches the description file the network was read from.
+  CheckRunner(CheckOptions options, NetworkDescription network,
+              std::optional<FileChangeWatch> fileWatch, ToolPaths tools, int jobs,
               OutputSettings output, VendorLookup vendorOf);
 
   /// Starts the first check.
@@ -39,27 +45,39 @@ public:
   /// Ends at once: the check in progress is stopped, its interpreters killed, and the
   /// event loop ends when they have exited.
   void Interrupt(int signal);
+  /// True when the program ends because standard output's reader has gone.
+  bool EndsByBrokenPipe() const { return brokenPipe_; }
 
 private:
+  using Clock = std::chrono::steady_clock;
+
   void StartRound();
+  void ReadFileAgainIfChanged();
+  void WaitForNextRound();
   void RoundFinished();
+  void RoundFailed();
+  void ContinueOrFinish(int status);
   void ShowProgress(int done, int planned, const QString& current);
   void ClearProgress();
+  /// Each writes its part of a finished check; false (after a message) when it could not.
+  bool WriteTranscript();
   /// announced: the comings and goings of the history, when it is kept and usable.
-  void WriteResults(const CheckReport& report,
+  bool WriteResults(const CheckReport& report,
                     const std::optional<std::vector<HostChange>>& announced);
   /// The hosts that came or went (as the history announced it; without one, whose state
   /// changed since the last round), and the round's summary line.
-  void ReportChanges(const CheckReport& report,
-                     const std::optional<std::vector<HostChange>>& announced, bool withSummary);
+  bool PrintChanges(const CheckReport& report,
+                    const std::optional<std::vector<HostChange>>& announced, bool withSummary);
   /// Why columns have no values, on standard error.
   void ReportNotes(const CheckReport& report);
   void Finish(int status);
   /// Writes text to standard output; false (after a message) when it cannot.
   bool Print(const std::string& text);
+  void StopAfterBrokenPipe();
 
   CheckOptions options_;
   NetworkDescription network_;
+  std::optional<FileChangeWatch> fileWatch_;
   ToolPaths tools_;
   int jobs_;
   OutputSettings output_;
@@ -67,11 +85,13 @@ private:
   CheckEngine engine_;
   std::unique_ptr<CheckHistory> history_;  ///< under --history
   QTimer nextRound_;
-  QElapsedTimer roundClock_;
+  Clock::time_point roundBegan_;
+  Clock::time_point nextRoundAt_;
   std::chrono::system_clock::time_point roundStarted_;
   std::optional<CheckReport> previous_;
-  std::optional<int> lastStatus_;
+  std::optional<int> lastStatus_;  ///< of the last check that ended
+  bool hostsChanged_ = false;      ///< since the last check, by a file read again
   bool progressShown_ = false;
-  bool failed_ = false;
+  bool brokenPipe_ = false;
   bool finishing_ = false;
 };

@@ -26,7 +26,7 @@ inline constexpr int kDefaultKeepDays = 400;
 
 /// getopt_long's values of the history options.
 enum HistoryOptionCode : int {
-  kHistoryOption = 1100,
+  kHistoryOption = 1200,
   kGoneAfterOption,
   kKeepDaysOption,
   kChangesOption,

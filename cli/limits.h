@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 /// How many commands may run at once within this process's limits, after raising the
@@ -10,3 +11,7 @@ struct JobLimit {
   std::string reason;  ///< what limits it, when it is below the wish
 };
 JobLimit RaiseLimitsForJobs(int wished);
+
+/// The tasks (threads of every process) whose real user is user, as the process folders
+/// under procRoot ("/proc") show them: what the limit on processes counts.
+long TasksOfUser(const std::filesystem::path& procRoot, unsigned long user);

@@ -1,23 +1,28 @@
 // lanterix-check: the check of the Lanterix window, without a window, for scripts, cron
 // jobs and monitoring. See UsageText() and the lanterix-check(1) manual page.
+#include "cli/atomicfile.h"
 #include "cli/checkrunner.h"
 #include "cli/diagnostics.h"
-#include "cli/historyrunner.h"
+#include "cli/filechange.h"
+#include "cli/historyreading.h"
 #include "cli/limits.h"
 #include "cli/networksource.h"
 #include "cli/options.h"
+#include "cli/wakerunner.h"
 #include "vendors/vendors.h"
+#include "cli/signals.h"
+#include "cli/standardstreams.h"
 #include "engine/toollocator.h"
+#include "vendors/vendors.h"
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
 
-#include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -25,51 +30,26 @@ namespace {
 // Enough for a /24 at once: silent hosts then cost one ping time-out, not one per wave.
 constexpr int kDefaultJobs = 256;
 
-/// The reader's and the locator's message boxes, as lines on standard error.
-class StderrMessages final : public IMessages {
-public:
-  explicit StderrMessages(std::string file) : file_(std::move(file)) {}
-  void Show(MessageKind kind, const std::string& caption, const std::string& text) override {
-    if (caption == "Data error") {
-      Complain(file_ + ": " + text);
-    } else {
-      Complain((kind == MessageKind::Warning ? "warning: " : "") + text);
+/// The result files must be writable before a check that may take minutes begins.
+bool ResultFilesReplaceable(const CheckOptions& options) {
+  for (const auto& path : {options.output, options.transcript}) {
+    if (!path) continue;
+    try {
+      CheckReplaceable(*path);
+    } catch (const FileWriteError& error) {
+      Complain(error.what());
+      return false;
     }
   }
-  /// A data error's details say where it is: the file, line and column, the text found.
-  void ShowWithDetails(MessageKind kind, const std::string& caption, const std::string& text,
-                       const std::string& details) override {
-    if (details.empty()) {
-      Show(kind, caption, text);
-    } else {
-      Complain(details);
-    }
-  }
-
-private:
-  std::string file_;
-};
-
-// SIGINT and SIGTERM reach the event loop through a pipe.
-int signalPipe[2] = {-1, -1};
-
-void OnSignal(int signal) {
-  const unsigned char number = static_cast<unsigned char>(signal);
-  [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &number, 1);
+  return true;
 }
 
-bool CatchSignals(QObject& parent, CheckRunner& runner) {
-  if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &parent);
-  QObject::connect(notifier, &QSocketNotifier::activated, &parent, [&runner] {
-    unsigned char number = 0;
-    if (::read(signalPipe[0], &number, 1) == 1) runner.Interrupt(number);
-  });
-  struct sigaction action {};
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
+/// The description file to read again under --watch when it changes; none for addresses
+/// or standard input. Looked at before the first reading, so that a change made during
+/// it is seen.
+std::optional<FileChangeWatch> WatchOfTheFile(const CheckOptions& options) {
+  if (!options.watchSeconds || !options.addresses.empty() || options.file == "-") return {};
+  return FileChangeWatch(options.file);
 }
 
 bool UseColour(ColourChoice choice) {
@@ -81,6 +61,7 @@ bool UseColour(ColourChoice choice) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  OpenNullInPlaceOfClosedStandardStreams();
   const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv, argv + argc));
   if (!parsed.error.empty()) {
     // One line, like every other complaint, so that a log shows it whole.
@@ -99,6 +80,7 @@ int main(int argc, char** argv) {
 
   QCoreApplication application(argc, argv);
   StderrMessages messages(options.file);
+  std::optional<FileChangeWatch> fileWatch = WatchOfTheFile(options);
   std::optional<NetworkDescription> network;
   try {
     network = LoadNetwork(options, messages);
@@ -111,6 +93,7 @@ int main(int argc, char** argv) {
     Complain(options.file + ": lists no hosts");
     return kExitTrouble;
   }
+  if (!ResultFilesReplaceable(options)) return kExitTrouble;
   if (options.history.query != HistoryQuery::None)
     return PrintHistory(options, network->title, network->hosts);
 
@@ -119,6 +102,23 @@ int main(int argc, char** argv) {
   if (tools.ping.empty()) return kExitTrouble;
   tools.arp = FindWindowsCommand("arp", messages);
   tools.nslookup = FindWindowsCommand("nslookup", messages);
+
+  if (!options.wake.hosts.empty()) {
+    // With --history, the MAC addresses that earlier checks read.
+    WakeRunner waker(options.wake, network->hosts, tools, HistoryWakeMemory(options.history),
+                     options.quiet);
+    if (!waker.UsageError().empty()) {
+      Complain(waker.UsageError() + " (see lanterix-check --help)");
+      return kExitTrouble;
+    }
+    QObject::connect(&waker, &WakeRunner::finished, &application, &QCoreApplication::exit);
+    if (!CatchSignals(application, [&waker](int signal) { waker.Interrupt(signal); })) {
+      Complain("cannot catch SIGINT and SIGTERM");
+      return kExitTrouble;
+    }
+    waker.Begin();
+    return QCoreApplication::exec();
+  }
 
   const JobLimit limit = RaiseLimitsForJobs(options.jobs.value_or(kDefaultJobs));
   if (options.jobs && limit.jobs < *options.jobs)
@@ -131,11 +131,14 @@ int main(int argc, char** argv) {
   const VendorLookup vendorOf = [](const std::string& mac) {
     return VendorDirectory::Installed().Describe(mac);
   };
-  CheckRunner runner(options, std::move(*network), tools, limit.jobs, output, vendorOf);
-  if (!CatchSignals(application, runner)) {
-    Complain("cannot catch SIGINT and SIGTERM");
+  CheckRunner runner(options, std::move(*network), std::move(fileWatch), tools, limit.jobs,
+                     output, vendorOf);
+  if (!CatchSignals(application, [&runner](int signal) { runner.Interrupt(signal); })) {
+    Complain("cannot catch SIGINT, SIGTERM and SIGPIPE");
     return kExitTrouble;
   }
   runner.Begin();
-  return QCoreApplication::exec();
+  const int status = QCoreApplication::exec();
+  if (runner.EndsByBrokenPipe()) EndAsByBrokenPipe();
+  return status;
 }

@@ -8,11 +8,15 @@
 
 namespace {
 
+// Reads all of input, or one byte more than a description file may hold: input that never
+// ends (yes | lanterix-check -) is refused, not read until the memory runs out.
 std::string ReadWhole(std::FILE* input) {
   std::string bytes;
   char chunk[64 * 1024];
   std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, input)) > 0) bytes.append(chunk, got);
+  while (bytes.size() <= kMaxNetworkFileBytes &&
+         (got = std::fread(chunk, 1, sizeof chunk, input)) > 0)
+    bytes.append(chunk, got);
   if (std::ferror(input))
     throw NetworkSourceError(std::string("cannot read ") + kStandardInputName + ": " +
                              std::strerror(errno != 0 ? errno : EIO));
@@ -42,9 +46,14 @@ std::optional<NetworkDescription> FromDescription(const std::string& bytes,
 std::optional<NetworkDescription> FromStandardInput(const CheckOptions& options,
                                                     IMessages& messages, std::FILE* input) {
   const std::string bytes = ReadWhole(input);
-  if (!IsAddressList(bytes)) return FromDescription(bytes, options, messages);
+  // The reader of description files refuses what is too large for either.
+  if (bytes.size() > kMaxNetworkFileBytes || !IsAddressList(bytes))
+    return FromDescription(bytes, options, messages);
   std::vector<std::string> addresses;
-  if (const auto error = ReadAddressList(bytes, addresses)) {
+  std::optional<DataError> error = ReadAddressList(bytes, addresses);
+  if (!error && addresses.size() > kMaxNetworkFileHosts)
+    error = DataError{0, 0, "more than 1,000,000 addresses", {}};
+  if (error) {
     messages.ShowWithDetails(MessageKind::Error, "Data error", error->problem,
                              DescribeDataError(kStandardInputName, *error));
     return std::nullopt;

@@ -34,6 +34,10 @@ const option kLongOptions[] = {
     {"last-seen", no_argument, nullptr, kLastSeenOption},
     {"since", required_argument, nullptr, kSinceOption},
     {"on-change", required_argument, nullptr, kOnChangeOption},
+    {"wake", required_argument, nullptr, kWakeOption},
+    {"wait", required_argument, nullptr, kWaitOption},
+    {"port", required_argument, nullptr, kPortOption},
+    {"password", required_argument, nullptr, kPasswordOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -103,10 +107,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         }
         break;
       case 'o':
-        options.output = optarg;
-        break;
       case 't':
-        options.transcript = optarg;
+        if (*optarg == '\0')
+          return fail(std::string(c == 'o' ? "--output" : "--transcript") +
+                      " takes a file name, not ''");
+        (c == 'o' ? options.output : options.transcript) = optarg;
         break;
       case 'j': {
         const auto jobs = WholeNumber(optarg);
@@ -145,6 +150,13 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         }
         break;
       }
+      case kWakeOption:
+      case kWaitOption:
+      case kPortOption:
+      case kPasswordOption:
+        if (std::string error = ReadWakeOption(c, optarg, options.wake); !error.empty())
+          return fail(std::move(error));
+        break;
       case 'h':
         options.help = true;
         return parsed;
@@ -175,15 +187,21 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   if (std::all_of(operands.begin(), operands.end(),
                   [](const std::string& operand) { return IsValidIPAddress(operand); })) {
     options.addresses = operands;
-    if (std::string error = CheckHistoryChoices(options); !error.empty()) return fail(error);
-    return parsed;
+  } else {
+    if (operands.size() > 1)
+      return fail("one description file at a time, or addresses only, not " +
+                  std::to_string(operands.size()) + " operands");
+    options.file = operands.front();
+    if (options.dnsServer && options.file != "-")
+      return fail("--dns is for addresses; a description file names its DNS server itself");
   }
-  if (operands.size() > 1)
-    return fail("one description file at a time, or addresses only, not " +
-                std::to_string(operands.size()) + " operands");
-  options.file = operands.front();
-  if (options.dnsServer && options.file != "-")
-    return fail("--dns is for addresses; a description file names its DNS server itself");
+  const char* checkOnly = options.watchSeconds ? "--watch"
+                          : options.output     ? "--output"
+                          : options.transcript ? "--transcript"
+                          : options.jobs       ? "--jobs"
+                                               : nullptr;
+  if (std::string error = WakeChoiceError(options.wake, checkOnly); !error.empty())
+    return fail(std::move(error));
   if (std::string error = CheckHistoryChoices(options); !error.empty()) return fail(error);
   return parsed;
 }
@@ -194,6 +212,7 @@ std::string UsageText() {
        lanterix-check [OPTIONS] [--dns=ADDRESS] -
        lanterix-check --changes [--since=TIME] [--history=HISTORY] FILE.nwd
        lanterix-check --last-seen [--history=HISTORY] FILE.nwd
+       lanterix-check --wake=HOST[,HOST...] [OPTIONS] FILE.nwd
 Checks which computers of a network description file are present: pings every listed
 address, reads the ARP table and looks up every address in the DNS, through the same
 interpreter and tools as the Lanterix window, and prints each host's state, MAC address
@@ -211,24 +230,27 @@ Options:
   -j, --jobs=N            run N commands at once (default: 256, fewer when the
                           limits on open files or processes ask for it); 1 runs
                           them one after another, as the window does
-  -w, --watch=SECONDS     check again every SECONDS until interrupted; a table
-                          then shows the hosts whose state changed and a line for
-                          each check, JSON one object a line, CSV its header once
+  -w, --watch=SECONDS     check again every SECONDS until interrupted, reading
+                          FILE again when it has changed; a table then shows the
+                          hosts whose state changed and a line for each check,
+                          JSON one object a line, CSV its header once
       --dns=ADDRESS       the DNS server of addresses given instead of a file;
                           without it no DNS names are read
   -q, --quiet             show no progress on standard error
       --color[=WHEN]      colour the states: auto (on a terminal, unless NO_COLOR
                           is set; the default), always or never
-  -h, --help              show this help and exit
+)" + WakeOptionsUsage() + R"(  -h, --help              show this help and exit
   -V, --version           show the version and exit
 )" + HistoryUsageText() + R"(
 Exit status:
   0  every host is alive (--changes, --last-seen: printed)
   1  some host is dead or unknown
   2  trouble: a usage error, a data error in FILE, FILE unreadable, ping not
-     found, or a result file that cannot be written; with --changes or
-     --last-seen, a history file that cannot be read. A history file that
-     cannot be used for recording is reported and changes no exit status
+     found, or a result file that cannot be written (with --watch: the first);
+     with --changes or --last-seen, a history file that cannot be read. A
+     history file that cannot be used for recording is reported and changes no
+     exit status
   130, 143  interrupted by SIGINT or SIGTERM before a check finished
-)";
+  141  (from a shell) standard output's reader went away: ended by SIGPIPE
+)" + WakeExitStatusUsage();
 }

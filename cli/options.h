@@ -2,6 +2,7 @@
 
 #include "cli/formats.h"
 #include "cli/historyoptions.h"
+#include "cli/wakeoptions.h"
 
 #include <optional>
 #include <string>
@@ -21,7 +22,8 @@ struct CheckOptions {
   std::optional<int> jobs;                ///< --jobs; unset: as many as the limits allow
   std::optional<double> watchSeconds;     ///< --watch: check again every so many seconds
   bool quiet = false;
-  HistoryChoices history;  ///< --history and the options that read or feed it
+  HistoryChoices history;                 ///< --history and the options that read or feed it
+  WakeChoice wake;                        ///< --wake and its companions
   ColourChoice colour = ColourChoice::Auto;
   bool help = false;
   bool version = false;

@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   const QString folder = QString::fromLocal8Bit(argv[2]);
   bool saved = Save(fCmd, folder + "/console-window.png");
   // The main window with the maker of a card in its tooltip, as the screen shows it; the
-  // console window, which opens over its right end, is out of the way.
+  // console window, which a screen this small cannot hold beside it, is out of the way.
   fCmd.hide();
   const QRect mainArea = ShowMakerTooltip(fLanterix);
   QElapsedTimer shown;

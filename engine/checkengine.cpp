@@ -47,7 +47,10 @@ bool CheckEngine::Start(const TComputers& hosts, const ToolPaths& tools,
   cwd_ = InterpreterText(WorkingDirectory());
   results_.clear();
   sequencer_.namesWanted = nullptr;
-  if (settings.skipNamesWhenDnsDown) {
+  if (!settings.lookUpNames) {
+    sequencer_.namesWanted = [] { return false; };
+    tools_.nslookup.clear();  // nor are names read
+  } else if (settings.skipNamesWhenDnsDown) {
     sequencer_.namesWanted = [this] {
       const ToolPaths statesOnly;
       const HostResults states =

@@ -29,6 +29,9 @@ public:
     /// Leave out the lookups when the pings show the DNS server not alive (the names
     /// would not be read anyway). The window keeps them, so its console shows them.
     bool skipNamesWhenDnsDown = false;
+    /// False: no lookups at all, only ping and arp (a quick look at a host, as while
+    /// waiting for one to wake).
+    bool lookUpNames = true;
   };
 
   explicit CheckEngine(QObject* parent = nullptr);
@@ -70,7 +73,8 @@ signals:
   /// The check ended and Results() holds its evaluation.
   void finished();
   /// An interpreter could not be started (the message says why). The check tries again
-  /// on the next step, and ends after a few failures in a row.
+  /// once one of its interpreters has exited, and ends after a few failures in a row
+  /// while none runs.
   void errorOccurred(const QString& message);
 
 private:

@@ -1,10 +1,17 @@
 #include "engine/commandplan.h"
+#include "model/ipaddress.h"
 #include "model/text.h"
 
 namespace {
 
 // Both interpreters split a command line at blanks and tabs unless double quotes group it.
 constexpr std::string_view kBlanks = " \t";
+
+// The tools read a part with a leading 0 as octal ("010" as 8); they get the address as
+// the address check understood it. Text that is no address is handed on as it is.
+std::string ToolAddress(const std::string& address) {
+  return DottedDecimal(address).value_or(address);
+}
 
 std::string ToolCommand(const std::string& path, const std::string& argument) {
   return EncloseInQuotesIfAny(path, kBlanks) + " " + argument + std::string(kLineBreak);
@@ -37,7 +44,8 @@ std::vector<PlannedCommand> PlanCheck(const TComputers& hosts, const ToolPaths& 
       const std::string& address = hosts[host].IPAddress;
       plan.push_back({kind, host,
                       path.empty() ? std::string()
-                                   : ToolCommand(path, QuoteArgumentForInterpreter(address)),
+                                   : ToolCommand(path, QuoteArgumentForInterpreter(
+                                                           ToolAddress(address))),
                       std::string(name) + " " + address});
     }
   };

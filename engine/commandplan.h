@@ -9,7 +9,8 @@
 #include <vector>
 
 /// The commands of a check in the order they run: ping for every host, arp -a once,
-/// nslookup for every host. Empty without hosts.
+/// nslookup for every host. Empty without hosts. The tools get each address in dotted
+/// decimal (DottedDecimal), the descriptions name it as the file holds it.
 std::vector<PlannedCommand> PlanCheck(const TComputers& hosts, const ToolPaths& tools);
 
 /// The text enclosed in double quotes when it holds any of characters, else unchanged.

@@ -4,25 +4,63 @@
 
 #include <QDir>
 
+#ifdef Q_OS_UNIX
+#include <signal.h>
+#include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
+
 namespace {
 // Starting is a fork and exec; its result is known at once, so the short wait for it
 // does not block the window.
 constexpr int kStartWaitMs = 5000;
+
+#ifdef Q_OS_UNIX
+// Runs in the child between fork and exec. A process group of its own keeps a terminal's
+// Ctrl+C and a signal to the program's group away from the interpreter and its tool: the
+// program alone decides when they end, and ends them together (KillGroup). Should the
+// program die without doing so, the kernel kills the interpreter.
+void LeaveTheProgramsProcessGroup(pid_t program) {
+  ::setpgid(0, 0);
+#ifdef Q_OS_LINUX
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != program) ::_exit(127);  // the program died before the line above
+#else
+  (void)program;
+#endif
+}
+#endif
 }  // namespace
 
 QtInterpreterProcess::QtInterpreterProcess() {
   process_.setProcessChannelMode(QProcess::SeparateChannels);
   QObject::connect(&process_, &QProcess::readyReadStandardError,
                    [this] { process_.readAllStandardError(); });
+#ifdef Q_OS_UNIX
+  process_.setChildProcessModifier(
+      [program = ::getpid()] { LeaveTheProgramsProcessGroup(program); });
+#endif
 }
 
 QtInterpreterProcess::~QtInterpreterProcess() {
   // Whoever listened to the process may be half destroyed already.
   process_.blockSignals(true);
   if (process_.state() != QProcess::NotRunning) {
-    process_.kill();
+    KillGroup();
     process_.waitForFinished(1000);
   }
+}
+
+void QtInterpreterProcess::KillGroup() {
+#ifdef Q_OS_UNIX
+  // The group carries the interpreter's id, which no other process can take while one of
+  // the group lives.
+  const auto pid = static_cast<pid_t>(process_.processId());
+  if (pid > 0 && ::kill(-pid, SIGKILL) == 0) return;
+#endif
+  process_.kill();
 }
 
 bool QtInterpreterProcess::IsRunning() const {
@@ -58,5 +96,5 @@ std::size_t QtInterpreterProcess::Read(char* buffer, std::size_t maxSize) {
 }
 
 void QtInterpreterProcess::Terminate() {
-  process_.kill();
+  KillGroup();
 }

@@ -5,7 +5,8 @@
 #include <QProcess>
 
 /// The hidden command interpreter, started with QProcess: standard input and output on
-/// pipes, standard error on its own pipe, read away and never shown.
+/// pipes, standard error on its own pipe, read away and never shown. On Unix it runs in a
+/// process group of its own, which Terminate kills whole, its tool included.
 class QtInterpreterProcess final : public IInterpreterProcess {
 public:
   QtInterpreterProcess();
@@ -23,5 +24,7 @@ public:
   std::string program;
 
 private:
+  void KillGroup();
+
   QProcess process_;
 };

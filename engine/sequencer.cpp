@@ -25,6 +25,7 @@ bool CommandSequencer::Run(std::vector<PlannedCommand> plan, const std::string& 
       plan.begin());
   namesAsked_ = false;
   failedStarts_ = 0;
+  startsWait_ = false;
   timerEnabled_ = true;
   return true;
 }
@@ -52,7 +53,9 @@ void CommandSequencer::Tick() {
 }
 
 void CommandSequencer::ReapExited() {
+  const std::size_t held = stopped_.size();
   std::erase_if(stopped_, [](const auto& process) { return !process->IsRunning(); });
+  if (stopped_.size() < held) startsWait_ = false;
 }
 
 void CommandSequencer::PollRunning() {
@@ -118,18 +121,28 @@ bool CommandSequencer::MayStart(std::size_t k) const {
 }
 
 void CommandSequencer::StartWhatMayStart() {
-  while (next_ < runs_.size() && running_ + stopped_.size() < jobs_ && MayStart(next_)) {
+  while (!startsWait_ && next_ < runs_.size() && InterpretersHeld() < jobs_ && MayStart(next_)) {
     std::unique_ptr<IInterpreterProcess> process = newProcess_();
     try {
       runs_[next_].Start(*process, now());
     } catch (const InterpreterStartError&) {
-      if (++failedStarts_ >= kMaxFailedStarts) Stop();
+      AfterFailedStart();
       throw;
     }
     failedStarts_ = 0;
     processes_[next_] = std::move(process);
     ++running_;
     ++next_;
+  }
+}
+
+void CommandSequencer::AfterFailedStart() {
+  // Too many processes, or too little memory, is often our own doing and passes as our
+  // interpreters exit; only with none left is the failure the system's for good.
+  if (InterpretersHeld() > 0) {
+    startsWait_ = true;
+  } else if (++failedStarts_ >= kMaxFailedStarts) {
+    Stop();
   }
 }
 

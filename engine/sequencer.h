@@ -22,7 +22,8 @@
 class CommandSequencer {
 public:
   static constexpr int kTimerIntervalMs = 20;
-  /// Failed interpreter starts in a row after which the check ends.
+  /// Failed interpreter starts in a row, with no command running, after which the check
+  /// ends. A start that fails while commands run waits for one of them to end instead.
   static constexpr int kMaxFailedStarts = 3;
 
   using ProcessFactory = std::function<std::unique_ptr<IInterpreterProcess>()>;
@@ -57,7 +58,10 @@ public:
   bool Run(std::vector<PlannedCommand> plan, const std::string& cwd, int jobs = 1);
   /// One step: reads every running command's output, moves finished ones into the
   /// transcript and starts the next ones. Throws InterpreterStartError when an
-  /// interpreter cannot be started; after kMaxFailedStarts in a row the check ends.
+  /// interpreter cannot be started. The next start is then tried once an interpreter
+  /// of this check has exited (a process or memory shortage may have passed with it), or
+  /// on the next step when none runs; after kMaxFailedStarts in a row with none running
+  /// the check ends.
   void Tick();
   /// Ends a check in progress: timer off, interpreters stopped, no evaluation.
   void Stop();
@@ -77,6 +81,8 @@ private:
   void StartWhatMayStart();
   bool MayStart(std::size_t k) const;
   void Retire(std::size_t k);
+  void AfterFailedStart();
+  std::size_t InterpretersHeld() const { return running_ + stopped_.size(); }
   void DropNamesUnlessWanted();
 
   ProcessFactory newProcess_;
@@ -94,5 +100,6 @@ private:
   std::size_t firstArp_ = 0;  // plan index of the arp command
   bool namesAsked_ = false;
   bool timerEnabled_ = false;
-  int failedStarts_ = 0;
+  int failedStarts_ = 0;      // in a row, with no interpreter running
+  bool startsWait_ = false;  // a start failed: the next waits for an interpreter to exit
 };

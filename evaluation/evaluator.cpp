@@ -1,25 +1,28 @@
 #include "evaluation/evaluator.h"
+#include "model/ipaddress.h"
 #include "model/text.h"
 #include "transcript/commandend.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 // The transcript is walked with one line index j through three phases, in the order in
 // which the commands ran: the ping runs (states), the arp run (MAC addresses) and the
-// nslookup runs (DNS names). Every scan stops at the transcript's last line.
+// nslookup runs (DNS names). Every scan tests its bound (its run's end, the transcript's
+// last line) before it reads a line.
 //
 // Each command ran in its own interpreter, and the sequencer records the line where each
 // command's output ended: the prompt that followed it, or the note of a command it had to
 // stop. The searches for a host's "Pinging" line, for the arp run and its "Interface"
 // line, and for a host's "nslookup.exe" line stay inside the run that belongs to them,
-// and the arp table and the name lines end at a run's end, so a run that lacks its marker
-// (a ping that could not use the address, a command ended early) cannot make a host take
-// its neighbour's result. In a transcript where every run holds its marker and ends with
-// a prompt, the bounds are never reached.
+// and the arp table and a host's answer are read within their own runs, so a run that
+// lacks its marker or its answer (a ping that could not use the address, a command ended
+// early, an empty name) cannot make a host take its neighbour's result. In a transcript
+// where every run holds its marker and ends with a prompt, the bounds are never reached.
 
 namespace {
 
@@ -64,12 +67,6 @@ private:
   std::size_t NextRunEnd(std::size_t after) const {
     const auto it = after == kNone ? runEnds_.begin()
                                    : std::upper_bound(runEnds_.begin(), runEnds_.end(), after);
-    return it != runEnds_.end() ? *it : LastLine();
-  }
-
-  /// The end of the run that holds line k.
-  std::size_t RunEndFrom(std::size_t k) const {
-    const auto it = std::lower_bound(runEnds_.begin(), runEnds_.end(), k);
     return it != runEnds_.end() ? *it : LastLine();
   }
 
@@ -175,14 +172,21 @@ private:
     ++j_;
 
     // Address -> hosts that have it, in host order; a later table line overwrites an
-    // earlier one, and hosts sharing an address all get the entry.
+    // earlier one, and hosts sharing an address all get the entry. arp prints addresses
+    // in the dotted decimal form the tools were given, whatever form the file holds.
+    std::vector<std::string> addresses;
+    addresses.reserve(hostCount_);
+    for (const TComputer& host : hosts_) {
+      addresses.push_back(DottedDecimal(host.IPAddress).value_or(host.IPAddress));
+    }
     std::unordered_map<std::string_view, std::vector<std::size_t>> hostsByAddress;
     hostsByAddress.reserve(hostCount_);
     for (std::size_t n = 0; n < hostCount_; ++n) {
-      hostsByAddress[hosts_[n].IPAddress].push_back(n + 1);
+      hostsByAddress[addresses[n]].push_back(n + 1);
     }
-    // The table ends at the prompt that follows it, or where the run was stopped.
-    do {
+    // The table ends at the prompt that follows it, or where the run was stopped; a run
+    // cut off right after its "Interface" line has no table at all.
+    for (; j_ <= runEnd && j_ < count_ && !Contains(Line(j_), cwd_) && !IsRunEnd(j_); ++j_) {
       const std::string_view line = Line(j_);
       if (const auto it = hostsByAddress.find(Trim(Columns(line, 3, 17)));
           it != hostsByAddress.end()) {
@@ -191,9 +195,8 @@ private:
           Host(host).macAddress = mac;
         }
       }
-      ++j_;
-    } while (j_ < count_ && !Contains(Line(j_), cwd_) && !IsRunEnd(j_));
-    runEnd_ = RunEndFrom(j_);
+    }
+    LeaveRun(runEnd);
   }
 
   /// Gives up on the current run: the next search starts after its end.
@@ -205,47 +208,39 @@ private:
   // ---- phase 3: DNS names ------------------------------------------------------------
 
   void DnsNames() {
-    std::size_t i = 0;
-    while (i < hostCount_ && j_ + 1 < count_) {
+    for (std::size_t host = 1; host <= hostCount_ && j_ + 1 < count_; ++host) {
       const std::size_t runEnd = NextRunEnd(runEnd_);
       ++j_;
       EnterRun();
-      if (!FindFrom(j_, runEnd, "nslookup.exe")) {
-        // The lookup's output is not there: the host's DNS name stays as it is.
-        ++i;
-        LeaveRun(runEnd);
-        continue;
+      // A lookup whose output is not there leaves the host's DNS name as it is.
+      if (FindFrom(j_, runEnd, "nslookup.exe")) {
+        ++j_;
+        Host(host).dnsName = NameInRun(runEnd);
       }
-      ++j_;
-      std::string name;
-      for (; j_ < count_ && i < hostCount_; ++j_) {
-        const std::string_view line = Line(j_);
-        const bool hasName = Contains(line, "Name");
-        // A lookup that ended without a name line (at its prompt, or stopped) found none.
-        if (!hasName && !Contains(line, cwd_) && !IsRunEnd(j_)) {
-          continue;
-        }
-        name = hasName ? NameFrom(line) : std::string(kNoDnsName);
-        ++i;
-        Host(i).dnsName = name;
-        if (!name.empty()) {
-          break;
-        }
-      }
-      runEnd_ = RunEndFrom(j_);
-      j_ += 2;  // past the line written last and one more
+      LeaveRun(runEnd);
     }
   }
 
-  /// The line with its first "Name:" removed and then every blank removed; tabs stay.
-  static std::string NameFrom(std::string_view line) {
-    std::string name(line);
-    if (const std::size_t at = name.find("Name:"); at != std::string::npos) {
-      name.erase(at, 5);
+  /// The name of the run's answer: the first line from j to runEnd that begins with
+  /// "Name:" (the server's own name, on the "Server:" line, never is one); "-unknown-"
+  /// when the run holds none.
+  std::string NameInRun(std::size_t runEnd) {
+    for (; j_ <= runEnd && j_ < count_; ++j_) {
+      const std::string_view line = Line(j_);
+      if (line.starts_with(kNamePrefix)) return NameFrom(line);
     }
+    return std::string(kNoDnsName);
+  }
+
+  /// The answer line without its "Name:" and without any blank; tabs stay. An answer
+  /// that names the root leaves nothing: the host has no name.
+  static std::string NameFrom(std::string_view line) {
+    std::string name(line.substr(kNamePrefix.size()));
     std::erase(name, ' ');
     return name;
   }
+
+  static constexpr std::string_view kNamePrefix = "Name:";
 
   const Transcript& transcript_;
   const TComputers& hosts_;

@@ -118,6 +118,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   FUZZ_REQUIRE(StrToInt32(text) == ModelStrToInt32(text));
   FUZZ_REQUIRE(IsValidIPAddress(text) == ModelIsValidIPAddress(text));
+  // The form handed to the tools is itself an address, and its own dotted decimal form.
+  if (const std::optional<std::string> dotted = DottedDecimal(text)) {
+    FUZZ_REQUIRE(DottedDecimal(*dotted) == dotted);
+  }
 
   // Every piece between dots on its own, so short numbers get compared often too.
   std::size_t start = 0;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -70,29 +71,43 @@ std::optional<std::int32_t> StrToInt32(std::string_view text) {
   return static_cast<std::int32_t>(negative ? -value : value);
 }
 
-bool IsValidIPAddress(std::string_view text) {
+std::optional<std::uint32_t> IPAddressNumber(std::string_view text) {
   if (text.size() < 7) {
-    return false;
+    return std::nullopt;
   }
-  bool result = true;
-  std::string_view s = text;
-  // All four parts are always examined; a missing dot fails the part but does not
-  // shorten s.
+  std::uint32_t address = 0;
   for (int k = 1; k <= 4; ++k) {
-    const std::size_t dot = s.find('.');
-    if (dot == std::string_view::npos && k < 4) {
-      result = false;
-      continue;
+    const std::size_t end = k < 4 ? text.find('.') : text.size();
+    if (end == std::string_view::npos) {
+      return std::nullopt;
     }
-    std::string_view piece = s;
-    if (k < 4) {
-      piece = s.substr(0, dot);
-      s.remove_prefix(dot + 1);
-    }
-    const std::optional<std::int32_t> value = StrToInt32(piece);
+    const std::optional<std::int32_t> value = StrToInt32(text.substr(0, end));
     if (!value || *value < 0 || *value > 255 || (k == 4 && (*value == 0 || *value == 255))) {
-      result = false;
+      return std::nullopt;
     }
+    address = address << 8 | static_cast<std::uint32_t>(*value);
+    text.remove_prefix(k < 4 ? end + 1 : end);
   }
-  return result;
+  return address;
+}
+
+bool IsValidIPAddress(std::string_view text) { return IPAddressNumber(text).has_value(); }
+
+std::string IPAddressText(std::uint32_t address) {
+  std::string text;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    if (!text.empty()) {
+      text += '.';
+    }
+    text += std::to_string(address >> shift & 0xFF);
+  }
+  return text;
+}
+
+std::optional<std::string> DottedDecimal(std::string_view text) {
+  const std::optional<std::uint32_t> address = IPAddressNumber(text);
+  if (!address) {
+    return std::nullopt;
+  }
+  return IPAddressText(*address);
 }

@@ -20,6 +20,12 @@ namespace {
 
 constexpr char kCtrlZ = 26;
 constexpr std::size_t kReadChunk = 64 * 1024;
+// Why a whole file is refused, as the words after "The file".
+constexpr std::string_view kTooLarge =
+    "is larger than 100 MB, more than a network description file may hold";
+constexpr std::string_view kTooManyHosts =
+    "lists more than 1,000,000 hosts, more than a network description file may hold";
+constexpr std::string_view kNeverEnds = "is a device or socket, not a network description file";
 
 [[noreturn]] void ThrowIoError(const std::string& what, const std::string& fileName, int error) {
   throw NetworkFileError(what + " \"" + fileName + "\": " + std::strerror(error));
@@ -82,9 +88,10 @@ private:
   std::size_t lineNumber_ = 0;  // every line, as an editor counts them
 };
 
-/// Reads the rest of file into bytes, up to the first Ctrl-Z: nothing after it is read.
+/// Reads the rest of file into bytes, up to the first Ctrl-Z: nothing after it is read,
+/// nor anything after the first limit + 1 bytes (a pipe may never end).
 /// Returns the errno of a read failure, 0 when the whole file was read.
-int ReadUpToCtrlZ(std::FILE* file, std::string& bytes) {
+int ReadUpToCtrlZ(std::FILE* file, std::string& bytes, std::size_t limit) {
   // The file's size, when it has one (a pipe has none), lets the bytes be held without
   // copying them over as they grow.
   if (std::fseek(file, 0, SEEK_END) == 0) {
@@ -110,6 +117,9 @@ int ReadUpToCtrlZ(std::FILE* file, std::string& bytes) {
     if (got < kReadChunk) {
       return std::ferror(file) ? (errno != 0 ? errno : EIO) : 0;
     }
+    if (bytes.size() > limit) {
+      return 0;
+    }
   }
 }
 
@@ -118,6 +128,42 @@ std::size_t CountNonEmptyLines(std::string_view text) {
   std::size_t count = 0;
   ForEachLine(text, [&count](std::string_view line) { count += !line.empty(); });
   return count;
+}
+
+/// Why a file cannot be a description file, judged before it is opened: a device or
+/// socket (reading /dev/zero would never end), or a file beyond the size bound; empty when
+/// it may be read.
+std::string_view RefusalBeforeReading(const std::filesystem::path& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (fs::is_character_file(status) || fs::is_block_file(status) || fs::is_socket(status)) {
+    return kNeverEnds;
+  }
+  if (fs::is_regular_file(status) && fs::file_size(path, ec) > kMaxNetworkFileBytes && !ec) {
+    return kTooLarge;
+  }
+  return {};
+}
+
+/// Why bytes read are refused as a whole (the bounds keep a wrong file from taking all
+/// memory: each host costs about 200 bytes); empty when they may be read. lines is set to
+/// their non-empty lines.
+std::string_view RefusalOfBytes(std::string_view bytes, std::size_t& lines) {
+  if (bytes.size() > kMaxNetworkFileBytes) {
+    return kTooLarge;
+  }
+  lines = CountNonEmptyLines(bytes);
+  return lines > kMaxNetworkFileHosts + 2 ? kTooManyHosts : std::string_view{};  // + title, DNS
+}
+
+/// Shows the refusal of a whole file and leaves its text in errorText.
+void Refuse(const std::string& name, std::string_view refusal, std::string& errorText,
+            IMessages& messages) {
+  const std::string problem = "the file " + std::string(refusal);
+  errorText = "The file " + std::string(refusal) + ".";
+  messages.ShowWithDetails(MessageKind::Error, "Data error", errorText,
+                           DescribeDataError(name, DataError{0, 0, problem, {}}));
 }
 
 // On Windows the narrow fopen would read the name in the ANSI code page.
@@ -130,10 +176,11 @@ std::FILE* OpenForReading(const std::filesystem::path& path) {
 }
 
 /// Reads the lines of a description file into the outputs; true when it had a DNS line.
-bool TakeLines(std::string_view bytes, std::string& title, std::string& dnsServer,
-               TComputers& computers, std::string& errorText, DataError& where) {
+bool TakeLines(std::string_view bytes, std::size_t lines, std::string& title,
+               std::string& dnsServer, TComputers& computers, std::string& errorText,
+               DataError& where) {
   // Room for every host at once: no host list copied over while it grows.
-  computers.reserve(CountNonEmptyLines(bytes) + 1);
+  computers.reserve(lines + 1);
   AdviseHugePages(computers.data(), computers.capacity() * sizeof(TComputer));
   LineInterpreter interpreter(title, dnsServer, computers, errorText, where);
   ForEachLine(bytes, [&interpreter](std::string_view line) { interpreter.Take(line); });
@@ -185,6 +232,10 @@ void ReadNetworkFile(const std::string& fileName, std::string& title, std::strin
   if (std::filesystem::is_directory(path, ec)) {
     ThrowIoError("Cannot open file", fileName, EISDIR);
   }
+  if (const std::string_view refusal = RefusalBeforeReading(path); !refusal.empty()) {
+    Refuse(fileName, refusal, errorText, messages);
+    return;
+  }
   errno = 0;
   const UniqueFile file(OpenForReading(path));
   if (!file) {
@@ -192,14 +243,19 @@ void ReadNetworkFile(const std::string& fileName, std::string& title, std::strin
   }
 
   std::string bytes;
-  const int readError = ReadUpToCtrlZ(file.get(), bytes);
+  const int readError = ReadUpToCtrlZ(file.get(), bytes, kMaxNetworkFileBytes);
   if (readError != 0) {
     // What was read before the failure goes into the outputs, except an unfinished line.
     const std::size_t lastBreak = bytes.find_last_of("\r\n");
     bytes.resize(lastBreak == std::string::npos ? 0 : lastBreak);
   }
+  std::size_t lines = 0;
+  if (const std::string_view refusal = RefusalOfBytes(bytes, lines); !refusal.empty()) {
+    Refuse(fileName, refusal, errorText, messages);
+    return;
+  }
   DataError where;
-  const bool hadDnsLine = TakeLines(bytes, title, dnsServer, computers, errorText, where);
+  const bool hadDnsLine = TakeLines(bytes, lines, title, dnsServer, computers, errorText, where);
   if (readError != 0) {
     ThrowIoError("Cannot read file", fileName, readError);
   }
@@ -214,7 +270,12 @@ void ReadNetworkText(std::string_view bytes, const std::string& name, std::strin
   computers.clear();
   errorText.clear();
   bytes = bytes.substr(0, bytes.find(kCtrlZ));
+  std::size_t lines = 0;
+  if (const std::string_view refusal = RefusalOfBytes(bytes, lines); !refusal.empty()) {
+    Refuse(name, refusal, errorText, messages);
+    return;
+  }
   DataError where;
-  const bool hadDnsLine = TakeLines(bytes, title, dnsServer, computers, errorText, where);
+  const bool hadDnsLine = TakeLines(bytes, lines, title, dnsServer, computers, errorText, where);
   Conclude(name, hadDnsLine, dnsServer, computers, errorText, where, messages);
 }

@@ -3,7 +3,7 @@
 #include "engine/toollocator.h"
 
 #include "model/utf8path.h"
-#include "engine/win32/win32text.h"
+#include "model/win32text.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 #include "engine/win32/win32interpreterprocess.h"
 
-#include "engine/win32/win32text.h"
+#include "model/win32text.h"
 
 #include <windows.h>
 
@@ -42,6 +42,21 @@ void MakePipe(const std::string& commandLine, bool childReads, HANDLE& childEnd,
   SetHandleInformation(ourEnd, HANDLE_FLAG_INHERIT, 0);
 }
 
+// A job whose processes all end when it is closed: its last handle is ours, so that
+// happens at the latest when this program ends, however it ends.
+HANDLE NewJobThatKillsOnClose(const std::string& commandLine) {
+  HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  if (job == nullptr) ThrowStartError(commandLine, GetLastError());
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+    const DWORD error = GetLastError();
+    CloseHandle(job);
+    ThrowStartError(commandLine, error);
+  }
+  return job;
+}
+
 // Bytes readable now from a pipe; 0 once the writer is gone and the pipe is empty.
 std::size_t PipeBytesAvailable(void* pipe) {
   DWORD available = 0;
@@ -78,6 +93,7 @@ void Win32InterpreterProcess::Start() {
     MakePipe(commandLine_, true, child.input, input_);
     MakePipe(commandLine_, false, child.output, output_);
     MakePipe(commandLine_, false, child.error, error_);
+    job_ = NewJobThatKillsOnClose(commandLine_);
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
@@ -87,11 +103,20 @@ void Win32InterpreterProcess::Start() {
     startup.hStdError = child.error;
     PROCESS_INFORMATION started{};
     std::wstring commandLine = WideFromUtf8(commandLine_);  // CreateProcessW may change it
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                        nullptr, nullptr, &startup, &started))
+    // Suspended until it is in the job, so that nothing it starts escapes the job.
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
+                        CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, nullptr, &startup,
+                        &started))
       ThrowStartError(commandLine_, GetLastError());
-    CloseHandle(started.hThread);
     process_ = started.hProcess;
+    if (!AssignProcessToJobObject(job_, started.hProcess)) {
+      const DWORD error = GetLastError();
+      TerminateProcess(started.hProcess, 1);
+      CloseHandle(started.hThread);
+      ThrowStartError(commandLine_, error);
+    }
+    ResumeThread(started.hThread);
+    CloseHandle(started.hThread);
   } catch (...) {
     Close();
     throw;
@@ -117,7 +142,7 @@ std::size_t Win32InterpreterProcess::Read(char* buffer, std::size_t maxSize) {
 }
 
 void Win32InterpreterProcess::Terminate() {
-  if (IsRunning()) TerminateProcess(process_, 0);
+  if (job_ != nullptr) TerminateJobObject(job_, 1);
 }
 
 void Win32InterpreterProcess::DrainErrorOutput() {
@@ -134,6 +159,7 @@ std::string Win32InterpreterProcess::ReadErrorOutput() {
 }
 
 void Win32InterpreterProcess::Close() {
+  CloseIfOpen(job_);
   CloseIfOpen(process_);
   CloseIfOpen(input_);
   CloseIfOpen(output_);

@@ -60,8 +60,8 @@ TEST_F(CheckTest, TwoHostsRunInOrderAndFillTheGrid) {
 }
 
 TEST_F(CheckTest, ADnsLineWithABlankStillGivesTheServerItsResults) {
-  // The server's address keeps its blank, so it becomes a row of its own; the blank must
-  // not reach the tools, or the server's row has no result and no name is read.
+  // The server's address keeps its blank, so it becomes a row of its own; the tools get
+  // the address without it, or the server's row has no result and no name is read.
   Load("Loopback\nDNS= 127.0.0.1\n"
        "first           127.0.0.1       answers\n");
   ASSERT_EQ(window.Hosts().size(), 2u);
@@ -70,7 +70,7 @@ TEST_F(CheckTest, ADnsLineWithABlankStillGivesTheServerItsResults) {
   EXPECT_EQ(Cell(ColState, 2), "alive");
   EXPECT_EQ(Cell(ColDNSName, 1), "host-1.lab");
   EXPECT_EQ(Cell(ColDNSName, 2), "host-1.lab");
-  EXPECT_TRUE(TranscriptHas("nslookup.exe  127.0.0.1\r\n"));  // unquoted, as written
+  EXPECT_TRUE(TranscriptHas("nslookup.exe 127.0.0.1\r\n"));  // in dotted decimal
 }
 
 }  // namespace

@@ -70,8 +70,8 @@ actual=$($LAB_EXEC "$check_grid" "$work/silent-dns.nwd")
 compare "DNS server silent" "$expected" "$actual"
 
 # Case 3: the DNS line holds a blank before the address. The server's address keeps it and
-# becomes a row of its own (the listed host's address is trimmed); the blank must not
-# reach ping or nslookup, or that row is "unknown" and no name is read at all.
+# becomes a row of its own (the listed host's address is trimmed); the tools and the ARP
+# table search get the address without it, so that row is host1 with its MAC and name.
 {
   echo "Lab network, DNS line with a blank"
   echo "DNS= $LAB_DNS_IP"
@@ -81,8 +81,29 @@ compare "DNS server silent" "$expected" "$actual"
 expected="run 1
 alpha${T}first${T}$(dashes "$LAB_HOST1_MAC")${T}$LAB_HOST1_IP${T}$LAB_HOST1_NAME${T}alive
 bravo${T}second${T}$(dashes "$LAB_HOST2_MAC")${T}$LAB_HOST2_IP${T}$LAB_HOST2_NAME${T}alive
-${T}${T}${T} $LAB_DNS_IP${T}$LAB_HOST1_NAME${T}alive"
+${T}${T}$(dashes "$LAB_HOST1_MAC")${T} $LAB_DNS_IP${T}$LAB_HOST1_NAME${T}alive"
 actual=$($LAB_EXEC "$check_grid" "$work/blank-dns.nwd")
 compare "DNS line with a blank" "$expected" "$actual"
+
+# Case 4: addresses written with leading zeros are checked as the file means them, in
+# decimal; the tools would read a leading 0 as octal. Host2's last part in octal with a
+# leading 0 means an address nobody holds (.14 for .12), though the tools would have
+# reached host2 with it; host2 padded to three digits a part would be no address to them
+# at all. The grid shows both as written.
+IFS=. read -r a b c d <<<"$LAB_HOST2_IP"
+octal_looking="$a.$b.$c.0$(printf '%o' "$d")"
+padded=$(printf '%03d.%03d.%03d.%03d' "$a" "$b" "$c" "$d")
+{
+  echo "Lab network, leading zeros"
+  echo "DNS=$LAB_DNS_IP"
+  row nobody "$octal_looking" "silent"
+  row bravo "$padded" "named"
+} >"$work/zeros.nwd"
+expected="run 1
+nobody${T}silent${T}${T}$octal_looking${T}-unknown-${T}dead
+bravo${T}named${T}$(dashes "$LAB_HOST2_MAC")${T}$padded${T}$LAB_HOST2_NAME${T}alive
+${T}${T}$(dashes "$LAB_HOST1_MAC")${T}$LAB_DNS_IP${T}$LAB_HOST1_NAME${T}alive"
+actual=$($LAB_EXEC "$check_grid" "$work/zeros.nwd")
+compare "addresses with leading zeros" "$expected" "$actual"
 
 exit $((failures > 0))

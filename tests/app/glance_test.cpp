@@ -9,6 +9,7 @@
 #include "testsupport.h"
 #include "app/cmdwindow.h"
 #include "engine/fakeinterpreter.h"
+#include "engine/toolanswers.h"
 #include "engine/toollocator.h"
 #include "windowparts.h"
 
@@ -41,24 +42,10 @@ protected:
   /// replies, others time out; arp lists the MAC addresses in `macs`; every address has
   /// a name.
   std::string Answer(const std::string& line) {
-    const std::string address = line.substr(line.rfind(' ') + 1);
-    if (line.find("ping.exe") != std::string::npos) {
-      std::string out = "\r\nPinging " + address + " with 32 bytes of data:\r\n";
-      for (int k = 0; k < 4; ++k)
-        out += answering.count(address) ? "Reply from " + address + ": bytes=32 TTL=64\r\n"
-                                        : "Request timed out.\r\n";
-      return out;
-    }
-    if (line.find("arp.exe") != std::string::npos) {
-      std::string out = "\r\nInterface: 10.0.0.9 --- 0xb\r\n"
-                        "  Internet Address      Physical Address      Type\r\n";
-      for (const auto& [ip, mac] : macs) {
-        std::string entry = "  " + ip;
-        entry.resize(24, ' ');
-        out += entry + mac + "     dynamic   \r\n";
-      }
-      return out;
-    }
+    const std::string address = LastArgument(line);
+    if (line.find("ping.exe") != std::string::npos)
+      return PingAnswer(address, answering.count(address));
+    if (line.find("arp.exe") != std::string::npos) return ArpAnswer(macs);
     return "Server:  UnKnown\r\nAddress:  10.0.0.1\r\n\r\nName:    name-of-" + address + "\r\n";
   }
 

@@ -13,21 +13,6 @@
 
 namespace {
 
-/// The application's font while the object lives; pixel size 0 keeps the usual font.
-class AppFont {
-public:
-  explicit AppFont(int pixelSize) : saved_(QApplication::font()) {
-    if (pixelSize == 0) return;
-    QFont font = saved_;
-    font.setPixelSize(pixelSize);
-    QApplication::setFont(font);
-  }
-  ~AppFont() { QApplication::setFont(saved_); }
-
-private:
-  QFont saved_;
-};
-
 // What the view itself finds a column needs for what it holds (QTableView hides it).
 int NeededWidth(const QTableWidget& table, int column) {
   return static_cast<const QAbstractItemView&>(table).sizeHintForColumn(column);

@@ -1,5 +1,6 @@
 // Addresses that pass the address check but hold characters a command interpreter may
-// treat specially reach the tool as one argument, and start no other program.
+// treat specially reach the tool as one argument, in dotted decimal, and start no other
+// program.
 #include "checkfixture.h"
 #include "model/ipaddress.h"
 
@@ -33,8 +34,9 @@ TEST_P(SecurityTest, AddressIsOneArgumentAndRunsNothingElse) {
   setenv("LANTERIX_FAKE_LOG", log.c_str(), 1);
   Load(NetworkText({address}, address));
   ASSERT_TRUE(RunCheck());
-  EXPECT_EQ(LogLines(log), (std::vector<std::string>{"ping.exe [" + address + "]", "arp.exe [-a]",
-                                                     "nslookup.exe [" + address + "]"}));
+  const std::string dotted = *DottedDecimal(address);
+  EXPECT_EQ(LogLines(log), (std::vector<std::string>{"ping.exe [" + dotted + "]", "arp.exe [-a]",
+                                                     "nslookup.exe [" + dotted + "]"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(SpecialCharacters, SecurityTest,

@@ -2,9 +2,10 @@
 
 #include "app/messageboxes.h"
 #include "support/recordingmessages.h"
+#include "support/waituntil.h"
 
-#include <QEventLoop>
-#include <QTimer>
+#include <QApplication>
+#include <QFont>
 
 #include <filesystem>
 #include <fstream>
@@ -41,23 +42,22 @@ public:
   std::optional<std::string> fileToOpen;
 };
 
-/// Runs the event loop until done() holds or timeoutMs passed; returns done(). It looks
-/// every few milliseconds and sleeps in between.
-inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
-  if (done()) return true;
-  QEventLoop loop;
-  QTimer look;
-  QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-    if (done()) loop.quit();
-  });
-  QTimer bound;
-  bound.setSingleShot(true);
-  QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
-  look.start(5);
-  bound.start(timeoutMs);
-  loop.exec();
-  return done();
-}
+/// The application's font while the object lives; pixel size 0 keeps the usual font.
+class AppFont {
+public:
+  explicit AppFont(int pixelSize) : saved_(QApplication::font()) {
+    if (pixelSize == 0) return;
+    QFont font = saved_;
+    font.setPixelSize(pixelSize);
+    QApplication::setFont(font);
+  }
+  ~AppFont() { QApplication::setFont(saved_); }
+  AppFont(const AppFont&) = delete;
+  AppFont& operator=(const AppFont&) = delete;
+
+private:
+  QFont saved_;
+};
 
 /// A fresh folder, removed afterwards; optionally the working directory meanwhile.
 class TempFolder {

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -93,6 +95,48 @@ TEST_F(AtomicFileTest, ReplacedFileKeepsItsPermissions) {
   EXPECT_EQ(Mode(target), fs::perms(0604));
 }
 
+// A reader who opens the new file while it is being written must not get more than the
+// old file allowed: the permissions are there before the first byte.
+TEST_F(AtomicFileTest, NewFileIsNeverMoreOpenThanTheOldOne) {
+  const fs::path target = folder_ / "private";
+  Write(target, "old");
+  fs::permissions(target, fs::perms(0600));
+  const mode_t oldMask = ::umask(022);
+  const std::string bytes(16 << 20, 'x');
+  std::set<unsigned> seen;  // the modes of temporary files seen holding bytes
+  for (int attempt = 0; attempt < 50 && seen.empty(); ++attempt) {
+    std::atomic<bool> done = false;
+    std::thread writer([&] {
+      WriteFileAtomically(target.string(), bytes);
+      done = true;
+    });
+    while (!done) {
+      std::error_code ec;
+      for (const auto& entry : fs::directory_iterator(folder_, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(".") || entry.file_size(ec) == 0 || ec) continue;
+        const fs::perms mode = fs::status(entry.path(), ec).permissions() & fs::perms::mask;
+        if (!ec) seen.insert(static_cast<unsigned>(mode));  // unless renamed meanwhile
+      }
+    }
+    writer.join();
+  }
+  ::umask(oldMask);
+  ASSERT_FALSE(seen.empty()) << "never saw the file being written";
+  EXPECT_EQ(seen, std::set<unsigned>{0600});
+  EXPECT_EQ(Mode(target), fs::perms(0600));
+}
+
+TEST_F(AtomicFileTest, ReplaceableFileIsLeftAlone) {
+  const fs::path target = folder_ / "out.prom";
+  CheckReplaceable(target.string());
+  EXPECT_TRUE(Contents().empty());
+  Write(target, "old");
+  CheckReplaceable(target.string());
+  EXPECT_EQ(Read(target), "old");
+  EXPECT_EQ(Contents(), std::set<std::string>{"out.prom"});
+}
+
 // Lets writes to regular files grow to at most limit bytes (root too), and makes writes
 // past it fail with EFBIG instead of killing the process.
 class FileSizeLimit {
@@ -139,6 +183,11 @@ TEST_P(AtomicFileFailure, ReportsTheFileAndLeavesNoTemporary) {
         << error.what();
   }
   EXPECT_EQ(Contents(), before);
+  // Known before a check begins, except a limit that only the bytes reach.
+  if (!GetParam().limitFileSize) {
+    EXPECT_THROW(CheckReplaceable(target.string()), FileWriteError);
+    EXPECT_EQ(Contents(), before);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -75,6 +75,12 @@ expect "a folder as file" 2 "\"$work/folder.nwd\": Is a directory" "$program" "$
 expect "file that cannot be read" 2 "\"/proc/self/mem\": Input/output error" \
   "$program" /proc/self/mem
 
+# Files that would never end or fill the memory are refused before they are read whole.
+expect "a device" 2 "/dev/zero: the file is a device or socket" "$program" /dev/zero
+expect "a pipe that never ends" 2 "the file is larger than 100 MB" "$program" <(yes "$(host a 127.0.0.1)")
+expect "standard input that never ends" 2 "standard input: the file is larger than 100 MB" \
+  bash -c 'yes 127.0.0.1 | "$1" -' _ "$program"
+
 # A file without read permission; root reads any file, so root runs this case as nobody.
 cp "$program" "$work/lanterix-check"
 cp "$work/good.nwd" "$work/locked.nwd"
@@ -95,6 +101,17 @@ mkdir -p "$work/alone/bin"
 cp "$program" "$work/alone/bin/lanterix-check"
 expect "ping not found" 2 '"ping" command has not been found' \
   bash -c 'cd "$1" && exec ./lanterix-check "$2"' _ "$work/alone/bin" "$work/good.nwd"
+
+# Result files that cannot be written are found before the check: the copy without tools
+# shows that no check began (it would have looked for ping first).
+alone="$work/alone/bin/lanterix-check"
+expect "--output with an empty name" 2 "--output takes a file name" "$alone" -o '' "$work/good.nwd"
+expect "--output in a missing folder" 2 "Cannot write $work/missing/out.json: No such file or directory" \
+  "$alone" -o "$work/missing/out.json" "$work/good.nwd"
+expect "--output names a folder" 2 "Cannot write $work/folder.nwd: Is a directory" \
+  "$alone" --output="$work/folder.nwd" "$work/good.nwd"
+expect "--transcript in a missing folder" 2 "Cannot write $work/missing/t.txt: No such file" \
+  "$alone" -t "$work/missing/t.txt" "$work/good.nwd"
 
 # --help and --version: status 0, on standard output.
 if ! "$program" --help >"$work/out" 2>"$work/err"; then

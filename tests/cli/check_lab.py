@@ -243,6 +243,18 @@ def run_checks(lab, f):
     answering_file = write_file(lab.folder, "answering.nwd", "Lab", dns, answering)
     check_json(lab, "answering hosts only", [answering_file], 0, answering, "Lab", dns)
 
+    # Leading zeros: the tools get the address as the file means it, in decimal (they would
+    # read a leading 0 as octal); the report keeps it as written. Host2's last part in
+    # octal is an address nobody holds, host2 padded to three digits a part is host2.
+    a, b, c, d = (int(part) for part in f["LAB_HOST2_IP"].split("."))
+    zeros = [truth(1, "nobody", f"{a}.{b}.{c}.0{d:o}", "silent", "dead", None, "-unknown-"),
+             truth(2, "bravo", f"{a:03}.{b:03}.{c:03}.{d:03}", "named", "alive",
+                   dashes(f["LAB_HOST2_MAC"]), f["LAB_HOST2_NAME"])]
+    zeros_file = write_file(lab.folder, "zeros.nwd", "Lab", dns, zeros)
+    check_json(lab, "addresses with leading zeros", [zeros_file], 1,
+               zeros + [truth(3, "", dns, "", "alive", dashes(f["LAB_HOST1_MAC"]),
+                              f["LAB_HOST1_NAME"])], "Lab", dns)
+
     # A missing nslookup loses the names, a missing arp the MAC addresses and the names.
     # Each is warned about, and the report says why the columns are empty: one line on
     # standard error and a note in the JSON.

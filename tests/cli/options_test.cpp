@@ -180,6 +180,8 @@ std::vector<Rejected> RejectedLines() {
       {{"--vers=2", "a.nwd"}, "option '--version' takes no value"},
       {{"a.nwd", "--output"}, "option '--output' needs a value"},
       {{"a.nwd", "-o"}, "option '-o' needs a value"},
+      {{"-o", "", "a.nwd"}, "--output takes a file name, not ''"},
+      {{"--transcript=", "a.nwd"}, "--transcript takes a file name, not ''"},
   };
 }
 

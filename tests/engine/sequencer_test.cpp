@@ -8,6 +8,7 @@
 #include <chrono>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -372,15 +373,38 @@ protected:
   /// Answers every interpreter that has been written to and not yet answered, the later
   /// ones first, each in two reads.
   void AnswerAllBackwards() {
-    for (auto it = fake.written.rbegin(); it != fake.written.rend(); ++it) {
-      if (answered_.count(it->interpreter)) continue;
-      answered_.insert(it->interpreter);
-      auto& state = *fake.interpreters[static_cast<std::size_t>(it->interpreter) - 1];
-      state.pending.push_back(it->bytes + "output of " + it->bytes);
-      state.pending.push_back("\r\n" + fake.Prompt());
+    for (auto it = fake.written.rbegin(); it != fake.written.rend(); ++it) Answer(*it);
+  }
+  /// Answers the interpreter started as number (from 1), in two reads.
+  void AnswerInterpreter(int number) {
+    for (const auto& w : fake.written) {
+      if (w.interpreter == number) Answer(w);
     }
   }
+  /// Failed interpreter starts in count ticks.
+  int FailuresIn(int count) {
+    int failures = 0;
+    for (int k = 0; k < count; ++k) {
+      try {
+        Tick();
+      } catch (const InterpreterStartError&) {
+        ++failures;
+      }
+    }
+    return failures;
+  }
   std::set<int> answered_;
+
+private:
+  void Answer(const FakeInterpreters::Written& w) {
+    if (!answered_.insert(w.interpreter).second) return;
+    // Interpreters whose start failed have no number.
+    for (const auto& state : fake.interpreters) {
+      if (state->number != w.interpreter) continue;
+      state->pending.push_back(w.bytes + "output of " + w.bytes);
+      state->pending.push_back("\r\n" + fake.Prompt());
+    }
+  }
 };
 
 TEST_F(ParallelSequencer, PhasesRunSideBySideAndTheTranscriptKeepsPlanOrder) {
@@ -451,6 +475,42 @@ TEST_F(ParallelSequencer, NamesNotWantedDropTheLookups) {
   EXPECT_EQ(fake.starts, 6);  // five pings and arp
   EXPECT_EQ(sequencer.CurrentProgress().planned, 6u);
   EXPECT_EQ(evaluations, 1);
+}
+
+// A start that fails while commands run (too many processes, too little memory) waits for
+// one of them to end: what it lacked is often what this check's interpreters hold.
+TEST_F(ParallelSequencer, AFailedStartWaitsForACommandToEndAndTheCheckGoesOn) {
+  Run(3);
+  Tick();  // pings 1 to 3 start
+  fake.failingStarts = 100;
+  EXPECT_EQ(FailuresIn(10), 0);  // nothing ended, nothing was tried
+  for (const int number : {1, 2}) {
+    AnswerInterpreter(number);
+    EXPECT_EQ(FailuresIn(10), 1) << "one try after ping " << number << " ended";
+  }
+  EXPECT_TRUE(sequencer.TimerEnabled());
+  fake.failingStarts = 0;  // the shortage has passed
+  AnswerInterpreter(3);
+  while (sequencer.TimerEnabled()) {
+    AnswerAllBackwards();
+    Tick();
+  }
+  EXPECT_EQ(evaluations, 1);
+  EXPECT_EQ(fake.starts, 11);
+  EXPECT_EQ(sequencer.RunEnds().size(), 11u);
+}
+
+TEST_F(ParallelSequencer, StartsEndTheCheckOnlyWhenTheyStillFailWithNothingRunning) {
+  Run(2);
+  Tick();  // pings 1 and 2 start
+  fake.failingStarts = 100;
+  AnswerInterpreter(1);
+  EXPECT_EQ(FailuresIn(10), 1);
+  EXPECT_TRUE(sequencer.TimerEnabled());
+  AnswerInterpreter(2);
+  EXPECT_EQ(FailuresIn(10), CommandSequencer::kMaxFailedStarts);
+  EXPECT_FALSE(sequencer.TimerEnabled());
+  EXPECT_EQ(evaluations, 0);
 }
 
 // ---- each host keeps its own results --------------------------------------------------
@@ -524,11 +584,24 @@ TEST(CommandPlan, DescriptionsAndSkippedTools) {
   EXPECT_TRUE(PlanCheck({}, ToolPaths{"ping.exe", "arp.exe", "nslookup.exe"}).empty());
 }
 
-TEST(CommandPlan, TheAddressGoesThroughThePlatformsQuoting) {
-  for (const std::string address : {"&1.&2.&3.&4", " 10.0.0.1", "1. 2.3.4"}) {
+TEST(CommandPlan, TheToolsGetTheAddressInDottedDecimalTheDescriptionAsWritten) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"192.168.1.1", "192.168.1.1"},
+      // The tools would read a leading 0 as octal: 10.9.9.8, or no address at all.
+      {"10.9.9.010", "10.9.9.10"},
+      {"010.081.000.003", "10.81.0.3"},
+      {" 10.0.0.1", "10.0.0.1"},
+      {"1. 2.3.4", "1.2.3.4"},
+      {"&1.&2.&3.&4", "1.2.3.4"},
+      // No address: handed on as it is, through the platform's quoting.
+      {"1.2.3.4 5", QuoteArgumentForInterpreter("1.2.3.4 5")},
+  };
+  for (const auto& [address, argument] : cases) {
     const auto plan = PlanCheck({Host(address)}, ToolPaths{"ping.exe", "arp.exe", "nslookup.exe"});
-    EXPECT_EQ(plan[0].line, "ping.exe " + QuoteArgumentForInterpreter(address) + "\r\n");
-    EXPECT_EQ(plan[2].line, "nslookup.exe " + QuoteArgumentForInterpreter(address) + "\r\n");
+    EXPECT_EQ(plan[0].line, "ping.exe " + argument + "\r\n");
+    EXPECT_EQ(plan[2].line, "nslookup.exe " + argument + "\r\n");
+    EXPECT_EQ(plan[0].description, "ping " + address);
+    EXPECT_EQ(plan[2].description, "nslookup " + address);
   }
 }
 

@@ -255,6 +255,36 @@ INSTANTIATE_TEST_SUITE_P(
         SkipCase{"DNS server text differs by a blank", "C:\\arp.exe", "C:\\nslookup.exe",
                  " 192.168.1.1", true, false}));
 
+// Recorded from our interpreter and tools: hosts 10.99.0.2 to .5 answer, .3 has no name,
+// .4's record names the root, and the DNS server 10.99.0.1 (added as the last host) calls
+// itself "DomainNameSrv.lan", so its "Server:" line holds "Name".
+const TComputers kRecordedHosts =
+    Hosts({"10.99.0.2", "10.99.0.3", "10.99.0.4", "10.99.0.5", "10.99.0.1"});
+const std::vector<std::string> kRecordedNames = {"two.lan", "-unknown-", "", "five.lan",
+                                                 "DomainNameSrv.lan"};
+
+TEST_F(EvaluatorTest, EachHostGetsTheNameOfItsOwnAnswerAndNeverTheServers) {
+  AddDrains(transcript, RecordedDrains("linux-server-name-holds-name.txt"));
+  EvaluateInto(grid, transcript, kRecordedHosts, "/opt/lanterix/libexec/lanterix/arp.exe",
+               "/opt/lanterix/libexec/lanterix/nslookup.exe", "10.99.0.1", "/home/ann/net");
+  EXPECT_EQ(grid.Column(ColState, 5), std::vector<std::string>(5, "alive"));
+  EXPECT_EQ(grid.Column(ColMACAddress, 5), std::vector<std::string>(5, "02-00-00-00-00-01"));
+  EXPECT_EQ(grid.Column(ColDNSName, 5), kRecordedNames);
+}
+
+TEST_F(EvaluatorTest, AnArpRunStoppedRightAfterItsInterfaceLineLeavesEveryHostItsOwnName) {
+  // The same check with the server's name as the lab's DNS server gave it (in lower case),
+  // its arp run stopped right after the "Interface" line.
+  AddDrains(transcript, RecordedDrains("linux-arp-cut-after-interface.txt"));
+  EvaluateInto(grid, transcript, kRecordedHosts, "/opt/lanterix/libexec/lanterix/arp.exe",
+               "/opt/lanterix/libexec/lanterix/nslookup.exe", "10.99.0.1", "/home/ann/net");
+  for (int row = 1; row <= 5; ++row) {
+    EXPECT_EQ(grid.Cell(ColMACAddress, row), TableGrid::Old(ColMACAddress, row));
+  }
+  EXPECT_EQ(grid.Column(ColDNSName, 5), (std::vector<std::string>{"two.lan", "-unknown-", "",
+                                                                   "five.lan", "domainnamesrv.lan"}));
+}
+
 TEST_F(EvaluatorTest, RunsWithoutTheirMarkerGiveUnknownAndNoNeighbourResult) {
   // Host 2's ping found no host (no "Pinging" line), host 4's run ended on its first
   // prompt, host 5's ping was stopped after one answer; host 4's nslookup run ended on
@@ -423,6 +453,21 @@ TEST_F(EvaluatorTest, ArpTableColumnsAndDuplicates) {
                                       "02-00-00-00-00-04", TableGrid::Old(2, 5)}));
 }
 
+TEST_F(EvaluatorTest, ArpTableIsSearchedWithTheAddressInDottedDecimal) {
+  const std::vector<std::string> alive(4, kTTL);
+  CheckWriter(transcript)
+      .Ping("10.0.0.10", alive)
+      .Ping("10.0.0.3", alive)
+      .Arp({"", "Interface: 10.0.0.100 --- 0x2", "  Internet Address      Physical Address      Type",
+            "  10.0.0.8              02-00-00-00-00-08     dynamic   ",
+            "  10.0.0.10             02-00-00-00-00-0a     dynamic   ",
+            "  10.0.0.3              02-00-00-00-00-03     dynamic   "});
+  // As the file holds them; the tools were given 10.0.0.10 and 10.0.0.3.
+  Evaluate(Hosts({"010.000.000.010", " 10.0.0.$3"}), "10.0.0.9");
+  EXPECT_EQ(grid.Column(ColMACAddress, 2),
+            (std::vector<std::string>{"02-00-00-00-00-0a", "02-00-00-00-00-03"}));
+}
+
 TEST_F(EvaluatorTest, ArpRunWithoutTableOrEchoStillLetsNamesBeRead) {
   for (const bool echoed : {true, false}) {
     SCOPED_TRACE(echoed ? "no ARP entries" : "arp run ended on its first prompt");
@@ -452,10 +497,11 @@ TEST_F(EvaluatorTest, NameLinesAreStrippedOfNameAndBlanks) {
       .Nslookup("10.0.0.2", {"Name:\tb.lab", "Name: second.lab"})
       .Nslookup("10.0.0.3", {"Server:  UnKnown", "HostName: Name:c.lab"});
   Evaluate(Hosts({"10.0.0.1", "10.0.0.2", "10.0.0.3"}), "10.0.0.1");
-  EXPECT_EQ(grid.Column(ColDNSName, 3), (std::vector<std::string>{"ab.lab", "\tb.lab", "HostName:c.lab"}));
+  // Only a line that begins with "Name:" is an answer.
+  EXPECT_EQ(grid.Column(ColDNSName, 3), (std::vector<std::string>{"ab.lab", "\tb.lab", "-unknown-"}));
 }
 
-TEST_F(EvaluatorTest, EmptyNameMovesTheFollowingResultsOnByOneHost) {
+TEST_F(EvaluatorTest, EmptyNameLeavesTheFollowingHostsTheirOwnNames) {
   const std::vector<std::string> alive(4, kTTL);
   CheckWriter(transcript)
       .Ping("10.0.0.1", alive).Ping("10.0.0.2", alive).Ping("10.0.0.3", alive)
@@ -464,8 +510,7 @@ TEST_F(EvaluatorTest, EmptyNameMovesTheFollowingResultsOnByOneHost) {
       .Nslookup("10.0.0.2", {"Name:    two.lab"})
       .Nslookup("10.0.0.3", {"Name:    three.lab"});
   Evaluate(Hosts({"10.0.0.1", "10.0.0.2", "10.0.0.3"}), "10.0.0.1");
-  // Host 1's empty name, then its run's closing prompt for host 2, then run 2 for host 3.
-  EXPECT_EQ(grid.Column(ColDNSName, 3), (std::vector<std::string>{"", "-unknown-", "two.lab"}));
+  EXPECT_EQ(grid.Column(ColDNSName, 3), (std::vector<std::string>{"", "two.lab", "three.lab"}));
 }
 
 TEST_F(EvaluatorTest, EmptyNamesOfTheLastHostStopAtTheHostList) {

@@ -99,12 +99,50 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{"$100.1.1.1", false}, AddressCase{"1.1.1.$ff", false},
         AddressCase{"1.1.1.0x0", false}, AddressCase{"0x.1.1.1", false},
         AddressCase{"$.1.1.1", false}, AddressCase{"&9.1.1.1", false},
-        // no dot at all: all four parts are still examined
+        // no dot at all
         AddressCase{"1234567", false}, AddressCase{"abcdefg", false},
         // a piece of more than 255 characters fails
         AddressCase{std::string(254, ' ') + "1.1.1.1", true},
         AddressCase{std::string(255, ' ') + "1.1.1.1", false},
         AddressCase{"1.1.1." + std::string(254, '0') + "1", true},
         AddressCase{"1.1.1." + std::string(255, '0') + "1", false}));
+
+struct DottedCase {
+  std::string text;
+  std::optional<std::string> dotted;  // nullopt: no address
+};
+
+void PrintTo(const DottedCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
+class DottedDecimalTest : public testing::TestWithParam<DottedCase> {};
+
+TEST_P(DottedDecimalTest, GivesTheAddressAsTheCheckUnderstoodIt) {
+  const DottedCase& c = GetParam();
+  EXPECT_EQ(DottedDecimal(c.text), c.dotted);
+  EXPECT_EQ(IsValidIPAddress(c.text), c.dotted.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, DottedDecimalTest,
+    testing::Values(
+        DottedCase{"192.168.1.10", "192.168.1.10"},
+        // leading zeros are decimal digits: the tools would read them as octal
+        DottedCase{"10.9.9.010", "10.9.9.10"}, DottedCase{"010.081.000.003", "10.81.0.3"},
+        DottedCase{"10.81.0.030", "10.81.0.30"},
+        DottedCase{" 10.0.0.1", "10.0.0.1"}, DottedCase{"1. 2.	3. 4", "1.2.3.4"},
+        DottedCase{"+1.-0.$a.x1", "1.0.10.1"}, DottedCase{"$c0.$a8.&1.%11", "192.168.1.3"},
+        DottedCase{"&1.&2.&3.&4", "1.2.3.4"}, DottedCase{"%1.%0.%1.%1", "1.0.1.1"},
+        DottedCase{"1.2.3.4.5", std::nullopt}, DottedCase{"10.9.9.256", std::nullopt},
+        DottedCase{"1.2.3", std::nullopt}));
+
+TEST(IPAddressNumber, TheAddressesTheCheckAcceptsAsNumbers) {
+  EXPECT_EQ(IPAddressNumber("10.77.1.5"), 0x0A4D0105u);
+  EXPECT_EQ(IPAddressNumber("192.168.001.010"), 0xC0A8010Au);
+  EXPECT_EQ(IPAddressNumber("$C0.&250. 1.%1"), 0xC0A80101u);  // the file's radix prefixes
+  for (const char* refused : {"", "10.77.1", "10.77.1.0", "1.2.3.4.5", "256.1.1.1", "a.b.c.d"})
+    EXPECT_EQ(IPAddressNumber(refused), std::nullopt) << refused;
+  EXPECT_EQ(IPAddressText(0x0A4D0105u), "10.77.1.5");
+  EXPECT_EQ(IPAddressText(0xFFFFFFFFu), "255.255.255.255");
+}
 
 }  // namespace

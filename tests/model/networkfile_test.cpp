@@ -6,6 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <thread>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -28,6 +35,8 @@ struct Host {
 
 const std::string kPlease = "! Please, make correction in the network description file.";
 const std::string kDnsError = "Invalid IP address specified for DNS server" + kPlease;
+const std::string kTooLarge =
+    "The file is larger than 100 MB, more than a network description file may hold.";
 std::string HostError(int n) {
   return "Invalid IP address specified for host " + std::to_string(n) + kPlease;
 }
@@ -93,6 +102,19 @@ protected:
     EXPECT_EQ(messages.boxes[0].kind, MessageKind::Error);
     EXPECT_EQ(messages.boxes[0].caption, "Data error");
     EXPECT_EQ(messages.boxes[0].text, text);
+  }
+
+  /// A file refused whole: every output empty, the error shown in one "Data error" box
+  /// whose details name the file.
+  void ExpectRefusal(const std::string& fileName) {
+    EXPECT_EQ(title, "");
+    EXPECT_EQ(dns, "");
+    EXPECT_TRUE(hosts.empty());
+    ExpectError(error);
+    if (messages.boxes.size() == 1) {
+      EXPECT_TRUE(messages.boxes[0].details.starts_with(fileName + ": the file "))
+          << messages.boxes[0].details;
+    }
   }
 
   fs::path dir_;
@@ -283,6 +305,56 @@ TEST_F(ReaderTest, UnreadableFileThrows) {
     EXPECT_NE(std::string(e.what()).find(std::strerror(EACCES)), std::string::npos) << e.what();
   }
   EXPECT_TRUE(hosts.empty());
+}
+#endif
+
+// ---- files beyond the bounds ------------------------------------------------------------
+
+TEST_F(ReaderTest, RefusesAFileAboveTheSizeBoundWithoutReadingIt) {
+  const std::string fileName = Write("");
+  // A sparse file: nothing is written to the disk, and reading it whole would take 100 MB.
+  fs::resize_file(fileName, kMaxNetworkFileBytes + 1);
+  Read(fileName);
+  EXPECT_EQ(error, kTooLarge);
+  ExpectRefusal(fileName);
+}
+
+TEST_F(ReaderTest, RefusesMoreHostsThanTheBoundBeforeStoringThem) {
+  // Two bytes a line would otherwise cost about 200 bytes of memory each.
+  std::string bytes = "Net\nDNS=10.0.0.1\n";
+  for (std::size_t k = 0; k <= kMaxNetworkFileHosts; ++k) bytes += "x\n";
+  const std::string fileName = Write(bytes);
+  Read(fileName);
+  EXPECT_EQ(error, "The file lists more than 1,000,000 hosts, more than a network description "
+                   "file may hold.");
+  ExpectRefusal(fileName);
+}
+
+#ifndef _WIN32  // devices and named pipes
+TEST_F(ReaderTest, RefusesADeviceThatNeverEnds) {
+  Read("/dev/zero");
+  EXPECT_EQ(error, "The file is a device or socket, not a network description file.");
+  ExpectRefusal("/dev/zero");
+}
+
+TEST_F(ReaderTest, StopsReadingAPipeThatNeverEndsAtTheSizeBound) {
+  const fs::path fifo = dir_ / "endless.nwd";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+  // The writer learns that the reader is gone from EPIPE, not from a fatal SIGPIPE.
+  const auto oldHandler = std::signal(SIGPIPE, SIG_IGN);
+  std::thread writer([&fifo] {
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    std::string block;
+    while (block.size() < 65536) block += Line("a", "10.0.0.2", "first") + "\n";
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    ::close(fd);
+  });
+  Read(fifo.string());
+  writer.join();
+  std::signal(SIGPIPE, oldHandler);
+  EXPECT_EQ(error, kTooLarge);
+  ExpectRefusal(fifo.string());
 }
 #endif
 

@@ -3,7 +3,7 @@
 #include "model/utf8path.h"
 #include "engine/toollocator.h"
 #include "engine/win32/win32interpreterprocess.h"
-#include "engine/win32/win32text.h"
+#include "model/win32text.h"
 
 #include <windows.h>
 

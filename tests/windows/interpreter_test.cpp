@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,48 @@ TEST_F(Win32Interpreter, AToolFillingStandardErrorDoesNotStall) {
       process, "for /L %i in (1,1,1000) do @echo 012345678901234567890123456789012345678 1>&2\r\n");
   EXPECT_TRUE(output.complete) << output.text;
   EXPECT_GE(process.ReadErrorOutput().size(), 1000u * 39);
+}
+
+// A stopped command leaves no tool running: the interpreter and the tools it starts are
+// in one job, which Terminate ends whole, also after the interpreter itself has exited.
+class Win32InterpreterTool : public Win32Interpreter {
+protected:
+  /// Starts the interpreter with line, which starts the marker; returns the marker's
+  /// process, opened to wait for it.
+  HANDLE StartMarker(const std::string& line) {
+    process.Start();
+    if (!ReadUntil(process, EndsWithPrompt).complete) return nullptr;
+    process.Write(line);
+    DWORD pid = 0;
+    for (int k = 0; k < 500 && pid == 0; ++k) {
+      std::this_thread::sleep_for(20ms);
+      std::ifstream("marker.pid") >> pid;
+    }
+    return pid == 0 ? nullptr : OpenProcess(SYNCHRONIZE, FALSE, pid);
+  }
+  /// The marker, pausing a minute before each line after its first.
+  const ScopedEnvironmentVariable pause{"LANTERIX_MARKER_PAUSE_MS", "60000"};
+  const ScopedEnvironmentVariable pidFile{"LANTERIX_MARKER_PID_FILE", "marker.pid"};
+};
+
+TEST_F(Win32InterpreterTool, TerminateEndsTheToolTheInterpreterStarted) {
+  const HANDLE tool = StartMarker("ping.exe 10.0.0.1\r\n");
+  ASSERT_NE(tool, nullptr);
+  EXPECT_EQ(WaitForSingleObject(tool, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  process.Terminate();
+  EXPECT_EQ(WaitForSingleObject(tool, 10000), static_cast<DWORD>(WAIT_OBJECT_0));
+  CloseHandle(tool);
+}
+
+TEST_F(Win32InterpreterTool, TerminateEndsAToolThatOutlivedItsInterpreter) {
+  const HANDLE tool = StartMarker("start /b ping.exe 10.0.0.1 & exit\r\n");
+  ASSERT_NE(tool, nullptr);
+  for (int k = 0; k < 500 && process.IsRunning(); ++k) std::this_thread::sleep_for(20ms);
+  ASSERT_FALSE(process.IsRunning());
+  EXPECT_EQ(WaitForSingleObject(tool, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  process.Terminate();
+  EXPECT_EQ(WaitForSingleObject(tool, 10000), static_cast<DWORD>(WAIT_OBJECT_0));
+  CloseHandle(tool);
 }
 
 // How a command ends: the interpreter prints its first prompt before it reads the

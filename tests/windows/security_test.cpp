@@ -1,7 +1,8 @@
 // Addresses that pass the address check yet hold characters the Windows interpreter
 // treats specially, sent to the real cmd.exe exactly as the sequencer writes them, with
 // the marker program in ping's place: the marker must get the address as one argument,
-// and nothing else may run.
+// in dotted decimal, and nothing else may run. The quoting rule still guards what is no
+// address; its limits are shown with the rule itself.
 #include "cmdsession.h"
 #include "model/ipaddress.h"
 #include "support/recordingmessages.h"
@@ -28,10 +29,6 @@ std::string PingLine(const std::string& pingPath, const std::string& address) {
   TComputers hosts(1);
   hosts[0].IPAddress = address;
   return PlanCheck(hosts, ToolPaths{pingPath, "", ""}).front().line;
-}
-
-std::string WithoutLeadingBlanks(const std::string& text) {
-  return text.substr(std::min(text.find_first_not_of(" \t"), text.size()));
 }
 
 /// What the marker saw in one run.
@@ -107,8 +104,7 @@ TEST_P(CmdSecurityAddress, TheMarkerAloneRunsAndGetsTheAddressAsOneArgument) {
   const std::vector<MarkerRun> runs = MarkerRuns(output);
   ASSERT_EQ(runs.size(), 1u);
   ASSERT_EQ(runs[0].arguments.size(), 1u);
-  // Blanks before an unquoted argument only separate it from the program's name.
-  EXPECT_EQ(WithoutLeadingBlanks(runs[0].arguments[0]), WithoutLeadingBlanks(address));
+  EXPECT_EQ(runs[0].arguments[0], *DottedDecimal(address));
   EXPECT_EQ(errors, "") << "the interpreter tried to run something else";
 }
 
@@ -138,7 +134,8 @@ TEST_F(CmdSecurity, AnUnquotedAddressWouldRunOtherCommands) {
 // cmd expands %NAME% even inside double quotes when NAME is a variable...
 TEST_F(CmdSecurity, AVariableNamedLikeTheTextBetweenTwoPercentSignsIsExpandedInQuotes) {
   const ScopedEnvironmentVariable variable("1.", "EXPANDED");
-  const std::vector<MarkerRun> runs = MarkerRuns(Run(PingLine(pingPath, "%1.%0.%1.%1")));
+  const std::vector<MarkerRun> runs =
+      MarkerRuns(Run(pingPath + " " + QuoteForWindowsInterpreter("%1.%0.%1.%1") + "\r\n"));
   ASSERT_EQ(runs.size(), 1u);
   ASSERT_EQ(runs[0].arguments.size(), 1u);
   EXPECT_NE(runs[0].arguments[0].find("EXPANDED"), std::string::npos) << runs[0].arguments[0];

@@ -1,4 +1,4 @@
-#include "engine/win32/win32text.h"
+#include "model/win32text.h"
 
 #include <windows.h>
 

@@ -1,0 +1,135 @@
+#include "app/wakecontroller.h"
+
+#include "app/checkstatusarea.h"
+#include "evaluation/grid.h"
+#include "model/ipaddress.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTableWidget>
+
+namespace {
+
+/// A name as menu text: an ampersand of the name is no mnemonic.
+QString MenuText(QString name) { return name.replace('&', QStringLiteral("&&")); }
+
+QString Text(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+WakeController::WakeController(const TComputers& hosts, const ToolPaths& tools,
+                               QTableWidget& grid, QAction& menuAction, CheckStatusArea& status,
+                               QWidget& window)
+    : QObject(&window),
+      hosts_(hosts),
+      tools_(tools),
+      grid_(grid),
+      menuAction_(menuAction),
+      status_(status),
+      contextMenu_(new QMenu(&grid)),
+      escape_(new QAction(&window)) {
+  setObjectName(QStringLiteral("wakeController"));
+  contextMenu_->setObjectName(QStringLiteral("hostMenu"));
+  menuAction_.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+  escape_->setShortcut(QKeySequence(Qt::Key_Escape));
+  window.addAction(escape_);
+  grid_.setContextMenuPolicy(Qt::CustomContextMenu);
+
+  connect(&grid_, &QTableWidget::customContextMenuRequested, this,
+          &WakeController::ShowContextMenu);
+  connect(&menuAction_, &QAction::triggered, this, [this] { WakeOrCancel(grid_.currentRow()); });
+  connect(escape_, &QAction::triggered, &waker_, &HostWaker::Cancel);
+  // The MAC column fills when a check ends and empties when a file is loaded.
+  connect(&grid_, &QTableWidget::itemChanged, this, &WakeController::UpdateActions);
+  connect(&grid_, &QTableWidget::currentCellChanged, this, &WakeController::UpdateActions);
+  connect(&waker_, &HostWaker::sent, this, &WakeController::Sent);
+  connect(&waker_, &HostWaker::ended, this, &WakeController::Ended);
+  UpdateActions();
+}
+
+void WakeController::SetMemory(WakeMemory memory) {
+  memory_ = std::move(memory);
+  UpdateActions();
+}
+
+bool WakeController::HasHost(int row) const {
+  return row >= 0 && row < grid_.rowCount() && static_cast<std::size_t>(row) < hosts_.size();
+}
+
+std::optional<std::string> WakeController::MacAddressOf(int row) const {
+  if (!HasHost(row)) return std::nullopt;
+  // This check's first, being the latest.
+  const QTableWidgetItem* cell = grid_.item(row, ColMACAddress);
+  if (cell && !cell->text().isEmpty()) return cell->text().toStdString();
+  if (memory_.macAddress)
+    return memory_.macAddress(hosts_[static_cast<std::size_t>(row)].IPAddress);
+  return std::nullopt;
+}
+
+QString WakeController::NameOf(int row) const {
+  const TComputer& host = hosts_[static_cast<std::size_t>(row)];
+  return Text(host.Name.empty() ? host.IPAddress : host.Name);
+}
+
+void WakeController::UpdateActions() {
+  const bool waking = waker_.IsRunning();
+  escape_->setEnabled(waking);
+  if (waking) {
+    menuAction_.setText("Cancel &waking " + MenuText(wakingName_));
+    menuAction_.setEnabled(true);
+  } else {
+    menuAction_.setText(QStringLiteral("&Wake selected host"));
+    menuAction_.setEnabled(MacAddressOf(grid_.currentRow()).has_value());
+  }
+}
+
+void WakeController::ShowContextMenu(const QPoint& position) {
+  const int row = grid_.rowAt(position.y());
+  if (!HasHost(row)) return;
+  contextMenu_->clear();
+  QAction* action = nullptr;
+  if (waker_.IsRunning()) {
+    action = contextMenu_->addAction("Cancel waking " + MenuText(wakingName_));
+  } else {
+    action = contextMenu_->addAction("Wake " + MenuText(NameOf(row)));
+    action->setEnabled(MacAddressOf(row).has_value());
+  }
+  connect(action, &QAction::triggered, this, [this, row] { WakeOrCancel(row); });
+  contextMenu_->popup(grid_.viewport()->mapToGlobal(position));
+}
+
+void WakeController::WakeOrCancel(int row) {
+  if (waker_.IsRunning()) {
+    waker_.Cancel();
+    return;
+  }
+  const std::optional<std::string> mac = MacAddressOf(row);
+  if (!mac) return;
+  const TComputer& host = hosts_[static_cast<std::size_t>(row)];
+  WakeRequest request;
+  request.host = host;
+  request.macAddress = *mac;
+  if (memory_.password) request.password = memory_.password(host.IPAddress).value_or("");
+  request.wait = wait_;
+  wakingName_ = NameOf(row);
+  if (!waker_.Start(request, tools_)) {
+    status_.ShowStatus(Text(WakeEndText(wakingName_.toStdString(), waker_.End(), wait_)));
+    return;
+  }
+  status_.ShowStatus("Waking " + wakingName_ + "...");
+  UpdateActions();
+}
+
+void WakeController::Sent() {
+  const WakeResult& sending = waker_.Sending();
+  const std::uint32_t address = IPAddressNumber(waker_.Request().host.IPAddress).value_or(0);
+  QString text = "Waking " + wakingName_ + ": " +
+                 Text(SendingText(address, sending, waker_.Request().port));
+  for (const std::string& problem : sending.problems) text += "; " + Text(problem);
+  status_.ShowStatus(text + "; waiting for an answer.");
+}
+
+void WakeController::Ended() {
+  status_.ShowStatus(Text(WakeEndText(wakingName_.toStdString(), waker_.End(), wait_)));
+  UpdateActions();
+}

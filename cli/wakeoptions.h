@@ -1,0 +1,37 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// What lanterix-check's command line asks of waking hosts (--wake and its companions).
+struct WakeChoice {
+  std::vector<std::string> hosts;  ///< --wake: names or addresses of the file, as given
+  std::optional<std::chrono::seconds> wait;  ///< --wait; unset: 120 s
+  std::optional<std::uint16_t> port;         ///< --port; unset: 9
+  std::optional<std::string> password;       ///< --password, checked; unset: the history's
+};
+
+/// getopt's codes of the long options --wake, --wait, --port and --password.
+enum WakeOptionCode : int {
+  kWakeOption = 1100,
+  kWaitOption,
+  kPortOption,
+  kPasswordOption,
+};
+
+/// Reads the value of the option with code into choice; returns the usage error, or
+/// nothing when the value is good.
+std::string ReadWakeOption(int code, std::string_view value, WakeChoice& choice);
+
+/// The usage error of a whole command line as far as waking goes: --wait, --port or
+/// --password without --wake, or --wake with checkOnlyOption (an option of checks only,
+/// such as "--watch"; nullptr for none). Empty when there is none.
+std::string WakeChoiceError(const WakeChoice& choice, const char* checkOnlyOption);
+
+/// The lines of --help on these options, and on the exit statuses of --wake.
+std::string WakeOptionsUsage();
+std::string WakeExitStatusUsage();

@@ -1,0 +1,116 @@
+// Where the console window opens: clear of the main window, whose grid grows with its
+// font, and on the screen.
+#include "app/cmdwindow.h"
+#include "app/designscale.h"
+#include "checkfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QScreen>
+
+namespace {
+
+struct PlaceCase {
+  const char* label;
+  QRect console;
+  QRect mainWindow;
+  QRect screen;
+  QPoint place;
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.label; }
+
+class ConsolePlace : public testing::TestWithParam<PlaceCase> {};
+
+TEST_P(ConsolePlace, ClearOfTheMainWindowAndOnTheScreen) {
+  const PlaceCase& c = GetParam();
+  EXPECT_EQ(ConsolePosition(c.console, c.mainWindow, c.screen), c.place);
+}
+
+const QSize kConsole(478, 491);
+const QRect kWide(0, 0, 1920, 1080);
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, ConsolePlace,
+    testing::Values(
+        PlaceCase{"where it is, when that covers nothing", QRect(QPoint(900, 127), kConsole),
+                  QRect(56, 81, 800, 600), kWide, QPoint(900, 127)},
+        PlaceCase{"right of the main window, which it would cover",
+                  QRect(QPoint(677, 127), kConsole), QRect(56, 81, 980, 600), kWide,
+                  QPoint(1036, 81)},
+        PlaceCase{"below, with no room on the right", QRect(QPoint(677, 127), kConsole),
+                  QRect(56, 81, 980, 450), QRect(0, 0, 1280, 1024), QPoint(56, 531)},
+        PlaceCase{"on the screen, covering the least, with room on neither side",
+                  QRect(QPoint(677, 127), kConsole), QRect(56, 81, 900, 600),
+                  QRect(0, 0, 1024, 768), QPoint(56, 277)},
+        PlaceCase{"back onto the screen from where it was", QRect(QPoint(1200, 127), kConsole),
+                  QRect(56, 81, 600, 500), QRect(0, 0, 1280, 1024), QPoint(656, 81)},
+        PlaceCase{"on the main window's screen, right of it",
+                  QRect(QPoint(677, 127), kConsole), QRect(1976, 81, 980, 600),
+                  QRect(1920, 0, 1920, 1080), QPoint(2956, 81)}),
+    [](const testing::TestParamInfo<PlaceCase>& info) {
+      return "Case" + std::to_string(info.index);
+    });
+
+// The main window at its size in the usual font and in a large one: the console opens
+// beside it on a screen with room, never over the grid.
+class ConsoleBesideTheMainWindow : public testing::TestWithParam<int> {
+protected:
+  AppFont font{GetParam()};  // before the windows, which measure in it
+  RecordingBoxes boxes;
+  TfLanterix window{boxes};
+  TfCmd console;
+};
+
+TEST_P(ConsoleBesideTheMainWindow, OnScreensWithRoomItCoversNothing) {
+  window.show();
+  console.show();  // at its design position, to learn its frame
+  const QRect design = console.frameGeometry();
+  ASSERT_EQ(design.topLeft(), QPoint(Scaled(846), Scaled(159)));
+  const QRect mainWindow = window.frameGeometry();
+  ASSERT_TRUE(design.intersects(mainWindow)) << "the case that was at fault";
+  int screensWithRoom = 0;
+  for (const QRect& screen : {kWide, QRect(0, 0, 3840, 2160), QRect(0, 0, 1600, 1200)}) {
+    const QRect place(ConsolePosition(design, mainWindow, screen), design.size());
+    const bool room = mainWindow.right() + design.width() < screen.right() ||
+                      mainWindow.bottom() + design.height() < screen.bottom();
+    if (!room) continue;
+    ++screensWithRoom;
+    EXPECT_FALSE(place.intersects(mainWindow)) << screen.width() << "x" << screen.height();
+    EXPECT_TRUE(screen.contains(place)) << screen.width() << "x" << screen.height();
+  }
+  EXPECT_GT(screensWithRoom, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, ConsoleBesideTheMainWindow, testing::Values(0, 30),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return info.param == 0 ? std::string("UsualFont")
+                                                  : "Pixels" + std::to_string(info.param);
+                         });
+
+// Run opens the console by that rule on the screen the main window is on.
+class ConsoleOnRun : public CheckFixture {
+protected:
+  ConsoleOnRun() { window.SetConsoleWindow(&console); }
+  TfCmd console;
+};
+
+TEST_F(ConsoleOnRun, OpensClearOfTheMainWindowWhereTheScreenHasRoom) {
+  window.show();
+  Load(NetworkText({"127.0.0.1"}));
+  ASSERT_TRUE(RunCheck());
+  ASSERT_TRUE(console.isVisible());
+  const QRect screen = window.screen()->availableGeometry();
+  const QRect frame = console.frameGeometry();
+  const QRect design(QPoint(Scaled(846), Scaled(159)), frame.size());
+  EXPECT_EQ(frame.topLeft(), ConsolePosition(design, window.frameGeometry(), screen));
+  EXPECT_TRUE(screen.contains(frame) || frame.width() > screen.width() ||
+              frame.height() > screen.height());
+
+  // Moved by the user, it stays where it is at the next Run, while it is open.
+  console.move(frame.topLeft() + QPoint(-5, -5));
+  ASSERT_TRUE(RunCheck());
+  EXPECT_EQ(console.pos(), frame.topLeft() + QPoint(-5, -5));
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+// lanterix-check --wake without a network: hosts chosen by name or address, their MAC
+// addresses from the memory, the sender injected, and the checks that follow through
+// scripted interpreters. One line per host on standard output, and the exit status.
+#include "cli/wakerunner.h"
+#include "engine/fakeinterpreter.h"
+#include "engine/toolanswers.h"
+#include "engine/toollocator.h"
+#include "support/waituntil.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+#include <set>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class WakeRunnerTest : public testing::Test {
+protected:
+  WakeRunnerTest() {
+    fake.cwd = InterpreterText(WorkingDirectory());
+    fake.readableAtOnce = true;
+    fake.respond = [this](const std::string& line) { return Answer(line); };
+    hosts = {{"10.0.0.1", "", "router", "", "", "unknown"},
+             {"10.0.0.5", "", "pc-office", "", "", "unknown"},
+             {"10.0.0.6", "", "pc-office", "", "second card", "unknown"},
+             {"10.0.0.9", "", "", "", "", "unknown"}};
+    macs = {{"10.0.0.5", "00-1a-2b-3c-4d-05"},
+            {"10.0.0.6", "00-1a-2b-3c-4d-06"},
+            {"10.0.0.9", "00-1a-2b-3c-4d-09"}};
+    memory.macAddress = [this](const std::string& address) -> std::optional<std::string> {
+      const auto known = macs.find(address);
+      if (known == macs.end()) return std::nullopt;
+      return known->second;
+    };
+  }
+
+  /// Hosts in `awake` reply to ping; others time out.
+  std::string Answer(const std::string& line) {
+    if (line.find("ping.exe") == std::string::npos) return ArpAnswer({});
+    return PingAnswer(LastArgument(line), awake.count(LastArgument(line)));
+  }
+
+  /// Runs lanterix-check's wake of choice until finished(); its standard output.
+  std::string Run(const WakeChoice& choice, bool interrupt = false) {
+    WakeRunner runner(choice, hosts, tools, memory, false);
+    usageError = runner.UsageError();
+    if (!usageError.empty()) return {};
+    runner.SetProcessFactory([this] { return fake.NewProcess(); });
+    runner.SetCheckInterval(20ms);
+    runner.SetSender([this](std::uint32_t host, std::string_view packet, const WakeOptions& how) {
+      const std::lock_guard lock(sentLock);
+      sentMacs[host] = std::string(packet.substr(6, 6));
+      ports.insert(how.port);
+      packetSizes.insert(packet.size());
+      WakeResult result;
+      result.routes.routes = {{"eth0", 0x0A000063, 0x0A0000FF}};
+      result.datagramsSent = 3;
+      return result;
+    });
+    QObject::connect(&runner, &WakeRunner::finished, [this](int s) { status = s; });
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    runner.Begin();
+    if (interrupt) {
+      WaitUntil([this] { return fake.starts >= 2; });
+      runner.Interrupt(2);
+    }
+    WaitUntil([this] { return status >= 0; });
+    errors = testing::internal::GetCapturedStderr();
+    return testing::internal::GetCapturedStdout();
+  }
+
+  static std::string Bytes(const std::string& mac) {
+    std::string bytes;
+    for (std::size_t at = 0; at < mac.size(); at += 3)
+      bytes.push_back(static_cast<char>(std::stoi(mac.substr(at, 2), nullptr, 16)));
+    return bytes;
+  }
+
+  FakeInterpreters fake;
+  TComputers hosts;
+  ToolPaths tools{"ping.exe", "arp.exe", "nslookup.exe"};
+  std::map<std::string, std::string> macs;
+  WakeMemory memory;
+  std::set<std::string> awake = {"10.0.0.5", "10.0.0.6"};
+  std::mutex sentLock;
+  std::map<std::uint32_t, std::string> sentMacs;
+  std::set<std::uint16_t> ports;
+  std::set<std::size_t> packetSizes;
+  std::string usageError;
+  std::string errors;
+  int status = -1;
+};
+
+TEST_F(WakeRunnerTest, EveryHostOfANameOrAddressWithItsOwnMac) {
+  // The name in another case stands for both its cards; an address in another form and a
+  // host given twice are woken once.
+  WakeChoice choice;
+  choice.hosts = {"PC-Office", "10.0.0.009", "10.0.0.9"};
+  choice.wait = 1s;
+  choice.port = 7;
+  const std::string out = Run(choice);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(out.find("pc-office (10.0.0.5) woke after "), std::string::npos) << out;
+  EXPECT_NE(out.find("pc-office (10.0.0.6) woke after "), std::string::npos) << out;
+  EXPECT_NE(out.find("10.0.0.9 did not answer within 1 s\n"), std::string::npos) << out;
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 3);
+  const std::map<std::uint32_t, std::string> expected = {
+      {0x0A000005, Bytes("00-1a-2b-3c-4d-05")},
+      {0x0A000006, Bytes("00-1a-2b-3c-4d-06")},
+      {0x0A000009, Bytes("00-1a-2b-3c-4d-09")}};
+  EXPECT_EQ(sentMacs, expected);
+  EXPECT_EQ(ports, std::set<std::uint16_t>{7});
+  EXPECT_NE(errors.find("pc-office (10.0.0.5): magic packets sent to 10.0.0.255:7 by eth0"),
+            std::string::npos)
+      << errors;
+}
+
+TEST_F(WakeRunnerTest, AllWokeIsStatusZero) {
+  WakeChoice choice;
+  choice.hosts = {"pc-office"};
+  const std::string out = Run(choice);
+  EXPECT_NE(out.find("pc-office (10.0.0.5) woke after "), std::string::npos) << out;
+  EXPECT_NE(out.find("pc-office (10.0.0.6) woke after "), std::string::npos) << out;
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2);
+  EXPECT_EQ(status, 0);
+}
+
+TEST_F(WakeRunnerTest, AHostWithoutAKnownMacIsTroubleAndSaysHowToGetOne) {
+  WakeChoice choice;
+  choice.hosts = {"router", "10.0.0.5"};
+  const std::string out = Run(choice);
+  EXPECT_EQ(status, 2);
+  EXPECT_NE(out.find("router (10.0.0.1) was not woken: no MAC address known\n"),
+            std::string::npos) << out;
+  EXPECT_NE(out.find("pc-office (10.0.0.5) woke after"), std::string::npos) << out;
+  EXPECT_NE(errors.find("no MAC address is known for router (10.0.0.1): run a check with "
+                        "--history while it is awake"),
+            std::string::npos) << errors;
+  EXPECT_EQ(sentMacs.size(), 1u);
+}
+
+TEST_F(WakeRunnerTest, AMacTheMemoryGotWrongIsRefused) {
+  macs["10.0.0.5"] = "00-1a-2b-3c-4d";
+  WakeChoice choice;
+  choice.hosts = {"10.0.0.5"};
+  const std::string out = Run(choice);
+  EXPECT_EQ(status, 2);
+  EXPECT_NE(out.find("pc-office (10.0.0.5) was not woken: \"00-1a-2b-3c-4d\" is no MAC address"),
+            std::string::npos) << out;
+  EXPECT_TRUE(sentMacs.empty());
+}
+
+TEST_F(WakeRunnerTest, PasswordFromTheCommandLineBeforeTheMemorys) {
+  memory.password = [](const std::string&) { return std::optional<std::string>("01-02-03-04"); };
+  WakeChoice choice;
+  choice.hosts = {"10.0.0.5"};
+  choice.wait = 0s;
+  Run(choice);
+  EXPECT_EQ(packetSizes, std::set<std::size_t>{106});
+  choice.password = "01-02-03-04-05-06";
+  Run(choice);
+  EXPECT_EQ(packetSizes, (std::set<std::size_t>{106, 108}));
+}
+
+TEST_F(WakeRunnerTest, WithoutAWaitOnlySends) {
+  WakeChoice choice;
+  choice.hosts = {"10.0.0.9"};
+  choice.wait = 0s;
+  EXPECT_EQ(Run(choice), "10.0.0.9: magic packets sent\n");
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(fake.starts, 0);
+}
+
+TEST_F(WakeRunnerTest, InterruptedWhileWaiting) {
+  WakeChoice choice;
+  choice.hosts = {"10.0.0.9"};
+  EXPECT_EQ(Run(choice, true), "Waking 10.0.0.9 was cancelled\n");
+  EXPECT_EQ(status, 130);
+  EXPECT_EQ(fake.Running(), 0);
+}
+
+TEST_F(WakeRunnerTest, AHostNotInTheFileIsAUsageError) {
+  WakeChoice choice;
+  choice.hosts = {"10.0.0.5", "nas"};
+  Run(choice);
+  EXPECT_EQ(usageError, "--wake: 'nas' is no name or address of the description file");
+  EXPECT_TRUE(sentMacs.empty());
+}
+
+}  // namespace

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+/// Something remembered of a host, looked up by the host's address as the description
+/// file writes it: nullopt where nothing is. An empty function knows nothing.
+using HostMemoryLookup = std::function<std::optional<std::string>(const std::string& address)>;
+
+/// What waking a host may take from what earlier checks remembered of it (the history).
+struct WakeMemory {
+  HostMemoryLookup macAddress;  ///< the card's address, as arp printed it
+  HostMemoryLookup password;    ///< a SecureOn password, xx-xx-xx-xx[-xx-xx]
+};
