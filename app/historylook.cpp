@@ -99,6 +99,19 @@ std::optional<std::vector<HostChange>> WindowHistory::Record(const std::string& 
   }
 }
 
+WakeMemory WindowHistory::WakeLookups() {
+  WakeMemory memory;
+  memory.macAddress = [this](const std::string& address) -> std::optional<std::string> {
+    if (!IsKept()) return std::nullopt;
+    try {
+      return Store()->LastMacAddress(address);
+    } catch (const HistoryError&) {
+      return std::nullopt;
+    }
+  };
+  return memory;
+}
+
 void WindowHistory::ReportUnusable(const std::string& reason) {
   // Once per file: a repeated check must not bring the box up every minute.
   if (!reportedFiles_.insert(*path_).second) return;

@@ -4,6 +4,7 @@
 #include "evaluation/hostresult.h"
 #include "history/historyrecords.h"
 #include "model/computer.h"
+#include "wake/wakememory.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -48,6 +49,10 @@ public:
   std::optional<std::vector<HostChange>> Record(const std::string& descriptionFile,
                                                 const TComputers& hosts,
                                                 const HostResults& results, HistoryTime started);
+  /// What waking a host may take from the history while it is kept: the MAC address last
+  /// read for an address. A file that cannot be used knows nothing (the next check
+  /// reports it).
+  WakeMemory WakeLookups();
   /// What the history knew of each host (by address) after the last check recorded.
   const std::unordered_map<std::string, HostMemory>& Memories() const { return memories_; }
 

@@ -95,12 +95,13 @@ TfLanterix::TfLanterix(MessageBoxes& boxes, QWidget* parent)
   resize(Scaled(975) + growth.width(), Scaled(528) + menuHeight + growth.height());
   move(Scaled(70), Scaled(101));
   SetUpMainWindowKeys(*ui);
+  history_ = new WindowHistory(*ui->mOptions, boxes_, this);
   // One context menu for the grid's rows, filled by waking and the history.
   auto* hostMenu = new HostMenu(*ui->sgNetwork, [this] { return aComputers.size(); });
-  new WakeController(aComputers, tools_, *ui->sgNetwork, *ui->mNetworkWake, *hostMenu,
-                     *statusArea_, *this);
+  auto* wake = new WakeController(aComputers, tools_, *ui->sgNetwork, *ui->mNetworkWake,
+                                  *hostMenu, *statusArea_, *this);
+  wake->SetMemory(history_->WakeLookups());
   historyOpener_ = new HistoryOpener(aComputers, *ui->mNetworkHistory, *hostMenu, *this);
-  history_ = new WindowHistory(*ui->mOptions, boxes_, this);
 
   connect(ui->mNetworkNew, &QAction::triggered, this, &TfLanterix::mNetworkNewClick);
   connect(ui->mNetworkExit, &QAction::triggered, this, &TfLanterix::mNetworkExitClick);

@@ -39,7 +39,7 @@ CheckRunner::CheckRunner(CheckOptions options, NetworkDescription network,
       output_(output),
       vendorOf_(std::move(vendorOf)) {
   if (options_.history.file)
-    history_ = std::make_unique<CheckHistory>(options_.history, options_.file, network_.title);
+    history_ = std::make_unique<CheckHistory>(options_.history, options_.file);
   nextRound_.setSingleShot(true);
   nextRound_.setTimerType(Qt::PreciseTimer);
   connect(&nextRound_, &QTimer::timeout, this, &CheckRunner::WaitForNextRound);
@@ -134,7 +134,7 @@ void CheckRunner::RoundFinished() {
   const bool transcriptWritten = WriteTranscript();
   const bool resultsWritten = WriteResults(report, announced);
   // The commands run beside the next rounds, once the results are out.
-  if (announced) history_->Announce(*announced);
+  if (announced) history_->Announce(*announced, network_.title);
   previous_ = report;
   hostsChanged_ = false;
   ContinueOrFinish(transcriptWritten && resultsWritten ? ExitStatusOf(report) : kExitTrouble);

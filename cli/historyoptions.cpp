@@ -76,12 +76,15 @@ std::string TakeHistoryOption(int code, const char* value, HistoryChoices& choic
 
 std::string CheckHistoryChoices(const CheckOptions& options) {
   const HistoryChoices& history = options.history;
-  const bool recording = history.file && history.query == HistoryQuery::None;
+  // --wake runs no check either: with --history it reads the MAC addresses from there.
+  const bool recording =
+      history.file && history.query == HistoryQuery::None && options.wake.hosts.empty();
   if (history.query != HistoryQuery::None) {
     const std::string query = history.query == HistoryQuery::Changes    ? "--changes"
                               : history.query == HistoryQuery::LastSeen ? "--last-seen"
                                                                         : "--uptime";
     if (!NamesADescriptionFile(options)) return query + " needs a description file";
+    if (!options.wake.hosts.empty()) return query + " and --wake: one at a time";
     if (options.watchSeconds) return query + " runs no check: not with --watch";
     if (options.transcript) return query + " runs no check: not with --transcript";
     if (options.jobs) return query + " runs no check: not with --jobs";

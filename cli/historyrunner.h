@@ -20,17 +20,17 @@ class HistoryStore;
 /// reason changes); the checks go on without it, and it is tried again at the next check.
 class CheckHistory final {
 public:
-  /// descriptionFile: the file the checks are of; title: its network's title.
-  CheckHistory(const HistoryChoices& choices, const std::string& descriptionFile,
-               std::string title);
+  /// descriptionFile: the file the checks are of.
+  CheckHistory(const HistoryChoices& choices, const std::string& descriptionFile);
   ~CheckHistory();
 
   /// Records a finished check and gives the report's hosts their last-seen time. Returns
   /// the comings and goings announced, or nullopt when the history could not be used.
   std::optional<std::vector<HostChange>> Record(CheckReport& report, const TComputers& hosts,
                                                 const HostResults& results, HistoryTime ended);
-  /// Runs --on-change's command for each change (nothing without --on-change).
-  void Announce(const std::vector<HostChange>& changes);
+  /// Runs --on-change's command for each change (nothing without --on-change); title: the
+  /// network's, as the file says it now.
+  void Announce(const std::vector<HostChange>& changes, const std::string& title);
   /// --on-change's commands that run or wait.
   int CommandsPending() const;
   /// Kills --on-change's commands and drops those that wait.
@@ -42,15 +42,9 @@ private:
 
   std::string path_;
   std::string network_;
-  std::string title_;
   int goneAfter_;
   HistoryOptions storeOptions_;
   std::unique_ptr<HistoryStore> store_;
   std::unique_ptr<ChangeCommands> commands_;
   std::string lastComplaint_;
 };
-
-/// --changes, --last-seen and --uptime: prints what the history knows of the description file's
-/// hosts to standard output or --output; returns the exit status (0, or 2 after a message
-/// when the history file is missing or cannot be read, or the output cannot be written).
-int PrintHistory(const CheckOptions& options, const std::string& title, const TComputers& hosts);

@@ -4,7 +4,7 @@
 #include "cli/checkrunner.h"
 #include "cli/diagnostics.h"
 #include "cli/filechange.h"
-#include "cli/historyrunner.h"
+#include "cli/historyreading.h"
 #include "cli/limits.h"
 #include "cli/networksource.h"
 #include "cli/options.h"
@@ -107,8 +107,9 @@ int main(int argc, char** argv) {
   tools.nslookup = FindWindowsCommand("nslookup", messages);
 
   if (!options.wake.hosts.empty()) {
-    // The history's lookups are to be given here; until then no MAC address is known.
-    WakeRunner waker(options.wake, network->hosts, tools, WakeMemory{}, options.quiet);
+    // With --history, the MAC addresses that earlier checks read.
+    WakeRunner waker(options.wake, network->hosts, tools, HistoryWakeMemory(options.history),
+                     options.quiet);
     if (!waker.UsageError().empty()) {
       Complain(waker.UsageError() + " (see lanterix-check --help)");
       return kExitTrouble;

@@ -199,7 +199,6 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (options.dnsServer && options.file != "-")
       return fail("--dns is for addresses; a description file names its DNS server itself");
   }
-  if (std::string error = CheckHistoryChoices(options); !error.empty()) return fail(error);
   const char* checkOnly = options.watchSeconds ? "--watch"
                           : options.output     ? "--output"
                           : options.transcript ? "--transcript"
@@ -207,6 +206,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                                                : nullptr;
   if (std::string error = WakeChoiceError(options.wake, checkOnly); !error.empty())
     return fail(std::move(error));
+  if (std::string error = CheckHistoryChoices(options); !error.empty()) return fail(error);
   return parsed;
 }
 

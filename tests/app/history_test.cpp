@@ -45,8 +45,13 @@ protected:
     return made;
   }
 
-  // Ping answers for the hosts in `present`; the other tools find nothing.
+  // Ping answers for the hosts in `present`; arp knows the printer's card; lookups find
+  // nothing.
   std::string ToolOutput(const std::string& line) const {
+    if (line.find("arp.exe") != std::string::npos)
+      return "\r\nInterface: 10.0.0.9 --- 0xb\r\n"
+             "  Internet Address      Physical Address      Type\r\n"
+             "  10.0.0.2              02-00-00-00-00-02     dynamic   \r\n";
     if (line.find("ping.exe") == std::string::npos) return "\r\n";
     const std::string address = line.substr(line.rfind(' ') + 1);
     const std::string reply = present.count(address) ? "Reply from " + address + ": bytes=32 TTL=64"
@@ -170,6 +175,23 @@ std::string Contents(const std::string& path) {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
+}
+
+TEST_F(HistoryWindowTest, WakeIsOfferedWhereTheHistoryKnowsTheMacAddress) {
+  Check();
+  // A window of its own, before any check: the grid knows no MAC address, the history does.
+  window = NewWindow();
+  QAction& wake = *Child<QAction>(*window, "mNetworkWake");
+  QTableWidget& grid = *Child<QTableWidget>(*window, "sgNetwork");
+  grid.setCurrentCell(1, 0);
+  EXPECT_EQ(Grid(*window).Cell(ColMACAddress, 2), "");
+  EXPECT_TRUE(wake.isEnabled());
+  grid.setCurrentCell(0, 0);
+  EXPECT_FALSE(wake.isEnabled());  // the router's card was never read
+
+  KeepHistory().trigger();  // off: the history is not asked
+  grid.setCurrentCell(1, 0);
+  EXPECT_FALSE(wake.isEnabled());
 }
 
 TEST_F(HistoryWindowTest, AFileThatCannotBeUsedIsSaidOnceAndTheChecksGoOn) {

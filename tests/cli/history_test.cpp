@@ -5,12 +5,16 @@
 #include "cli/commandwords.h"
 #include "cli/formats.h"
 #include "cli/historyformat.h"
+#include "cli/historyreading.h"
 #include "cli/options.h"
 #include "cli/timeargument.h"
+#include "history/historystore.h"
 #include "support/timezone.h"
+#include "support/workingfolder.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 
 namespace {
@@ -368,6 +372,37 @@ TEST(PrometheusReport, GivesTheLastDaysUptimeWhereTheHistoryKnowsIt) {
                       "{network=\"Office\",address=\"10.0.0.2\",name=\"nas\"} 0.75\n#"),
             std::string::npos)
       << text;
+}
+
+class HistoryWakeMemoryTest : public WorkingFolderTest {
+protected:
+  void SetUp() override { history_.file = (MakeFreshFolder("history") / "h.sqlite").string(); }
+  HistoryChoices history_;
+};
+
+TEST_F(HistoryWakeMemoryTest, KnowsTheMacAddressesOfEarlierChecksOnlyWithHistory) {
+  // Nothing to know: no --history, or no file yet (which is not made).
+  EXPECT_FALSE(HistoryWakeMemory({}).macAddress);
+  EXPECT_FALSE(HistoryWakeMemory(history_).macAddress);
+  EXPECT_FALSE(std::filesystem::exists(*history_.file));
+
+  HistoryStore(*history_.file)
+      .Record({"/o.nwd", kNoon, kNoon, {{"10.0.0.5", "pc", "alive", true, "00-11-22-33-44-55", ""}}});
+  const WakeMemory memory = HistoryWakeMemory(history_);
+  ASSERT_TRUE(memory.macAddress);
+  EXPECT_EQ(memory.macAddress("10.0.0.5"), "00-11-22-33-44-55");
+  EXPECT_EQ(memory.macAddress("10.0.0.6"), std::nullopt);
+  EXPECT_FALSE(memory.password);
+}
+
+TEST_F(HistoryWakeMemoryTest, AFileThatCannotBeUsedKnowsNothing) {
+  std::ofstream(*history_.file) << "no history";
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(HistoryWakeMemory(history_).macAddress);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("not an SQLite database; no MAC address is known from it\n"),
+            std::string::npos)
+      << said;
 }
 
 }  // namespace

@@ -1,0 +1,114 @@
+#include "cli/historyreading.h"
+
+#include "cli/atomicfile.h"
+#include "cli/diagnostics.h"
+#include "cli/historyformat.h"
+#include "cli/uptimereport.h"
+#include "history/historypath.h"
+#include "history/historystore.h"
+#include "history/hosthistory.h"
+#include "model/utf8path.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace {
+
+bool WriteOut(const CheckOptions& options, const std::string& text) {
+  if (options.output) {
+    try {
+      WriteFileAtomically(*options.output, text);
+      return true;
+    } catch (const FileWriteError& error) {
+      Complain(error.what());
+      return false;
+    }
+  }
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+    Complain("cannot write to standard output");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string HistoryPath(const HistoryChoices& choices) {
+  return choices.file && !choices.file->empty() ? *choices.file : DefaultHistoryPath();
+}
+
+WakeMemory HistoryWakeMemory(const HistoryChoices& choices) {
+  if (!choices.file) return {};
+  const std::string path = HistoryPath(choices);
+  std::error_code error;
+  if (!std::filesystem::exists(PathFromUtf8(path), error)) return {};
+  std::shared_ptr<const HistoryStore> store;
+  try {
+    store = std::make_shared<const HistoryStore>(path);
+  } catch (const HistoryError& failure) {
+    Complain(std::string(failure.what()) + "; no MAC address is known from it");
+    return {};
+  }
+  WakeMemory memory;
+  memory.macAddress = [store](const std::string& address) -> std::optional<std::string> {
+    try {
+      return store->LastMacAddress(address);
+    } catch (const HistoryError& failure) {
+      Complain(failure.what());
+      return std::nullopt;
+    }
+  };
+  return memory;
+}
+
+int PrintHistory(const CheckOptions& options, const std::string& title, const TComputers& hosts) {
+  const std::string path = HistoryPath(options.history);
+  std::error_code error;
+  if (!std::filesystem::exists(PathFromUtf8(path), error)) {
+    Complain("no history in \"" + path + "\" (checks are recorded with --history)");
+    return kExitTrouble;
+  }
+  const std::string network = NetworkOfFile(options.file);
+  std::string text;
+  try {
+    const HistoryStore store(path);
+    if (options.history.query == HistoryQuery::Changes) {
+      ChangeLogList log{title, network, std::nullopt, {}};
+      if (options.history.since) log.since = options.history.since->At(std::chrono::system_clock::now());
+      log.changes = store.Changes(network, log.since.value_or(HistoryTime{}));
+      text = ChangeLogReport(options.format, log);
+    } else if (options.history.query == HistoryQuery::Uptime) {
+      const auto now = std::chrono::system_clock::now();
+      const HistoryTime since =
+          options.history.since ? options.history.since->At(now) : now - std::chrono::hours{24};
+      const HistoryTime until = options.history.until ? options.history.until->At(now) : now;
+      if (until <= since) {
+        Complain("--since must come before --until");
+        return kExitTrouble;
+      }
+      text = WriteUptimeReport(options.format,
+                               MakeUptimeReport(title, hosts,
+                                                ReadNetworkHistory(store, network, since, until),
+                                                since, until));
+    } else {
+      std::unordered_map<std::string, HostMemory> known;
+      for (HostMemory& host : store.LastSeen(network)) known.emplace(host.address, std::move(host));
+      LastSeenList list{title, network, {}};
+      std::unordered_set<std::string> listed;
+      for (const TComputer& host : hosts) {
+        if (!listed.insert(host.IPAddress).second) continue;  // a host listed twice is one
+        const auto found = known.find(host.IPAddress);
+        list.hosts.push_back({host.Name, host.IPAddress,
+                              found == known.end() ? std::nullopt : std::optional(found->second)});
+      }
+      text = LastSeenReport(options.format, list);
+    }
+  } catch (const HistoryError& failure) {
+    Complain(failure.what());
+    return kExitTrouble;
+  }
+  return WriteOut(options, text) ? 0 : kExitTrouble;
+}

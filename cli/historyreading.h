@@ -1,0 +1,22 @@
+#pragma once
+
+#include "cli/options.h"
+#include "model/computer.h"
+#include "wake/wakememory.h"
+
+#include <string>
+
+// What lanterix-check reads from the history without recording a check.
+
+/// The history file the options name: --history's FILE, or the default file.
+std::string HistoryPath(const HistoryChoices& choices);
+
+/// What --wake takes from the history under --history: the MAC address last read for an
+/// address. A missing history file knows nothing; one that cannot be used is reported in
+/// one line and knows nothing either. Without --history: nothing.
+WakeMemory HistoryWakeMemory(const HistoryChoices& choices);
+
+/// --changes, --last-seen and --uptime: prints what the history knows of the description file's
+/// hosts to standard output or --output; returns the exit status (0, or 2 after a message
+/// when the history file is missing or cannot be read, or the output cannot be written).
+int PrintHistory(const CheckOptions& options, const std::string& title, const TComputers& hosts);
