@@ -43,6 +43,8 @@ public:
 private:
   void ReadOutput();
   void Reap(bool wait);
+  // Kills the interpreter and the tool it started, its process group.
+  void KillGroup();
   void CloseOutput();
 
   pid_t pid_ = -1;
