@@ -228,7 +228,7 @@ Exit status:
   1  some host is not present
   2  trouble: a usage error, a data error in FILE, FILE unreadable, ping not
      found, or a result file that cannot be written (with --watch: the first)
-  130, 143  interrupted by SIGINT or SIGTERM before a check finished
+  129, 130, 143  interrupted by SIGHUP, SIGINT or SIGTERM before a check finished
   141  (from a shell) standard output's reader went away: ended by SIGPIPE
 )" + WakeExitStatusUsage();
 }
