@@ -8,6 +8,7 @@ LANTERIX_BUILD="$LANTERIX_ROOT/build"
 LANTERIX_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgl-dev
+  libsqlite3-dev  # the history of checks
   libgtest-dev
   iputils-ping
   ieee-data  # the registry lists that name network cards' makers

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+using HistoryTime = std::chrono::system_clock::time_point;
+
+/// One row of the description file as a check found it. Rows with the same address are
+/// one host.
+struct HostObservation {
+  std::string address;
+  std::string name;   ///< the name in the description file
+  std::string state;  ///< "alive", "dead" or "unknown"
+  bool present = false;    ///< the host showed itself in this check (history follows this)
+  std::string macAddress;  ///< empty when this check read none
+  std::string dnsName;     ///< empty when this check read none
+};
+
+/// One finished check of a network. The network is the absolute path of its description
+/// file (NetworkOfFile).
+struct CheckRecord {
+  std::string network;
+  HistoryTime started;
+  HistoryTime ended;
+  std::vector<HostObservation> hosts;
+};
+
+/// A host that came or went, by the rule of HistoryStore::Record.
+struct HostChange {
+  enum class Kind { Came, Went };
+  std::string address;
+  std::string name;
+  Kind kind = Kind::Came;
+  HistoryTime at;     ///< start of the check that announced it
+  HistoryTime since;  ///< start of the first check of the absence it begins or ends
+  std::string macAddress;  ///< last known
+  std::string dnsName;     ///< last known
+};
+
+/// What the history remembers of one host of a network.
+struct HostMemory {
+  std::string address;
+  std::string name;
+  HistoryTime firstSeen;    ///< its first check
+  HistoryTime lastChecked;  ///< its latest check
+  std::optional<HistoryTime> lastPresent;  ///< none: never present
+  std::string macAddress;  ///< last read; empty when never
+  std::optional<HistoryTime> macSeen;  ///< when macAddress was last read
+  std::string dnsName;     ///< last read; empty when never
+  std::string state;       ///< in its latest check
+  HistoryTime stateSince;
+  bool present = false;  ///< came (or was present in its first check) and has not gone since
+  int missedChecks = 0;  ///< checks in a row it was not present in, up to its latest
+  std::optional<HistoryTime> absentSince;  ///< first of those checks; none when present
+};
+
+/// Which entries of the change log to read.
+enum class ChangeKinds { Raw = 1, Announced = 2, Both = 3 };
+
+/// An entry of a network's change log: a change of state or presence seen by one check
+/// (raw), a coming or going announced by that check, or both.
+struct LoggedChange {
+  HistoryTime at;
+  std::string address;
+  std::string name;
+  std::string fromState;
+  std::string toState;
+  bool wasPresent = false;
+  bool isPresent = false;
+  std::optional<HostChange::Kind> announced;
+  std::string macAddress;  ///< as known then
+  std::string dnsName;     ///< as known then
+};
+
+/// A stretch of time over which a network was checked without a gap longer than
+/// HistoryOptions::longestCheckGap.
+struct CheckedSpan {
+  HistoryTime started;  ///< start of its first check
+  HistoryTime ended;    ///< end of its last check
+  int checks = 0;
+};
+
+/// One recorded check; these are kept for HistoryOptions::checksKept only.
+struct RecordedCheck {
+  HistoryTime started;
+  HistoryTime ended;
+  int alive = 0;
+  int dead = 0;
+  int unknown = 0;
+};
+
+struct HistoryOptions {
+  std::chrono::days retention{400};  ///< older changes, spans and hosts are removed
+  std::chrono::days checksKept{7};   ///< single checks older than this live on in spans only
+  /// The longest time between one check's end and the next one's start that still counts
+  /// as checked.
+  std::chrono::minutes longestCheckGap{10};
+  /// How long a write waits for another program writing the same file.
+  std::chrono::milliseconds busyTimeout{10000};
+};

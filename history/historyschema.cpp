@@ -1,0 +1,168 @@
+#include "history/historyschema.h"
+
+#include "history/historyerror.h"
+#include "history/sqlitedatabase.h"
+#include "model/utf8path.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// Marks a file as a Lanterix history (PRAGMA application_id): "Lntx".
+constexpr std::int64_t kApplicationId = 0x4C6E7478;
+
+// Times are milliseconds since 1970 UTC. States, MAC addresses and DNS names of the change
+// log are kept once in texts and referred to by number, which keeps a year of changes small.
+void CreateFirstTables(SqliteDatabase& database) {
+  database.Execute(R"(
+    CREATE TABLE networks(
+      id INTEGER PRIMARY KEY,
+      file TEXT NOT NULL UNIQUE);
+    CREATE TABLE hosts(
+      id INTEGER PRIMARY KEY,
+      network INTEGER NOT NULL,
+      address TEXT NOT NULL,
+      name TEXT NOT NULL,
+      first_seen INTEGER NOT NULL,
+      last_checked INTEGER NOT NULL,
+      last_present INTEGER,
+      mac TEXT NOT NULL,
+      mac_seen INTEGER,
+      dns TEXT NOT NULL,
+      state TEXT NOT NULL,
+      state_since INTEGER NOT NULL,
+      counted_present INTEGER NOT NULL,
+      missed_checks INTEGER NOT NULL,
+      absent_since INTEGER,
+      UNIQUE(network, address));
+    CREATE TABLE texts(
+      id INTEGER PRIMARY KEY,
+      text TEXT NOT NULL UNIQUE);
+    -- A change of state or presence, or a coming or going (announced: 0 nothing, 1 came,
+    -- 2 went), at most one per host and check; kept in time order without a second index.
+    CREATE TABLE changes(
+      at INTEGER NOT NULL,
+      host INTEGER NOT NULL,
+      from_state INTEGER NOT NULL,
+      to_state INTEGER NOT NULL,
+      was_present INTEGER NOT NULL,
+      is_present INTEGER NOT NULL,
+      announced INTEGER NOT NULL,
+      mac INTEGER,
+      dns INTEGER,
+      PRIMARY KEY (at, host)) WITHOUT ROWID;
+    CREATE TABLE checks(
+      network INTEGER NOT NULL,
+      started INTEGER NOT NULL,
+      ended INTEGER NOT NULL,
+      alive INTEGER NOT NULL,
+      dead INTEGER NOT NULL,
+      unknown INTEGER NOT NULL,
+      PRIMARY KEY (network, started)) WITHOUT ROWID;
+    CREATE TABLE spans(
+      id INTEGER PRIMARY KEY,
+      network INTEGER NOT NULL,
+      started INTEGER NOT NULL,
+      ended INTEGER NOT NULL,
+      checks INTEGER NOT NULL);
+    CREATE INDEX spans_of_network ON spans(network, ended);
+    -- When old rows were last removed.
+    CREATE TABLE upkeep(
+      id INTEGER PRIMARY KEY CHECK (id = 1),
+      pruned INTEGER NOT NULL);
+    INSERT INTO upkeep VALUES (1, 0);
+  )");
+}
+
+/// Step n takes a history from version n to n + 1.
+using Migration = void (*)(SqliteDatabase&);
+constexpr Migration kMigrations[] = {&CreateFirstTables};
+constexpr int kVersion = static_cast<int>(std::size(kMigrations));
+
+/// The file's history version; throws when it is another program's data or too new.
+int CheckedVersion(const SqliteDatabase& database) {
+  // One query, so that all three come from the same state of the file.
+  SqliteStatement& query = database.Prepared(
+      "SELECT (SELECT user_version FROM pragma_user_version), "
+      "(SELECT application_id FROM pragma_application_id), "
+      "(SELECT count(*) FROM sqlite_schema)");
+  query.Bind();
+  if (!query.Step()) database.Fail("cannot read it");
+  const std::int64_t version = query.Integer(0);
+  const std::int64_t application = query.Integer(1);
+  const std::int64_t objects = query.Integer(2);
+  query.Reset();
+  if (application != kApplicationId && (application != 0 || version != 0 || objects != 0)) {
+    throw HistoryError(database.Path(), "it holds other data, not a Lanterix history");
+  }
+  if (version > kVersion) {
+    throw HistoryError(database.Path(), "it was written by a newer Lanterix (history version " +
+                                            std::to_string(version) + "; this one reads up to " +
+                                            std::to_string(kVersion) + ")");
+  }
+  return static_cast<int>(version);
+}
+
+void CreateMissingFolders(const fs::path& folder, const std::string& path) {
+  std::error_code error;
+  if (folder.empty() || fs::is_directory(folder, error)) return;
+  if (fs::exists(folder, error)) {
+    throw HistoryError(path, Utf8FromPath(folder) + " is a file, not a folder");
+  }
+  CreateMissingFolders(folder.parent_path(), path);
+  if (fs::create_directory(folder, error)) {
+    fs::permissions(folder, fs::perms::owner_all, error);
+  }
+  if (error) {
+    throw HistoryError(path, "cannot create its folder " + Utf8FromPath(folder) + ": " +
+                                 error.message());
+  }
+}
+
+}  // namespace
+
+int HistorySchemaVersion() { return kVersion; }
+
+void PrepareHistoryFile(const std::string& path) {
+  const fs::path file = PathFromUtf8(path);
+  std::error_code error;
+  const fs::file_status status = fs::status(file, error);
+  if (status.type() == fs::file_type::not_found) {
+    CreateMissingFolders(file.parent_path(), path);
+    return;
+  }
+  if (error) throw HistoryError(path, error.message());
+  if (fs::is_directory(status)) throw HistoryError(path, "it is a folder");
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw HistoryError(path, std::string("cannot read it: ") + std::strerror(errno));
+  static constexpr char kHeader[] = "SQLite format 3";  // with its NUL: 16 bytes
+  char start[sizeof kHeader] = {};
+  in.read(start, sizeof start);
+  if (in.gcount() == 0) return;  // an empty file becomes a new history
+  if (in.gcount() != sizeof start || std::memcmp(start, kHeader, sizeof start) != 0) {
+    throw HistoryError(path, "it is not an SQLite database");
+  }
+}
+
+void OpenHistorySchema(SqliteDatabase& database) {
+  if (database.IsReadOnly()) throw HistoryError(database.Path(), "it cannot be written");
+  int version = CheckedVersion(database);
+  database.ExecuteWaiting("PRAGMA journal_mode=WAL");
+  // With write-ahead logging a crash of the program loses no committed check; only a
+  // power failure may lose the last ones, and the file stays sound either way.
+  database.Execute("PRAGMA synchronous=NORMAL");
+  if (version == kVersion) return;
+  SqliteTransaction transaction(database);
+  version = CheckedVersion(database);  // another program may have been first
+  for (; version < kVersion; ++version) kMigrations[version](database);
+  database.Execute(("PRAGMA application_id = " + std::to_string(kApplicationId) +
+                    "; PRAGMA user_version = " + std::to_string(kVersion))
+                       .c_str());
+  transaction.Commit();
+}

@@ -1,0 +1,363 @@
+#include "history/historystore.h"
+
+#include "history/historyschema.h"
+#include "history/hostupdate.h"
+#include "history/observations.h"
+#include "history/sqlitedatabase.h"
+
+#include <stdexcept>
+#include <unordered_map>
+
+namespace {
+
+using std::chrono::duration_cast;
+using std::chrono::milliseconds;
+
+// The file keeps times as milliseconds since 1970 UTC.
+std::int64_t Millis(HistoryTime time) {
+  return duration_cast<milliseconds>(time.time_since_epoch()).count();
+}
+
+std::optional<std::int64_t> Millis(const std::optional<HistoryTime>& time) {
+  if (!time) return std::nullopt;
+  return Millis(*time);
+}
+
+HistoryTime TimeOf(std::int64_t millis) {
+  return HistoryTime(duration_cast<HistoryTime::duration>(milliseconds(millis)));
+}
+
+std::optional<HistoryTime> TimeOf(const std::optional<std::int64_t>& millis) {
+  if (!millis) return std::nullopt;
+  return TimeOf(*millis);
+}
+
+// announced in the change log: 0 nothing, 1 came, 2 went.
+int AnnouncedCode(const std::optional<HostChange::Kind>& kind) {
+  if (!kind) return 0;
+  return *kind == HostChange::Kind::Came ? 1 : 2;
+}
+
+std::optional<HostChange::Kind> AnnouncedKind(std::int64_t code) {
+  if (code == 0) return std::nullopt;
+  return code == 1 ? HostChange::Kind::Came : HostChange::Kind::Went;
+}
+
+HostMemory NewHost(const HostObservation& seen, HistoryTime at) {
+  HostMemory host;
+  host.address = seen.address;
+  host.firstSeen = at;
+  host.state = seen.state;
+  host.stateSince = at;
+  return host;
+}
+
+}  // namespace
+
+struct HistoryStore::KnownHost {
+  std::int64_t id = 0;  ///< 0: not yet in the file
+  HostMemory memory;
+};
+
+struct HistoryStore::NetworkHosts {
+  std::string network;
+  std::int64_t id = 0;
+  /// PRAGMA data_version when these were read: it changes when another program writes.
+  std::int64_t dataVersion = 0;
+  std::vector<KnownHost> hosts;
+  std::unordered_map<std::string, std::size_t> indexOf;  ///< by address
+};
+
+HistoryStore::HistoryStore(const std::string& path, const HistoryOptions& options)
+    : options_(options) {
+  PrepareHistoryFile(path);
+  database_ = std::make_unique<SqliteDatabase>(path, options.busyTimeout);
+  OpenHistorySchema(*database_);
+}
+
+HistoryStore::~HistoryStore() = default;
+
+const std::string& HistoryStore::Path() const { return database_->Path(); }
+
+std::vector<HostChange> HistoryStore::Record(const CheckRecord& check, int missesBeforeGone) {
+  if (missesBeforeGone < 1 || missesBeforeGone > 10) {
+    throw std::invalid_argument("missesBeforeGone must be 1 to 10, not " +
+                                std::to_string(missesBeforeGone));
+  }
+  const std::vector<HostObservation> hosts = OnePerHost(check.hosts);
+  SqliteTransaction transaction(*database_);
+  NetworkHosts known = TakeNetworkHosts(check.network);
+  std::vector<HostChange> changes;
+  for (const HostObservation& seen : hosts) {
+    const auto [found, firstCheck] = known.indexOf.try_emplace(seen.address, known.hosts.size());
+    if (firstCheck) known.hosts.push_back({0, NewHost(seen, check.started)});
+    KnownHost& host = known.hosts[found->second];
+    if (auto change = RecordHost(host, firstCheck, seen, check.started, missesBeforeGone)) {
+      changes.push_back(std::move(*change));
+    }
+    SaveHost(known.id, host);
+  }
+  AddCheck(known.id, check, hosts);
+  ExtendSpans(known.id, check);
+  const bool pruned = PruneIfDue(check.started);
+  transaction.Commit();
+  if (!pruned) lastRecorded_ = std::make_unique<NetworkHosts>(std::move(known));
+  return changes;
+}
+
+// The hosts as the last check of this program left them, unless another program wrote
+// since (or this one recorded another network); else as the file holds them.
+HistoryStore::NetworkHosts HistoryStore::TakeNetworkHosts(const std::string& network) {
+  const std::unique_ptr<NetworkHosts> last = std::move(lastRecorded_);
+  const std::int64_t dataVersion = database_->QueryInteger("PRAGMA data_version");
+  if (last && last->network == network && last->dataVersion == dataVersion) {
+    return std::move(*last);
+  }
+  NetworkHosts known{network, 0, dataVersion, ReadHosts(network), {}};
+  database_->Prepared("INSERT INTO networks(file) VALUES (?1) ON CONFLICT(file) DO NOTHING")
+      .Bind(network)
+      .Run();
+  known.id = database_->QueryInteger("SELECT id FROM networks WHERE file = ?1", network);
+  for (std::size_t n = 0; n < known.hosts.size(); ++n) {
+    known.indexOf.emplace(known.hosts[n].memory.address, n);
+  }
+  return known;
+}
+
+std::optional<HostChange> HistoryStore::RecordHost(KnownHost& host, bool firstCheck,
+                                                   const HostObservation& seen, HistoryTime at,
+                                                   int missesBeforeGone) {
+  const std::string stateBefore = host.memory.state;
+  const bool presentBefore = host.memory.missedChecks == 0;
+  const auto announcement = UpdateHost(host.memory, seen, at, firstCheck, missesBeforeGone);
+  const HostMemory& now = host.memory;
+  const bool changed = !firstCheck && (now.state != stateBefore || seen.present != presentBefore);
+  if (!changed && !announcement) return std::nullopt;
+  const std::optional<HostChange::Kind> kind =
+      announcement ? std::optional(announcement->kind) : std::nullopt;
+  // Two programs that record the same network at the same moment: the later one wins.
+  database_
+      ->Prepared("INSERT OR REPLACE INTO changes(at, host, from_state, to_state, was_present, "
+                 "is_present, announced, mac, dns) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)")
+      .Bind(Millis(at), host.id, TextId(stateBefore), TextId(now.state), presentBefore,
+            seen.present, AnnouncedCode(kind), OptionalTextId(now.macAddress),
+            OptionalTextId(now.dnsName))
+      .Run();
+  if (!announcement) return std::nullopt;
+  return HostChange{now.address,    now.name, announcement->kind, at, announcement->since,
+                    now.macAddress, now.dnsName};
+}
+
+std::vector<HistoryStore::KnownHost> HistoryStore::ReadHosts(const std::string& network) const {
+  return database_
+      ->Prepared("SELECT id, address, name, first_seen, last_checked, last_present, mac, "
+                 "mac_seen, dns, state, state_since, counted_present, missed_checks, "
+                 "absent_since FROM hosts "
+                 "WHERE network = (SELECT id FROM networks WHERE file = ?1) ORDER BY id")
+      .Bind(network)
+      .Rows([](const SqliteStatement& row) {
+        KnownHost host{row.Integer(0), {}};
+        HostMemory& memory = host.memory;
+        memory.address = row.Text(1);
+        memory.name = row.Text(2);
+        memory.firstSeen = TimeOf(row.Integer(3));
+        memory.lastChecked = TimeOf(row.Integer(4));
+        memory.lastPresent = TimeOf(row.OptionalInteger(5));
+        memory.macAddress = row.Text(6);
+        memory.macSeen = TimeOf(row.OptionalInteger(7));
+        memory.dnsName = row.Text(8);
+        memory.state = row.Text(9);
+        memory.stateSince = TimeOf(row.Integer(10));
+        memory.present = row.Integer(11) != 0;
+        memory.missedChecks = static_cast<int>(row.Integer(12));
+        memory.absentSince = TimeOf(row.OptionalInteger(13));
+        return host;
+      });
+}
+
+void HistoryStore::SaveHost(std::int64_t network, KnownHost& host) {
+  const HostMemory& m = host.memory;
+  if (host.id != 0) {
+    database_
+        ->Prepared("UPDATE hosts SET name = ?2, last_checked = ?3, last_present = ?4, mac = ?5, "
+                   "mac_seen = ?6, dns = ?7, state = ?8, state_since = ?9, "
+                   "counted_present = ?10, missed_checks = ?11, absent_since = ?12 WHERE id = ?1")
+        .Bind(host.id, m.name, Millis(m.lastChecked), Millis(m.lastPresent), m.macAddress,
+              Millis(m.macSeen), m.dnsName, m.state, Millis(m.stateSince), m.present,
+              m.missedChecks, Millis(m.absentSince))
+        .Run();
+    return;
+  }
+  database_
+      ->Prepared("INSERT INTO hosts(network, address, name, first_seen, last_checked, "
+                 "last_present, mac, mac_seen, dns, state, state_since, counted_present, "
+                 "missed_checks, absent_since) "
+                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)")
+      .Bind(network, m.address, m.name, Millis(m.firstSeen), Millis(m.lastChecked),
+            Millis(m.lastPresent), m.macAddress, Millis(m.macSeen), m.dnsName, m.state,
+            Millis(m.stateSince), m.present, m.missedChecks, Millis(m.absentSince))
+      .Run();
+  host.id = database_->LastInsertedRow();
+}
+
+std::int64_t HistoryStore::TextId(const std::string& text) {
+  if (const auto id = database_->QueryOptionalInteger("SELECT id FROM texts WHERE text = ?1",
+                                                      text)) {
+    return *id;
+  }
+  database_->Prepared("INSERT INTO texts(text) VALUES (?1)").Bind(text).Run();
+  return database_->LastInsertedRow();
+}
+
+std::optional<std::int64_t> HistoryStore::OptionalTextId(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  return TextId(text);
+}
+
+void HistoryStore::AddCheck(std::int64_t network, const CheckRecord& check,
+                            const std::vector<HostObservation>& hosts) {
+  int alive = 0;
+  int dead = 0;
+  int unknown = 0;
+  for (const HostObservation& host : hosts) {
+    ++(host.state == "alive" ? alive : host.state == "dead" ? dead : unknown);
+  }
+  database_
+      ->Prepared("INSERT OR REPLACE INTO checks(network, started, ended, alive, dead, unknown) "
+                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
+      .Bind(network, Millis(check.started), Millis(check.ended), alive, dead, unknown)
+      .Run();
+}
+
+// A check that starts within longestCheckGap of the latest span's end (or overlaps it)
+// extends that span; otherwise it begins a new one.
+void HistoryStore::ExtendSpans(std::int64_t network, const CheckRecord& check) {
+  const std::int64_t gap = duration_cast<milliseconds>(options_.longestCheckGap).count();
+  const std::int64_t started = Millis(check.started);
+  const std::int64_t ended = Millis(check.ended);
+  SqliteStatement& latest = database_->Prepared(
+      "SELECT id, started, ended FROM spans WHERE network = ?1 ORDER BY ended DESC LIMIT 1");
+  latest.Bind(network);
+  std::optional<std::int64_t> span;
+  if (latest.Step()) {
+    if (started <= latest.Integer(2) + gap && ended >= latest.Integer(1) - gap) {
+      span = latest.Integer(0);
+    }
+    latest.Reset();
+  }
+  if (span) {
+    database_
+        ->Prepared("UPDATE spans SET started = min(started, ?2), ended = max(ended, ?3), "
+                   "checks = checks + 1 WHERE id = ?1")
+        .Bind(*span, started, ended)
+        .Run();
+  } else {
+    database_
+        ->Prepared("INSERT INTO spans(network, started, ended, checks) VALUES (?1, ?2, ?3, 1)")
+        .Bind(network, started, ended)
+        .Run();
+  }
+}
+
+// Runs at most once a day, by the checks' own times, so a check in a program of its own
+// (lanterix-check from a timer) does not pay for it every time. Returns whether it ran.
+bool HistoryStore::PruneIfDue(HistoryTime now) {
+  const std::int64_t pruned = database_->QueryInteger("SELECT pruned FROM upkeep");
+  if (Millis(now) < pruned + duration_cast<milliseconds>(std::chrono::days{1}).count()) {
+    return false;
+  }
+  const std::int64_t cutoff = Millis(now - options_.retention);
+  database_->Prepared("DELETE FROM changes WHERE at < ?1").Bind(cutoff).Run();
+  bool changesRemoved = database_->RowsChanged() > 0;
+  // Hosts no longer in their files, and their changes (the log has no index by host).
+  if (database_->QueryOptionalInteger("SELECT 1 FROM hosts WHERE last_checked < ?1", cutoff)) {
+    database_
+        ->Prepared("DELETE FROM changes WHERE host IN "
+                   "(SELECT id FROM hosts WHERE last_checked < ?1)")
+        .Bind(cutoff)
+        .Run();
+    database_->Prepared("DELETE FROM hosts WHERE last_checked < ?1").Bind(cutoff).Run();
+    changesRemoved = true;
+  }
+  database_->Prepared("DELETE FROM spans WHERE ended < ?1").Bind(cutoff).Run();
+  database_->Prepared("DELETE FROM checks WHERE started < ?1")
+      .Bind(Millis(now - options_.checksKept))
+      .Run();
+  database_->Execute(
+      "DELETE FROM networks WHERE id NOT IN (SELECT network FROM hosts) AND "
+      "id NOT IN (SELECT network FROM spans) AND id NOT IN (SELECT network FROM checks)");
+  if (changesRemoved) {
+    database_->Execute(
+        "DELETE FROM texts WHERE id NOT IN (SELECT from_state FROM changes UNION "
+        "SELECT to_state FROM changes UNION SELECT mac FROM changes WHERE mac IS NOT NULL "
+        "UNION SELECT dns FROM changes WHERE dns IS NOT NULL)");
+  }
+  database_->Prepared("UPDATE upkeep SET pruned = ?1").Bind(Millis(now)).Run();
+  return true;
+}
+
+std::vector<HostMemory> HistoryStore::LastSeen(const std::string& network) const {
+  std::vector<HostMemory> hosts;
+  for (KnownHost& host : ReadHosts(network)) hosts.push_back(std::move(host.memory));
+  return hosts;
+}
+
+std::vector<LoggedChange> HistoryStore::Changes(const std::string& network, HistoryTime since,
+                                                ChangeKinds kinds) const {
+  return database_
+      ->Prepared("SELECT c.at, h.address, h.name, f.text, t.text, c.was_present, c.is_present, "
+                 "c.announced, coalesce(m.text, ''), coalesce(d.text, '') "
+                 "FROM changes c JOIN hosts h ON h.id = c.host "
+                 "JOIN networks n ON n.id = h.network "
+                 "JOIN texts f ON f.id = c.from_state JOIN texts t ON t.id = c.to_state "
+                 "LEFT JOIN texts m ON m.id = c.mac LEFT JOIN texts d ON d.id = c.dns "
+                 "WHERE n.file = ?1 AND c.at >= ?2 AND ((?3 AND (c.from_state != c.to_state "
+                 "OR c.was_present != c.is_present)) OR (?4 AND c.announced != 0)) "
+                 "ORDER BY c.at, h.id")
+      .Bind(network, Millis(since), (static_cast<int>(kinds) & 1) != 0,
+            (static_cast<int>(kinds) & 2) != 0)
+      .Rows([](const SqliteStatement& row) {
+        return LoggedChange{TimeOf(row.Integer(0)), row.Text(1),           row.Text(2),
+                            row.Text(3),            row.Text(4),           row.Integer(5) != 0,
+                            row.Integer(6) != 0,    AnnouncedKind(row.Integer(7)),
+                            row.Text(8),            row.Text(9)};
+      });
+}
+
+std::vector<CheckedSpan> HistoryStore::CheckedSpans(const std::string& network, HistoryTime from,
+                                                    HistoryTime to) const {
+  return database_
+      ->Prepared("SELECT started, ended, checks FROM spans "
+                 "WHERE network = (SELECT id FROM networks WHERE file = ?1) "
+                 "AND ended >= ?2 AND started <= ?3 ORDER BY started")
+      .Bind(network, Millis(from), Millis(to))
+      .Rows([](const SqliteStatement& row) {
+        return CheckedSpan{TimeOf(row.Integer(0)), TimeOf(row.Integer(1)),
+                           static_cast<int>(row.Integer(2))};
+      });
+}
+
+std::vector<RecordedCheck> HistoryStore::Checks(const std::string& network, HistoryTime from,
+                                                HistoryTime to) const {
+  return database_
+      ->Prepared("SELECT started, ended, alive, dead, unknown FROM checks "
+                 "WHERE network = (SELECT id FROM networks WHERE file = ?1) "
+                 "AND ended >= ?2 AND started <= ?3 ORDER BY started")
+      .Bind(network, Millis(from), Millis(to))
+      .Rows([](const SqliteStatement& row) {
+        return RecordedCheck{TimeOf(row.Integer(0)), TimeOf(row.Integer(1)),
+                             static_cast<int>(row.Integer(2)), static_cast<int>(row.Integer(3)),
+                             static_cast<int>(row.Integer(4))};
+      });
+}
+
+std::optional<std::string> HistoryStore::LastMacAddress(const std::string& address) const {
+  SqliteStatement& query = database_->Prepared(
+      "SELECT mac FROM hosts WHERE address = ?1 AND mac_seen IS NOT NULL "
+      "ORDER BY mac_seen DESC LIMIT 1");
+  query.Bind(address);
+  if (!query.Step()) return std::nullopt;
+  std::string mac = query.Text(0);
+  query.Reset();
+  return mac;
+}

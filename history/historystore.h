@@ -1,0 +1,80 @@
+#pragma once
+
+#include "history/historyerror.h"
+#include "history/historyrecords.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class SqliteDatabase;
+
+/// The history of checks, kept in one SQLite file that the window and lanterix-check
+/// share; several programs may write it at once. It keeps what changed, not every host of
+/// every check: per host its last-seen record and its changes of state, per network its
+/// checks (single ones for a while, then as spans of checked time). Every failure throws
+/// HistoryError.
+class HistoryStore {
+public:
+  /// Opens the history at path, creating the file (and its folder) when missing, and
+  /// brings an older history up to date. A file that cannot be opened, is no SQLite
+  /// database, holds other data or was written by a newer version is refused before
+  /// anything is written to it.
+  explicit HistoryStore(const std::string& path, const HistoryOptions& options = {});
+  ~HistoryStore();
+  HistoryStore(const HistoryStore&) = delete;
+  HistoryStore& operator=(const HistoryStore&) = delete;
+
+  const std::string& Path() const;
+
+  /// Records a finished check in one transaction and returns the hosts it announces as
+  /// came or went, in file order. A host went once it was not present in missesBeforeGone
+  /// (1 to 10) checks in a row; it came at the first check that finds it present again.
+  /// Every change of state or presence is logged, announced or not. Once a day (by the
+  /// checks' own times) rows older than the retention period are removed. A count outside
+  /// 1 to 10 throws std::invalid_argument.
+  std::vector<HostChange> Record(const CheckRecord& check, int missesBeforeGone = 3);
+
+  /// Every host the history knows of in network, in the order they were first seen; also
+  /// those no longer in the file (their lastChecked stays behind).
+  std::vector<HostMemory> LastSeen(const std::string& network) const;
+
+  /// The change log of network from since on, oldest first.
+  std::vector<LoggedChange> Changes(const std::string& network, HistoryTime since,
+                                    ChangeKinds kinds = ChangeKinds::Both) const;
+
+  /// The checked spans of network that reach into [from, to], oldest first.
+  std::vector<CheckedSpan> CheckedSpans(const std::string& network, HistoryTime from,
+                                        HistoryTime to) const;
+
+  /// The single checks of network that reach into [from, to], oldest first (only those
+  /// of the last HistoryOptions::checksKept are kept).
+  std::vector<RecordedCheck> Checks(const std::string& network, HistoryTime from,
+                                    HistoryTime to) const;
+
+  /// The MAC address last read for address in any network; none when never read.
+  std::optional<std::string> LastMacAddress(const std::string& address) const;
+
+private:
+  struct KnownHost;
+  struct NetworkHosts;
+  std::vector<KnownHost> ReadHosts(const std::string& network) const;
+  NetworkHosts TakeNetworkHosts(const std::string& network);
+  std::optional<HostChange> RecordHost(KnownHost& host, bool firstCheck,
+                                       const HostObservation& seen, HistoryTime at,
+                                       int missesBeforeGone);
+  void SaveHost(std::int64_t network, KnownHost& host);
+  std::int64_t TextId(const std::string& text);
+  std::optional<std::int64_t> OptionalTextId(const std::string& text);
+  void AddCheck(std::int64_t network, const CheckRecord& check,
+                const std::vector<HostObservation>& hosts);
+  void ExtendSpans(std::int64_t network, const CheckRecord& check);
+  bool PruneIfDue(HistoryTime now);
+
+  HistoryOptions options_;
+  std::unique_ptr<SqliteDatabase> database_;
+  /// The hosts of the network this program recorded last, as that check left them.
+  std::unique_ptr<NetworkHosts> lastRecorded_;
+};

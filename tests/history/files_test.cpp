@@ -1,0 +1,234 @@
+#include "history/historyschema.h"
+#include "historytest.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+/// Runs SQL on path with SQLite itself; the first column of the last row, "" for none.
+std::string RunSql(const std::string& path, const std::string& sql) {
+  sqlite3* database = nullptr;
+  std::string result = "cannot open";
+  if (sqlite3_open(path.c_str(), &database) == SQLITE_OK) {
+    result.clear();
+    const auto keep = [](void* out, int, char** values, char**) {
+      *static_cast<std::string*>(out) = values[0] ? values[0] : "";
+      return 0;
+    };
+    char* error = nullptr;
+    if (sqlite3_exec(database, sql.c_str(), keep, &result, &error) != SQLITE_OK) {
+      result = std::string("error: ") + error;
+      sqlite3_free(error);
+    }
+  }
+  sqlite3_close(database);
+  return result;
+}
+
+/// A check of 100 hosts numbered k, each host's state turning with k, so every check
+/// writes many rows.
+CheckRecord NumberedCheck(int k, const std::string& network = HistoryTest::kNetwork) {
+  std::vector<HostObservation> hosts;
+  for (int n = 0; n < 100; ++n) {
+    const char letter = "AADU"[(k + n) % 4];
+    hosts.push_back(HistoryTest::Seen("10.0." + std::to_string(n / 250) + "." +
+                                          std::to_string(n % 250 + 1),
+                                      letter, letter == 'A' ? "02-00-00-00-00-01" : ""));
+  }
+  return HistoryTest::Check(HistoryTest::Minute(k), std::move(hosts), network);
+}
+
+/// Starts a process that runs body and exits with its status; it never returns here.
+pid_t StartProcess(const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    int status = 3;
+    try {
+      status = body();
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "%s\n", error.what());
+    }
+    ::_exit(status);
+  }
+  return pid;
+}
+
+int ExitStatus(pid_t pid) {
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+struct RefusedFile {
+  const char* label;
+  std::function<void(const std::string& path)> make;
+  std::string reason;
+};
+
+TEST_F(HistoryTest, RefusesWhatIsNoHistoryAndLeavesItAsItWas) {
+  const auto write = [](const std::string& bytes) {
+    return [bytes](const std::string& path) { std::ofstream(path, std::ios::binary) << bytes; };
+  };
+  std::string noise(8192, '\0');
+  std::mt19937 random(7);
+  for (char& c : noise) c = static_cast<char>(random());
+  const auto history = [](const std::string& path) {
+    HistoryStore(path).Record(NumberedCheck(0));
+  };
+  const std::vector<RefusedFile> cases = {
+      {"random bytes", write(noise), "it is not an SQLite database"},
+      {"a text file", write("Home network\nDNS=192.168.1.1\n"), "it is not an SQLite database"},
+      {"another program's database",
+       [](const std::string& path) {
+         RunSql(path, "CREATE TABLE notes(t); INSERT INTO notes VALUES(1)");
+       },
+       "it holds other data, not a Lanterix history"},
+      {"a newer history",
+       [&](const std::string& path) {
+         history(path);
+         RunSql(path, "PRAGMA user_version = " + std::to_string(HistorySchemaVersion() + 1));
+       },
+       "it was written by a newer Lanterix (history version " +
+           std::to_string(HistorySchemaVersion() + 1)},
+      {"a damaged history",
+       [&](const std::string& path) {
+         history(path);
+         std::string bytes = ReadBytes(path);
+         std::fill(bytes.begin() + 100, bytes.begin() + 4096, '\xee');
+         write(bytes)(path);
+       },
+       "it is damaged"},
+      {"a folder", [](const std::string& path) { fs::create_directory(path); }, "it is a folder"},
+  };
+  for (const RefusedFile& refused : cases) {
+    const std::string path = FileNamed(std::string(refused.label) + ".sqlite");
+    refused.make(path);
+    const std::string before = fs::is_regular_file(path) ? ReadBytes(path) : "";
+    try {
+      HistoryStore store(path);
+      ADD_FAILURE() << refused.label << ": opened";
+    } catch (const HistoryError& error) {
+      const std::string message = error.what();
+      EXPECT_NE(message.find("\"" + path + "\""), std::string::npos) << message;
+      EXPECT_NE(message.find(refused.reason), std::string::npos) << message;
+    }
+    if (!before.empty()) {
+      EXPECT_EQ(ReadBytes(path), before) << refused.label;
+    }
+  }
+}
+
+TEST_F(HistoryTest, AnEmptyFileBecomesAHistory) {
+  const std::string path = HistoryFile();
+  std::ofstream{path};
+  HistoryStore(path).Record(NumberedCheck(0));
+  EXPECT_EQ(RunSql(path, "PRAGMA user_version"), std::to_string(HistorySchemaVersion()));
+  EXPECT_EQ(RunSql(path, "PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(HistoryStore(path).LastSeen(kNetwork).size(), 100u);
+}
+
+TEST_F(HistoryTest, RefusesAPathItCannotMakeAFolderFor) {
+  std::ofstream(folder_ / "plain-file") << "text\n";
+  const std::string path = FileNamed("plain-file/history.sqlite");
+  try {
+    HistoryStore store(path);
+    ADD_FAILURE() << "opened";
+  } catch (const HistoryError& error) {
+    EXPECT_NE(std::string(error.what()).find("\"" + path + "\": " + FileNamed("plain-file") + " is a file"),
+              std::string::npos)
+        << error.what();
+  }
+}
+
+// A writer killed at any moment, also while it creates the file, leaves a history that
+// opens, is sound, and holds every check it had finished.
+TEST_F(HistoryTest, AWriterKilledAtAnyMomentLeavesASoundHistory) {
+  const std::string path = HistoryFile();
+  int recorded = 0;  // checks 0 .. recorded - 1 are in the file
+  for (int round = 0; round < 40; ++round) {
+    int reports[2];
+    ASSERT_EQ(::pipe(reports), 0);
+    const int first = recorded;
+    const pid_t writer = StartProcess([&] {
+      ::close(reports[0]);
+      HistoryStore store(path);
+      for (int k = first;; ++k) {
+        store.Record(NumberedCheck(k));
+        if (::write(reports[1], &k, sizeof k) != sizeof k) return 4;
+      }
+    });
+    ::close(reports[1]);
+    std::this_thread::sleep_for(std::chrono::microseconds(100 + round * 7919 % 40000));
+    ::kill(writer, SIGKILL);
+    EXPECT_EQ(ExitStatus(writer), 128 + SIGKILL);
+    int lastReported = first - 1;
+    for (int k = 0; ::read(reports[0], &k, sizeof k) == sizeof k;) lastReported = k;
+    ::close(reports[0]);
+
+    HistoryStore store(path);
+    EXPECT_EQ(RunSql(path, "PRAGMA integrity_check"), "ok") << "round " << round;
+    const std::vector<RecordedCheck> checks =
+        store.Checks(kNetwork, HistoryTest::Minute(0), HistoryTest::Minute(1'000'000));
+    ASSERT_GT(static_cast<int>(checks.size()), lastReported) << "round " << round;
+    for (int k = 0; k < static_cast<int>(checks.size()); ++k) {
+      ASSERT_EQ(checks[k].started, Minute(k)) << "round " << round;
+    }
+    recorded = static_cast<int>(checks.size());
+    // The hosts were written in the same transaction as their check.
+    for (const HostMemory& host : store.LastSeen(kNetwork)) {
+      ASSERT_EQ(host.lastChecked, Minute(recorded - 1)) << "round " << round;
+    }
+  }
+  EXPECT_GT(recorded, 40);  // the writers got to write now and then
+}
+
+TEST_F(HistoryTest, TwoProgramsWriteOneHistoryAtOnce) {
+  const std::string path = HistoryFile();  // made by whichever comes first
+  int start[2];
+  ASSERT_EQ(::pipe(start), 0);
+  std::vector<pid_t> writers;
+  for (const std::string network : {"/a.nwd", "/b.nwd"}) {
+    writers.push_back(StartProcess([&] {
+      ::close(start[1]);
+      char go;
+      if (::read(start[0], &go, 1) != 0) return 5;  // both start when the pipe closes
+      HistoryStore store(path);
+      for (int k = 0; k < 200; ++k) store.Record(NumberedCheck(k, network));
+      return 0;
+    }));
+  }
+  ::close(start[0]);
+  ::close(start[1]);
+  for (const pid_t writer : writers) EXPECT_EQ(ExitStatus(writer), 0);
+  HistoryStore store(path);
+  for (const char* network : {"/a.nwd", "/b.nwd"}) {
+    EXPECT_EQ(store.Checks(network, Minute(0), Minute(1000)).size(), 200u) << network;
+    EXPECT_EQ(store.LastSeen(network).size(), 100u) << network;
+  }
+  EXPECT_EQ(RunSql(path, "PRAGMA integrity_check"), "ok");
+}
+
+}  // namespace

@@ -1,0 +1,369 @@
+#include "history/historypath.h"
+#include "history/observations.h"
+#include "historytest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Kind = HostChange::Kind;
+
+/// One host through a row of checks a minute apart, and what each check announced.
+struct Sequence {
+  const char* label;
+  const char* checks;  ///< one letter per check, as HistoryTest::Seen reads them
+  int missesBeforeGone;
+  const char* announced;  ///< per check: . nothing, C came, W went
+};
+
+const Sequence kSequences[] = {
+    {"back before the third miss", "ADDA", 3, "...."},
+    {"gone after three misses", "ADDDDA", 3, "...W.C"},
+    {"never present", "DDDUUDDD", 3, "........"},
+    {"present at last", "DDDA", 3, "...C"},
+    {"dead and unknown alike", "ADUDUDU", 3, "...W..."},
+    {"presence, not state", "APDDDP", 3, "....WC"},
+    {"one miss is enough", "ADADA", 1, ".WCWC"},
+    {"nine misses of ten", "ADDDDDDDDDA", 10, "..........."},
+    {"ten misses of ten", "ADDDDDDDDDDA", 10, "..........WC"},
+};
+
+char Letter(const std::vector<HostChange>& changes) {
+  if (changes.empty()) return '.';
+  if (changes.size() > 1) return '?';
+  return changes[0].kind == Kind::Came ? 'C' : 'W';
+}
+
+TEST_F(HistoryTest, AnnouncesOnlyComingsAndGoingsItCanTrust) {
+  for (const bool reopen : {false, true}) {
+    const std::string file = FileNamed(reopen ? "reopened.sqlite" : "kept-open.sqlite");
+    auto store = std::make_unique<HistoryStore>(file);
+    for (const Sequence& sequence : kSequences) {
+      std::string announced;
+      for (int n = 0; sequence.checks[n] != '\0'; ++n) {
+        if (reopen) {
+          store.reset();
+          store = std::make_unique<HistoryStore>(file);
+        }
+        // Each sequence is a network of its own, all with the same address.
+        announced += Letter(store->Record(
+            Check(Minute(n), {Seen("10.0.0.5", sequence.checks[n])}, sequence.label),
+            sequence.missesBeforeGone));
+      }
+      EXPECT_EQ(announced, sequence.announced)
+          << sequence.label << (reopen ? ", reopened before each check" : "");
+    }
+  }
+}
+
+TEST_F(HistoryTest, TwoProgramsTakingTurnsSeeEachOthersChecks) {
+  HistoryStore first(HistoryFile());
+  HistoryStore second(HistoryFile());
+  const std::string checks = "ADDDAD";
+  std::string announced;
+  for (int n = 0; n < static_cast<int>(checks.size()); ++n) {
+    HistoryStore& store = n % 2 == 0 ? first : second;
+    announced += Letter(store.Record(Check(Minute(n), {Seen("10.0.0.5", checks[n])})));
+  }
+  EXPECT_EQ(announced, "...WC.");
+  EXPECT_EQ(first.LastSeen(kNetwork).at(0).missedChecks, 1);
+}
+
+TEST_F(HistoryTest, RefusesAMissCountOutsideOneToTen) {
+  HistoryStore store(HistoryFile());
+  for (const int misses : {0, 11, -3}) {
+    EXPECT_THROW(store.Record(Check(Minute(0), {Seen("10.0.0.5", 'A')}), misses),
+                 std::invalid_argument);
+  }
+  EXPECT_TRUE(store.LastSeen(kNetwork).empty());
+}
+
+TEST_F(HistoryTest, ComingAndGoingCarryTheirTimesAndWhatIsKnownOfTheHost) {
+  HistoryStore store(HistoryFile());
+  store.Record(Check(Minute(0), {Seen("10.0.0.5", 'A', "02-00-00-00-00-05", "pc5.lan")}));
+  for (int minute = 1; minute < 3; ++minute) {
+    EXPECT_TRUE(store.Record(Check(Minute(minute), {Seen("10.0.0.5", 'D')})).empty());
+  }
+  const std::vector<HostChange> went = store.Record(Check(Minute(3), {Seen("10.0.0.5", 'U')}));
+  ASSERT_EQ(went.size(), 1u);
+  EXPECT_EQ(went[0].kind, Kind::Went);
+  EXPECT_EQ(went[0].address, "10.0.0.5");
+  EXPECT_EQ(went[0].name, "pc-10.0.0.5");
+  EXPECT_EQ(went[0].at, Minute(3));
+  EXPECT_EQ(went[0].since, Minute(1));
+  EXPECT_EQ(went[0].macAddress, "02-00-00-00-00-05");  // from the check that read them
+  EXPECT_EQ(went[0].dnsName, "pc5.lan");
+
+  const std::vector<HostChange> came =
+      store.Record(Check(Minute(7), {Seen("10.0.0.5", 'A', "02-00-00-00-00-55")}));
+  ASSERT_EQ(came.size(), 1u);
+  EXPECT_EQ(came[0].kind, Kind::Came);
+  EXPECT_EQ(came[0].at, Minute(7));
+  EXPECT_EQ(came[0].since, Minute(1));
+  EXPECT_EQ(came[0].macAddress, "02-00-00-00-00-55");
+  EXPECT_EQ(came[0].dnsName, "pc5.lan");
+}
+
+TEST_F(HistoryTest, RemembersTheLastSeenRecordOfEachHost) {
+  HistoryStore store(HistoryFile());
+  store.Record(Check(Minute(0), {Seen("10.0.0.1", 'A', "02-00-00-00-00-01", "router.lan"),
+                                 Seen("10.0.0.2", 'D')}));
+  store.Record(Check(Minute(1), {Seen("10.0.0.1", 'A'), Seen("10.0.0.2", 'U')}));
+  HostObservation renamed = Seen("10.0.0.1", 'D');
+  renamed.name = "gateway";
+  store.Record(Check(Minute(2), {renamed, Seen("10.0.0.2", 'U')}));
+
+  const std::vector<HostMemory> hosts = store.LastSeen(kNetwork);
+  ASSERT_EQ(hosts.size(), 2u);
+  const HostMemory& router = hosts[0];
+  EXPECT_EQ(router.address, "10.0.0.1");
+  EXPECT_EQ(router.name, "gateway");
+  EXPECT_EQ(router.firstSeen, Minute(0));
+  EXPECT_EQ(router.lastChecked, Minute(2));
+  EXPECT_EQ(router.lastPresent, Minute(1));
+  EXPECT_EQ(router.macAddress, "02-00-00-00-00-01");  // checks that read none keep it
+  EXPECT_EQ(router.macSeen, Minute(0));
+  EXPECT_EQ(router.dnsName, "router.lan");
+  EXPECT_EQ(router.state, "dead");
+  EXPECT_EQ(router.stateSince, Minute(2));
+  EXPECT_TRUE(router.present);  // one miss does not make it gone
+  EXPECT_EQ(router.missedChecks, 1);
+  EXPECT_EQ(router.absentSince, Minute(2));
+
+  const HostMemory& silent = hosts[1];
+  EXPECT_EQ(silent.lastPresent, std::nullopt);
+  EXPECT_EQ(silent.macAddress, "");
+  EXPECT_EQ(silent.macSeen, std::nullopt);
+  EXPECT_EQ(silent.state, "unknown");
+  EXPECT_EQ(silent.stateSince, Minute(1));
+  EXPECT_FALSE(silent.present);
+  EXPECT_EQ(silent.missedChecks, 3);
+  EXPECT_EQ(silent.absentSince, Minute(0));
+
+  EXPECT_TRUE(store.LastSeen("/etc/lanterix/other.nwd").empty());
+}
+
+TEST_F(HistoryTest, AHostListedTwiceIsOneHost) {
+  HistoryStore store(HistoryFile());
+  HostObservation secondRow = Seen("10.0.0.5", 'A', "02-00-00-00-00-05");
+  secondRow.name = "second-row";
+  store.Record(Check(Minute(0), {Seen("10.0.0.5", 'D'), secondRow, Seen("10.0.0.6", 'D')}));
+  const std::vector<HostMemory> hosts = store.LastSeen(kNetwork);
+  ASSERT_EQ(hosts.size(), 2u);
+  EXPECT_EQ(hosts[0].name, "pc-10.0.0.5");  // the first row's name
+  EXPECT_EQ(hosts[0].state, "alive");       // present in one row: present
+  EXPECT_TRUE(hosts[0].present);
+  EXPECT_EQ(hosts[0].macAddress, "02-00-00-00-00-05");
+  const std::vector<RecordedCheck> checks = store.Checks(kNetwork, Minute(0), Minute(1));
+  ASSERT_EQ(checks.size(), 1u);
+  EXPECT_EQ(checks[0].alive, 1);
+  EXPECT_EQ(checks[0].dead, 1);
+
+  store.Record(Check(Minute(1), {Seen("10.0.0.5", 'D'), Seen("10.0.0.5", 'D')}));
+  EXPECT_EQ(store.Changes(kNetwork, Minute(0)).size(), 1u);
+}
+
+TEST_F(HistoryTest, LogsEveryChangeAndMarksThoseAnnounced) {
+  HistoryStore store(HistoryFile());
+  const std::string checks = "ADUDDUA";
+  for (int n = 0; n < static_cast<int>(checks.size()); ++n) {
+    const std::string mac = n < 4 ? "02-00-00-00-00-05" : n == 6 ? "02-00-00-00-00-55" : "";
+    store.Record(Check(Minute(n), {Seen("10.0.0.5", checks[n], mac, "pc5.lan")}));
+  }
+  struct Entry {
+    int minute;
+    const char* from;
+    const char* to;
+    std::optional<Kind> announced;
+    const char* mac;
+  };
+  const std::vector<Entry> all = {
+      {1, "alive", "dead", std::nullopt, "02-00-00-00-00-05"},
+      {2, "dead", "unknown", std::nullopt, "02-00-00-00-00-05"},
+      {3, "unknown", "dead", Kind::Went, "02-00-00-00-00-05"},
+      {5, "dead", "unknown", std::nullopt, "02-00-00-00-00-05"},
+      {6, "unknown", "alive", Kind::Came, "02-00-00-00-00-55"},
+  };
+  auto expectLog = [&](const std::vector<LoggedChange>& log, const std::vector<Entry>& entries,
+                       const char* label) {
+    ASSERT_EQ(log.size(), entries.size()) << label;
+    for (std::size_t k = 0; k < log.size(); ++k) {
+      EXPECT_EQ(log[k].at, Minute(entries[k].minute)) << label << " " << k;
+      EXPECT_EQ(log[k].address, "10.0.0.5");
+      EXPECT_EQ(log[k].name, "pc-10.0.0.5");
+      EXPECT_EQ(log[k].fromState, entries[k].from) << label << " " << k;
+      EXPECT_EQ(log[k].toState, entries[k].to) << label << " " << k;
+      EXPECT_EQ(log[k].wasPresent, log[k].fromState == "alive") << label << " " << k;
+      EXPECT_EQ(log[k].isPresent, log[k].toState == "alive") << label << " " << k;
+      EXPECT_EQ(log[k].announced, entries[k].announced) << label << " " << k;
+      EXPECT_EQ(log[k].macAddress, entries[k].mac) << label << " " << k;
+      EXPECT_EQ(log[k].dnsName, "pc5.lan");
+    }
+  };
+  expectLog(store.Changes(kNetwork, Minute(0)), all, "both");
+  expectLog(store.Changes(kNetwork, Minute(0), ChangeKinds::Raw), all, "raw");
+  expectLog(store.Changes(kNetwork, Minute(0), ChangeKinds::Announced), {all[2], all[4]},
+            "announced");
+  expectLog(store.Changes(kNetwork, Minute(4)), {all[3], all[4]}, "since minute 4");
+
+  // A went with no change of state is announced, not raw.
+  store.Record(Check(Minute(10), {Seen("10.0.0.6", 'A')}));
+  for (int minute = 11; minute < 14; ++minute) {
+    store.Record(Check(Minute(minute), {Seen("10.0.0.6", 'D')}));
+  }
+  const std::vector<LoggedChange> sixth = store.Changes(kNetwork, Minute(12));
+  ASSERT_EQ(sixth.size(), 1u);
+  EXPECT_EQ(sixth[0].fromState, "dead");
+  EXPECT_EQ(sixth[0].toState, "dead");
+  EXPECT_EQ(sixth[0].announced, Kind::Went);
+  EXPECT_TRUE(store.Changes(kNetwork, Minute(12), ChangeKinds::Raw).empty());
+}
+
+TEST_F(HistoryTest, KeepsWhenChecksRan) {
+  HistoryOptions options;
+  options.checksKept = std::chrono::days{1};
+  HistoryStore store(HistoryFile(), options);
+  const std::vector<HostObservation> hosts = {Seen("10.0.0.1", 'A'), Seen("10.0.0.2", 'D'),
+                                              Seen("10.0.0.3", 'U')};
+  // A minute apart, then a gap of 9 minutes 50 seconds (still checked), then one of an hour.
+  for (const int minute : {0, 1, 2, 12, 72, 73}) store.Record(Check(Minute(minute), hosts));
+  const std::vector<CheckedSpan> spans = store.CheckedSpans(kNetwork, Minute(0), Minute(100));
+  ASSERT_EQ(spans.size(), 2u);
+  EXPECT_EQ(spans[0].started, Minute(0));
+  EXPECT_EQ(spans[0].ended, Minute(12) + std::chrono::seconds{10});
+  EXPECT_EQ(spans[0].checks, 4);
+  EXPECT_EQ(spans[1].started, Minute(72));
+  EXPECT_EQ(spans[1].checks, 2);
+  EXPECT_EQ(store.CheckedSpans(kNetwork, Minute(30), Minute(72)).size(), 1u);
+  EXPECT_TRUE(store.CheckedSpans("/etc/lanterix/other.nwd", Minute(0), Minute(100)).empty());
+
+  const std::vector<RecordedCheck> checks = store.Checks(kNetwork, Minute(1), Minute(12));
+  ASSERT_EQ(checks.size(), 3u);
+  EXPECT_EQ(checks[0].started, Minute(1));
+  EXPECT_EQ(checks[0].ended, Minute(1) + std::chrono::seconds{10});
+  EXPECT_EQ(checks[0].alive, 1);
+  EXPECT_EQ(checks[0].dead, 1);
+  EXPECT_EQ(checks[0].unknown, 1);
+
+  // Two days on, single checks older than a day live on in their spans only.
+  store.Record(Check(Day(2), hosts));
+  EXPECT_EQ(store.Checks(kNetwork, Minute(0), Day(3)).size(), 1u);
+  EXPECT_EQ(store.CheckedSpans(kNetwork, Minute(0), Day(3)).size(), 3u);
+}
+
+TEST_F(HistoryTest, RemovesRowsOlderThanTheRetentionPeriod) {
+  HistoryStore store(HistoryFile());
+  store.Record(
+      Check(Day(0), {Seen("10.0.0.1", 'A', "02-00-00-00-00-01"), Seen("10.0.0.2", 'A')}));
+  store.Record(Check(Minute(1), {Seen("10.0.0.1", 'D'), Seen("10.0.0.2", 'D')}));
+  // 10.0.0.1 left the file; 10.0.0.2 is still checked.
+  store.Record(Check(Day(399), {Seen("10.0.0.2", 'A')}));
+  EXPECT_EQ(store.LastSeen(kNetwork).size(), 2u);
+  EXPECT_EQ(store.Changes(kNetwork, Day(0)).size(), 3u);
+
+  store.Record(Check(Day(401), {Seen("10.0.0.2", 'D')}));
+  const std::vector<HostMemory> hosts = store.LastSeen(kNetwork);
+  ASSERT_EQ(hosts.size(), 1u);
+  EXPECT_EQ(hosts[0].address, "10.0.0.2");
+  EXPECT_EQ(hosts[0].firstSeen, Day(0));
+  const std::vector<LoggedChange> log = store.Changes(kNetwork, Day(0));
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].at, Day(399));
+  EXPECT_EQ(store.LastMacAddress("10.0.0.1"), std::nullopt);
+  const std::vector<CheckedSpan> spans = store.CheckedSpans(kNetwork, Day(0), Day(402));
+  ASSERT_EQ(spans.size(), 2u);
+  EXPECT_EQ(spans[0].started, Day(399));
+}
+
+TEST_F(HistoryTest, KnowsTheLastMacAddressOfAnAddressInAnyNetwork) {
+  HistoryStore store(HistoryFile());
+  store.Record(Check(Minute(0), {Seen("10.0.0.5", 'A', "02-00-00-00-00-05")}, "/a.nwd"));
+  store.Record(Check(Minute(5), {Seen("10.0.0.5", 'A', "02-00-00-00-00-55")}, "/b.nwd"));
+  store.Record(Check(Minute(9), {Seen("10.0.0.5", 'D')}, "/a.nwd"));  // read no MAC address
+  EXPECT_EQ(store.LastMacAddress("10.0.0.5"), "02-00-00-00-00-55");
+  EXPECT_EQ(store.LastMacAddress("10.0.0.6"), std::nullopt);
+}
+
+TEST_F(HistoryTest, TakesTheHostsOfACheckedFile) {
+  TComputers hosts(3);
+  hosts[0] = {"10.0.0.1", "02-00-00-00-00-01", "router", "router.lan", "Internet router", "alive"};
+  hosts[1] = {"10.0.0.2", "", "printer", "-unknown-", "", "dead"};
+  hosts[2] = {"10.0.0.3", "", "nas", "", "", "unknown"};
+  const std::vector<HostObservation> seen = ObservationsOf(hosts);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].address, "10.0.0.1");
+  EXPECT_EQ(seen[0].name, "router");
+  EXPECT_EQ(seen[0].state, "alive");
+  EXPECT_TRUE(seen[0].present);
+  EXPECT_EQ(seen[0].macAddress, "02-00-00-00-00-01");
+  EXPECT_EQ(seen[0].dnsName, "router.lan");
+  EXPECT_FALSE(seen[1].present);
+  EXPECT_EQ(seen[1].dnsName, "");  // no name found is no name read
+  EXPECT_FALSE(seen[2].present);
+}
+
+class HistoryPathTest : public HistoryTest {
+protected:
+  void SetUp() override {
+    HistoryTest::SetUp();
+    for (const char* name : {"XDG_STATE_HOME", "HOME"}) {
+      const char* value = std::getenv(name);
+      saved_.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+    }
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+    HistoryTest::TearDown();
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(HistoryPathTest, DefaultPathFollowsXdgStateHome) {
+  ::setenv("HOME", "/home/ann", 1);
+  ::setenv("XDG_STATE_HOME", "/var/state/ann", 1);
+  EXPECT_EQ(DefaultHistoryPath(), "/var/state/ann/lanterix/history.sqlite");
+  ::setenv("XDG_STATE_HOME", "relative/state", 1);  // not absolute: ignored
+  EXPECT_EQ(DefaultHistoryPath(), "/home/ann/.local/state/lanterix/history.sqlite");
+  ::unsetenv("XDG_STATE_HOME");
+  EXPECT_EQ(DefaultHistoryPath(), "/home/ann/.local/state/lanterix/history.sqlite");
+}
+
+TEST_F(HistoryPathTest, TheFirstWriteMakesTheFolderForTheOwnerOnly) {
+  ::setenv("XDG_STATE_HOME", folder_.c_str(), 1);
+  const std::string path = DefaultHistoryPath();
+  ASSERT_FALSE(fs::exists(folder_ / "lanterix"));
+  HistoryStore store(path);
+  store.Record(Check(Minute(0), {Seen("10.0.0.1", 'A')}));
+  EXPECT_TRUE(fs::is_regular_file(path));
+  EXPECT_EQ(fs::status(folder_ / "lanterix").permissions() & fs::perms::all,
+            fs::perms::owner_all);
+}
+
+TEST_F(HistoryTest, ANetworkIsItsFilesAbsolutePath) {
+  fs::create_directories(folder_ / "networks");
+  std::ofstream(folder_ / "networks" / "office.nwd") << "Office\nDNS=10.0.0.1\n";
+  fs::create_symlink(folder_ / "networks", folder_ / "link");
+  Enter(folder_);
+  const std::string network = fs::canonical(folder_ / "networks" / "office.nwd").string();
+  EXPECT_EQ(NetworkOfFile("networks/office.nwd"), network);
+  EXPECT_EQ(NetworkOfFile("./link/../networks/office.nwd"), network);
+  EXPECT_EQ(NetworkOfFile((folder_ / "link" / "office.nwd").string()), network);
+  EXPECT_EQ(NetworkOfFile("missing/new.nwd"),
+            (fs::canonical(folder_) / "missing" / "new.nwd").string());
+}
+
+}  // namespace
