@@ -65,7 +65,12 @@ public:
     sigset_t none;
     sigemptyset(&none);
     ::posix_spawnattr_setsigmask(&attributes_, &none);
-    ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    // A process group of its own keeps a terminal's Ctrl+C and a signal to this program's
+    // group away from the interpreter and its tool: the program alone decides when they
+    // end, and ends them together (KillGroup).
+    ::posix_spawnattr_setpgroup(&attributes_, 0);
+    ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK |
+                                                 POSIX_SPAWN_SETPGROUP);
   }
   ~SpawnSettings() {
     ::posix_spawn_file_actions_destroy(&actions_);
@@ -90,7 +95,7 @@ SpawnedInterpreterProcess::~SpawnedInterpreterProcess() {
   outputNotifier_.reset();
   exitNotifier_.reset();
   if (running_) {
-    ::kill(pid_, SIGKILL);
+    KillGroup();
     Reap(true);
   }
 }
@@ -103,7 +108,7 @@ bool SpawnedInterpreterProcess::IsRunning() const {
 
 void SpawnedInterpreterProcess::Start() {
   if (running_) {
-    ::kill(pid_, SIGKILL);
+    KillGroup();
     Reap(true);
   }
   outputNotifier_.reset();
@@ -189,7 +194,13 @@ std::size_t SpawnedInterpreterProcess::Read(char* buffer, std::size_t maxSize) {
 }
 
 void SpawnedInterpreterProcess::Terminate() {
-  if (running_) ::kill(pid_, SIGKILL);
+  if (running_) KillGroup();
+}
+
+void SpawnedInterpreterProcess::KillGroup() {
+  // The group carries the interpreter's id, which no other process can take while one of
+  // the group lives.
+  if (::kill(-pid_, SIGKILL) != 0) ::kill(pid_, SIGKILL);
 }
 
 void SpawnedInterpreterProcess::ReadOutput() {
