@@ -125,6 +125,9 @@ QString MemoryText(const HostMemory& host, const QDateTime& now) {
     const QDateTime since = LocalTime(host.stateSince);
     return "alive since " + When(since, now) + " (" + Span(since, now) + ")";
   }
+  // Present without answering ping: seen on the local link in its latest check.
+  if (host.missedChecks == 0 && host.lastPresent)
+    return "seen at " + When(LocalTime(*host.lastPresent), now);
   const QString missed = Counted(host.missedChecks, "check", "checks");
   if (!host.lastPresent) return "never seen (" + missed + ")";
   return "not seen since " + When(LocalTime(*host.lastPresent), now) + " (" + missed + ")";
@@ -162,7 +165,8 @@ QString ComingsAndGoingsNotice(const std::vector<HostChange>& changes) {
   for (const HostChange& change : changes) {
     hosts.push_back({change.address, "", change.name, "", "", ""});
     const bool came = change.kind == HostChange::Kind::Came;
-    flips.push_back({hosts.size() - 1, came ? "dead" : "alive", came ? "alive" : "dead"});
+    flips.push_back({hosts.size() - 1, came ? "dead" : "alive", came ? "alive" : "dead",
+                     !came, came});
   }
   return QString::fromStdString(ComingsAndGoings(hosts, flips));
 }

@@ -22,6 +22,8 @@ int main(int argc, char* argv[]) {
   TfHelp fHelp;
   fLanterix.SetConsoleWindow(&fCmd);
   fLanterix.SetHelpWindow(&fHelp);
+  // A real check asks the local link too (tests keep their own evidence or none).
+  fLanterix.Engine().SetLinkEvidence(std::make_unique<SystemLinkEvidence>());
 
   QSettings settings;
   fLanterix.SetSettings(&settings);

@@ -31,16 +31,29 @@
 namespace {
 
 const QString kLastFileKey = QStringLiteral("lastFile");
+// Commands at once when "Check side by side" is on: every host of a full grid and many
+// more, well within the usual limit of 1024 open files.
+constexpr int kSideBySideJobs = 128;
+const QString kSideBySideKey = QStringLiteral("check/sideBySide");
 
-/// For each grid row whose host's state changed, what it was and until when.
+/// For each grid row whose host's state or presence changed, what it was and until when.
 std::vector<QString> ChangeNotes(const std::vector<StateChange>& changes, const QString& now) {
   std::vector<QString> notes;
   for (const StateChange& change : changes) {
     if (change.host >= static_cast<std::size_t>(kGridHostRows)) continue;
     notes.resize(std::max(notes.size(), change.host + 1));
-    notes[change.host] = QString::fromStdString(change.before) + " until " + now;
+    notes[change.host] =
+        QString::fromStdString(StateWithPresence(change.before, change.wasPresent)) + " until " + now;
   }
   return notes;
+}
+
+/// For each grid row, whether its host answered on the local link but not to ping.
+std::vector<bool> PresentWithoutPingRows(const HostResults& results) {
+  std::vector<bool> rows;
+  for (std::size_t n = 0; n < results.size() && n < static_cast<std::size_t>(kGridHostRows); ++n)
+    rows.push_back(PresentWithoutPing(results[n]));
+  return rows;
 }
 
 }  // namespace
@@ -89,6 +102,8 @@ TfLanterix::TfLanterix(MessageBoxes& boxes, QWidget* parent)
   connect(ui->mNetworkExit, &QAction::triggered, this, &TfLanterix::mNetworkExitClick);
   connect(ui->mOptionsConsole, &QAction::triggered, this, &TfLanterix::mOptionsConsoleClick);
   connect(ui->mOptionsRepeat, &QAction::triggered, this, &TfLanterix::mOptionsRepeatClick);
+  connect(ui->mOptionsSideBySide, &QAction::triggered, this,
+          &TfLanterix::mOptionsSideBySideClick);
   connect(ui->mHelpHelp, &QAction::triggered, this, &TfLanterix::mHelpHelpClick);
   connect(ui->mHelpAbout, &QAction::triggered, this, &TfLanterix::mHelpAboutClick);
   connect(ui->btRun, &QPushButton::clicked, this, &TfLanterix::btRunClick);
@@ -185,11 +200,6 @@ bool TfLanterix::LoadFile(const std::string& fileName) {
   return true;
 }
 
-void TfLanterix::SetSettings(QSettings* settings) {
-  settings_ = settings;
-  history_->SetSettings(settings);
-}
-
 void TfLanterix::SetHistoryFile(std::optional<std::string> path) {
   history_->SetFile(std::move(path));
 }
@@ -256,6 +266,18 @@ void TfLanterix::mOptionsRepeatClick() {
   }
 }
 
+void TfLanterix::SetSettings(QSettings* settings) {
+  settings_ = settings;
+  // Off at the first start.
+  ui->mOptionsSideBySide->setChecked(settings_ && settings_->value(kSideBySideKey, false).toBool());
+  history_->SetSettings(settings);
+}
+
+void TfLanterix::mOptionsSideBySideClick() {
+  // Remembered for the next start; the next check runs the new way.
+  if (settings_) settings_->setValue(kSideBySideKey, ui->mOptionsSideBySide->isChecked());
+}
+
 void TfLanterix::mHelpHelpClick() {
   if (!fHelp) return;
   if (fHelp->isVisible()) {
@@ -285,7 +307,11 @@ void TfLanterix::StartCheckForUser() {
 void TfLanterix::StartCheck() {
   repeatTimer_.stop();
   Guarded(boxes_, [this] {
-    if (!engine_.Start(aComputers, tools_, sDNSServer)) return;
+    CheckEngine::Settings settings;
+    // Side by side, the transcript still holds the commands in plan order, so the console
+    // and every result read as one command after another.
+    settings.jobs = ui->mOptionsSideBySide->isChecked() ? kSideBySideJobs : 1;
+    if (!engine_.Start(aComputers, tools_, sDNSServer, settings)) return;
     sinceCheckBegan_.start();
     // The grid keeps the last results, dimmed, until the new ones are written.
     DimResults(*ui->sgNetwork, true);
@@ -307,7 +333,7 @@ void TfLanterix::ShowResults() {
   const QString now = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
   std::vector<StateChange> changes;
   if (lastResults_.size() == results.size()) changes = StateChanges(lastResults_, results);
-  StyleStates(*ui->sgNetwork, ChangeNotes(changes, now));
+  StyleStates(*ui->sgNetwork, ChangeNotes(changes, now), PresentWithoutPingRows(results));
   ShowMakers(*ui->sgNetwork, makerOf_);
   lastResults_ = results;
   const auto started = std::chrono::system_clock::now() -

@@ -50,6 +50,7 @@ public:
   void mNetworkExitClick();
   void mOptionsConsoleClick();
   void mOptionsRepeatClick();
+  void mOptionsSideBySideClick();
   void mHelpHelpClick();
   void mHelpAboutClick();
   void btRunClick();
@@ -80,8 +81,9 @@ public:
   void SetMakerLookup(MakerLookup makerOf) { makerOf_ = std::move(makerOf); }
   /// The last notice of hosts that came or went (shown where the desktop has a tray).
   const QString& LastChangeNotice() const { return lastChangeNotice_; }
-  /// Where the window remembers the last file loaded, to reopen it at the next start;
-  /// without settings it remembers nothing.
+  /// Where the window remembers the last file loaded, to reopen it at the next start,
+  /// whether it checks side by side and whether it keeps a history; without settings it
+  /// remembers nothing.
   void SetSettings(QSettings* settings);
   /// Where Options > Keep a history records the checks; without a file nothing is
   /// recorded.

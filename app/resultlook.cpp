@@ -28,18 +28,24 @@ void DimResults(QTableWidget& grid, bool dimmed) {
   }
 }
 
-void StyleStates(QTableWidget& grid, const std::vector<QString>& changes) {
+void StyleStates(QTableWidget& grid, const std::vector<QString>& changes,
+                 const std::vector<bool>& presentWithoutPing) {
   for (int row = 0; row < grid.rowCount(); ++row) {
     QTableWidgetItem* item = grid.item(row, ColState);
     if (!item) continue;
-    const QColor tint = StateBackground(item->text(), grid.palette());
+    const auto at = static_cast<std::size_t>(row);
+    const bool onLinkOnly = at < presentWithoutPing.size() && presentWithoutPing[at];
+    const QColor tint = onLinkOnly ? PresentWithoutPingBackground(grid.palette())
+                                   : StateBackground(item->text(), grid.palette());
     item->setBackground(tint.isValid() ? QBrush(tint) : QBrush());
-    const QString change =
-        static_cast<std::size_t>(row) < changes.size() ? changes[row] : QString();
+    const QString change = at < changes.size() ? changes[at] : QString();
     QFont font = grid.font();
     font.setBold(!change.isEmpty());
     item->setFont(font);
-    item->setToolTip(change);
+    QStringList tips;
+    if (onLinkOnly) tips << QString::fromLatin1(kPresentWithoutPingTip);
+    if (!change.isEmpty()) tips << change;
+    item->setToolTip(tips.join(QLatin1Char('\n')));
   }
 }
 

@@ -17,8 +17,15 @@ void DimResults(QTableWidget& grid, bool dimmed);
 
 /// Tints every State cell after its text (green alive, red dead); a row with a change
 /// note has changed since the last check: its State is bold and the note its tooltip.
-/// changes[r] belongs to host row r + 1; missing or empty notes mean unchanged.
-void StyleStates(QTableWidget& grid, const std::vector<QString>& changes = {});
+/// changes[r] belongs to host row r + 1; missing or empty notes mean unchanged. A row
+/// whose presentWithoutPing[r] is true answered on the local link but not to ping: its
+/// State keeps its text, gets a tint of its own and says so in its tooltip.
+void StyleStates(QTableWidget& grid, const std::vector<QString>& changes = {},
+                 const std::vector<bool>& presentWithoutPing = {});
+
+/// The tooltip of the State of a host present without answering ping.
+inline constexpr const char* kPresentWithoutPingTip =
+    "present: answered on the local link (ARP), but not to ping";
 
 /// Gives every filled MAC address cell the card's maker as its tooltip, as makerOf tells
 /// it; a cell whose maker is unknown keeps the tooltip it has.

@@ -36,6 +36,10 @@ QColor StateBackground(const QString& state, const QPalette& palette) {
   return {};
 }
 
+QColor PresentWithoutPingBackground(const QPalette& palette) {
+  return Mix(palette.color(QPalette::Active, QPalette::Base), QColor(40, 110, 230), kTint);
+}
+
 QColor DimmedText(const QPalette& palette) {
   return palette.color(QPalette::Disabled, QPalette::Text);
 }

@@ -10,6 +10,10 @@ class QString;
 /// Unknown (and anything else) gets no colour of its own: an invalid QColor.
 QColor StateBackground(const QString& state, const QPalette& palette);
 
+/// The tint of a State cell whose host answered on the local link but not to ping: blue,
+/// neither the alive green nor the dead red, from the same base colour.
+QColor PresentWithoutPingBackground(const QPalette& palette);
+
 /// The text colour for results that belong to the previous check while a new one runs.
 QColor DimmedText(const QPalette& palette);
 

@@ -43,6 +43,7 @@ CheckRunner::CheckRunner(CheckOptions options, NetworkDescription network,
   nextRound_.setSingleShot(true);
   nextRound_.setTimerType(Qt::PreciseTimer);
   connect(&nextRound_, &QTimer::timeout, this, &CheckRunner::WaitForNextRound);
+  engine_.SetLinkEvidence(std::make_unique<SystemLinkEvidence>());
   connect(&engine_, &CheckEngine::finished, this, &CheckRunner::RoundFinished);
   connect(&engine_, &CheckEngine::progressChanged, this, &CheckRunner::ShowProgress);
   connect(&engine_, &CheckEngine::errorOccurred, this, [this](const QString& message) {
@@ -204,9 +205,10 @@ bool CheckRunner::PrintChanges(const CheckReport& report,
   for (std::size_t n = 0; !announced && n < report.rows.size() && n < previous_->rows.size(); ++n) {
     const ReportRow& now = report.rows[n];
     const ReportRow& before = previous_->rows[n];
-    if (now.state != before.state)
+    if (now.state != before.state || now.present != before.present)
       lines += WatchChangeLine(std::chrono::system_clock::now(), now.name, now.address,
-                               before.state, now.state, output_.colour);
+                               {before.state, before.present}, {now.state, now.present},
+                               output_.colour);
   }
   if (withSummary) lines += SummaryLine(report);
   return lines.empty() || Print(lines);

@@ -29,8 +29,9 @@ std::string WriteReport(ReportFormat format, const CheckReport& report,
                         const ReportLayout& layout);
 
 /// For a terminal: the title, the DNS server, a header row and one row per host in
-/// columns aligned by displayed width (#, name, address, state, MAC address, vendor, DNS
-/// name, description; "-" stands for no value), then the summary line (SummaryLine).
+/// columns aligned by displayed width (#, name, address, state, present (yes or no), MAC
+/// address, vendor, DNS name, description; "-" stands for no value), then the summary line
+/// (SummaryLine).
 /// Values are shown as the window shows them. Control characters and invalid UTF-8 show
 /// as U+FFFD, so a file cannot send escape sequences to the terminal. With colour, the
 /// state alone is coloured with ANSI codes: alive green, dead red, unknown yellow.
@@ -46,16 +47,17 @@ std::string SummaryLine(const CheckReport& report);
 // offset (Iso8601Local).
 
 /// RFC 4180 with CRLF line ends: the header row
-/// row,name,description,address,state,mac_address,dns_name,vendor,started
-/// (when layout.header) then one row per host, started being the check's start.
+/// row,name,description,address,state,present,mac_address,dns_name,vendor,started
+/// (when layout.header) then one row per host, present being true or false and started
+/// the check's start.
 std::string CsvReport(const CheckReport& report, bool header = true);
 
 /// One JSON object:
 /// {"title", "dnsServer" (null when none), "started", "durationSeconds" (number),
 ///  "notes": [why a column has no values, ...],
-///  "hosts": [{"row", "name", "description", "address", "state", "macAddress", "dnsName",
-///             "dnsNameMissing" ("no name", "not read"; null when there is a name),
-///             "vendor"}, ...]}
+///  "hosts": [{"row", "name", "description", "address", "state", "present" (true or
+///             false), "macAddress", "dnsName", "dnsNameMissing" ("no name", "not read";
+///             null when there is a name), "vendor"}, ...]}
 /// with null where there is no value (and for a duration that is not finite). Alone, one
 /// host a line; on one line in a stream.
 std::string JsonReport(const CheckReport& report, bool oneLine = false);
@@ -67,6 +69,8 @@ std::string JsonReport(const CheckReport& report, bool oneLine = false);
 /// that a file edited or reordered keeps every host's series; of hosts that share both,
 /// the first stands for them all.
 ///   lanterix_host_up            1 alive, 0 dead; no series while the state is unknown
+///   lanterix_host_present       1 when the host answered a ping or answered on the local
+///                               link (ARP) during the check, else 0; always a series
 ///   lanterix_host_state{state}  one series for each of alive, dead and unknown, 1 for the
 ///                               current state: a change flips values instead of making
 ///                               series appear and vanish. No state counts as unknown.
@@ -81,9 +85,17 @@ std::string JsonReport(const CheckReport& report, bool oneLine = false);
 ///                               Unix time) with the labels network and dns_server.
 std::string PrometheusReport(const CheckReport& report);
 
-/// One line of --watch for a host whose state changed, e.g.
-/// "10:00:03  router  192.168.1.1  alive -> dead" (local time), ending in LF; the text is
-/// made terminal-safe and the states coloured as in the table.
+/// A host as --watch compares it between two checks.
+struct WatchedHost {
+  std::optional<std::string> state;
+  bool present = false;
+};
+
+/// One line of --watch for a host whose state or presence changed, e.g.
+/// "10:00:03  router  192.168.1.1  alive -> dead" (local time), ending in LF; a host
+/// present without answering ping shows " (present)" after its state
+/// ("dead (present) -> dead": it left the link). The text is made terminal-safe and the
+/// states coloured as in the table.
 std::string WatchChangeLine(std::chrono::system_clock::time_point when, std::string_view name,
-                            std::string_view address, const std::optional<std::string>& oldState,
-                            const std::optional<std::string>& newState, bool colour);
+                            std::string_view address, const WatchedHost& before,
+                            const WatchedHost& after, bool colour);

@@ -32,6 +32,7 @@ std::string HostObject(const ReportRow& row, bool compact) {
                      {"description", JsonString(row.description)},
                      {"address", JsonString(row.address)},
                      {"state", JsonValue(row.state)},
+                     {"present", row.present ? "true" : "false"},
                      {"macAddress", JsonValue(MacAddressForScripts(row))},
                      {"dnsName", JsonValue(DnsNameForScripts(row))},
                      {"dnsNameMissing", JsonValue(WhyNoDnsName(row))},

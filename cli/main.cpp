@@ -17,18 +17,21 @@
 
 #include <QCoreApplication>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <optional>
 #include <vector>
 
 namespace {
 
-// Enough for a /24 at once: silent hosts then cost one ping time-out, not one per wave.
-constexpr int kDefaultJobs = 256;
+// Enough for 1,000 hosts at once: silent hosts then cost one ping time-out, not one per
+// wave.
+constexpr int kDefaultJobs = 1024;
 
 /// The result files must be writable before a check that may take minutes begins.
 bool ResultFilesReplaceable(const CheckOptions& options) {
@@ -131,6 +134,12 @@ int main(int argc, char** argv) {
   const VendorLookup vendorOf = [](const std::string& mac) {
     return VendorDirectory::Installed().Describe(mac);
   };
+  // The registry lists are read while the first check waits for its pings, not after it,
+  // and at the lowest priority, so that they never hold up the interpreters' start.
+  const std::future<void> vendorsRead = std::async(std::launch::async, [] {
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
+    VendorDirectory::Installed();
+  });
   CheckRunner runner(options, std::move(*network), std::move(fileWatch), tools, limit.jobs,
                      output, vendorOf);
   if (!CatchSignals(application, [&runner](int signal) { runner.Interrupt(signal); })) {

@@ -215,8 +215,9 @@ std::string UsageText() {
        lanterix-check --wake=HOST[,HOST...] [OPTIONS] FILE.nwd
 Checks which computers of a network description file are present: pings every listed
 address, reads the ARP table and looks up every address in the DNS, through the same
-interpreter and tools as the Lanterix window, and prints each host's state, MAC address
-and DNS name.
+interpreter and tools as the Lanterix window, and prints each host's state, whether it is
+present (it answered a ping, or answered on the local link during the check), its MAC
+address and DNS name.
 Addresses may be given instead of a file, on the command line or on standard input
 ("-": one address a line, or a description file); each host is then named by its
 address. An operand that is an IPv4 address is checked as one (write ./NAME for a file
@@ -227,13 +228,13 @@ Options:
   -o, --output=FILE       write the results to FILE, replacing it whole, not to
                           standard output
   -t, --transcript=FILE   write everything the tools printed to FILE
-  -j, --jobs=N            run N commands at once (default: 256, fewer when the
+  -j, --jobs=N            run N commands at once (default: 1024, fewer when the
                           limits on open files or processes ask for it); 1 runs
                           them one after another, as the window does
   -w, --watch=SECONDS     check again every SECONDS until interrupted, reading
                           FILE again when it has changed; a table then shows the
-                          hosts whose state changed and a line for each check,
-                          JSON one object a line, CSV its header once
+                          hosts whose state or presence changed and a line for
+                          each check, JSON one object a line, CSV its header once
       --dns=ADDRESS       the DNS server of addresses given instead of a file;
                           without it no DNS names are read
   -q, --quiet             show no progress on standard error
@@ -243,8 +244,8 @@ Options:
   -V, --version           show the version and exit
 )" + HistoryUsageText() + R"(
 Exit status:
-  0  every host is alive (--changes, --last-seen: printed)
-  1  some host is dead or unknown
+  0  every host is present (--changes, --last-seen: printed)
+  1  some host is not present
   2  trouble: a usage error, a data error in FILE, FILE unreadable, ping not
      found, or a result file that cannot be written (with --watch: the first);
      with --changes or --last-seen, a history file that cannot be read. A

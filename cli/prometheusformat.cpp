@@ -94,6 +94,12 @@ std::string PrometheusReport(const CheckReport& report) {
                    state == "alive" ? "1" : "0");
   }
 
+  AppendFamily(out, "lanterix_host_present",
+               "1 when the host answered a ping or answered on the local link (ARP) during the "
+               "check, 0 otherwise.");
+  for (const ReportRow* row : hosts)
+    AppendSample(out, "lanterix_host_present", HostLabels(report, *row), row->present ? "1" : "0");
+
   AppendFamily(out, "lanterix_host_state",
                "The host's state (alive, dead or unknown): 1 for the current one, 0 for the "
                "others.");

@@ -12,9 +12,10 @@ CheckReport MakeReport(const std::string& title, const std::string& dnsServer,
   for (std::size_t n = 0; n < hosts.size(); ++n) {
     const TComputer& host = hosts[n];
     ReportRow row{static_cast<int>(n) + 1, host.Name, host.Description, host.IPAddress, {}, {},
-                  {}, {}};
+                  {}, {}, false};
     if (n < results.size()) {
       row.state = results[n].state;
+      row.present = IsPresent(results[n]);
       row.macAddress = results[n].macAddress;
       row.dnsName = results[n].dnsName;
       if (row.macAddress && vendorOf) row.vendor = vendorOf(*row.macAddress);
@@ -25,9 +26,9 @@ CheckReport MakeReport(const std::string& title, const std::string& dnsServer,
 }
 
 int ExitStatusOf(const CheckReport& report) {
-  const bool allAlive = std::all_of(report.rows.begin(), report.rows.end(),
-                                    [](const ReportRow& row) { return row.state == "alive"; });
-  return allAlive ? 0 : 1;
+  const bool allPresent = std::all_of(report.rows.begin(), report.rows.end(),
+                                      [](const ReportRow& row) { return row.present; });
+  return allPresent ? 0 : 1;
 }
 
 std::string MacAddressInColonForm(const std::string& macAddress) {
@@ -66,6 +67,9 @@ std::optional<std::string> WhyNoDnsName(const ReportRow& row) {
 
 CheckSummary CountStates(const CheckReport& report) {
   CheckSummary summary;
-  for (const ReportRow& row : report.rows) CountState(summary, row.state);
+  for (const ReportRow& row : report.rows) {
+    CountState(summary, row.state);
+    summary.presentWithoutPing += row.present && row.state != "alive";
+  }
   return summary;
 }

@@ -15,6 +15,8 @@ struct ReportRow {
   std::optional<std::string> macAddress;  ///< as arp printed it ("00-11-22-33-44-55")
   std::optional<std::string> dnsName;     ///< as the window shows it ("-unknown-": no name)
   std::optional<std::string> vendor;  ///< maker of the network card, from the MAC address
+  /// It answered a ping, or it answered on the local link (ARP) during the check.
+  bool present = false;
   /// The start of the last check that found the host, when a history knows it.
   std::optional<std::chrono::system_clock::time_point> lastSeen{};
 };
@@ -62,8 +64,9 @@ std::optional<std::string> DnsNameForScripts(const ReportRow& row);
 /// (the check read no names for it; the notes say why); nullopt when it has one.
 std::optional<std::string> WhyNoDnsName(const ReportRow& row);
 
-/// How many hosts are in each state (no state counts as unknown).
+/// How many hosts are in each state (no state counts as unknown), and how many of the
+/// others are present all the same.
 CheckSummary CountStates(const CheckReport& report);
 
-/// 0 when every host is alive, 1 when any host is dead or unknown (or has no state).
+/// 0 when every host is present (alive, or answered on the local link), 1 otherwise.
 int ExitStatusOf(const CheckReport& report);

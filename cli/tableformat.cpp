@@ -19,8 +19,9 @@ struct Column {
   bool alignRight = false;
 };
 constexpr std::array kColumns{
-    Column{"#", true}, Column{"Name"},   Column{"Address"},  Column{"State"},
-    Column{"MAC address"}, Column{"Vendor"}, Column{"DNS name"}, Column{"Description"},
+    Column{"#", true},     Column{"Name"},   Column{"Address"},  Column{"State"},
+    Column{"Present"},     Column{"MAC address"}, Column{"Vendor"}, Column{"DNS name"},
+    Column{"Description"},
 };
 constexpr std::size_t kStateColumn = 3;
 using Cells = std::array<std::string, kColumns.size()>;
@@ -45,9 +46,9 @@ std::string ShownState(const std::optional<std::string>& state, bool colour) {
 }
 
 Cells HostCells(const ReportRow& row) {
-  return {std::to_string(row.number), TerminalText(row.name),     TerminalText(row.address),
-          Shown(row.state),           Shown(row.macAddress),      Shown(row.vendor),
-          Shown(row.dnsName),         TerminalText(row.description)};
+  return {std::to_string(row.number), TerminalText(row.name),  TerminalText(row.address),
+          Shown(row.state),           row.present ? "yes" : "no", Shown(row.macAddress),
+          Shown(row.vendor),          Shown(row.dnsName),         TerminalText(row.description)};
 }
 
 void AppendLine(std::string& out, const Cells& cells, const std::vector<std::size_t>& widths,
@@ -99,10 +100,20 @@ std::string SummaryLine(const CheckReport& report) {
          FixedDecimal(report.duration.count(), 1) + " s\n";
 }
 
+namespace {
+
+// The state, and that the host is there although ping got no answer.
+std::string ShownWatchedHost(const WatchedHost& host, bool colour) {
+  const bool onLinkOnly = host.present && host.state != "alive";
+  return ShownState(host.state, colour) + (onLinkOnly ? " (present)" : "");
+}
+
+}  // namespace
+
 std::string WatchChangeLine(std::chrono::system_clock::time_point when, std::string_view name,
-                            std::string_view address, const std::optional<std::string>& oldState,
-                            const std::optional<std::string>& newState, bool colour) {
+                            std::string_view address, const WatchedHost& before,
+                            const WatchedHost& after, bool colour) {
   return LocalClockTime(when) + std::string(kColumnGap) + TerminalText(name) +
          std::string(kColumnGap) + TerminalText(address) + std::string(kColumnGap) +
-         ShownState(oldState, colour) + " -> " + ShownState(newState, colour) + "\n";
+         ShownWatchedHost(before, colour) + " -> " + ShownWatchedHost(after, colour) + "\n";
 }

@@ -6,7 +6,11 @@
 
 #include <QEventLoop>
 #include <QProcess>
+#include <QtGlobal>
 
+#ifdef Q_OS_UNIX
+#include "engine/spawnedinterpreterprocess.h"
+#endif
 
 CheckEngine::CheckEngine(QObject* parent)
     : QObject(parent), sequencer_([this] { return NewInterpreter(); }, transcript_) {
@@ -14,6 +18,7 @@ CheckEngine::CheckEngine(QObject* parent)
   timer_.setTimerType(Qt::PreciseTimer);
   connect(&timer_, &QTimer::timeout, this, &CheckEngine::Step);
   sequencer_.onEndOfSequence = [this] { EndOfSequence(); };
+  sequencer_.onPingsEnded = [this] { PingsEnded(); };
 }
 
 CheckEngine::~CheckEngine() {
@@ -27,6 +32,12 @@ void CheckEngine::SetProcessFactory(CommandSequencer::ProcessFactory factory) {
 
 std::unique_ptr<IInterpreterProcess> CheckEngine::NewInterpreter() {
   if (factory_) return factory_();
+#ifdef Q_OS_UNIX
+  auto process = std::make_unique<SpawnedInterpreterProcess>();
+  process->program = interpreter_;
+  process->onActivity = [this] { StepSoon(); };
+  return process;
+#else
   auto process = std::make_unique<QtInterpreterProcess>();
   process->program = interpreter_;
   // Output and the interpreter's exit are handled when they happen; the timer remains the
@@ -34,6 +45,7 @@ std::unique_ptr<IInterpreterProcess> CheckEngine::NewInterpreter() {
   connect(&process->process(), &QProcess::readyReadStandardOutput, this, &CheckEngine::StepSoon);
   connect(&process->process(), &QProcess::finished, this, &CheckEngine::StepSoon);
   return process;
+#endif
 }
 
 bool CheckEngine::Start(const TComputers& hosts, const ToolPaths& tools,
@@ -46,18 +58,19 @@ bool CheckEngine::Start(const TComputers& hosts, const ToolPaths& tools,
   // The prompt holds the working directory in the interpreter's own bytes.
   cwd_ = InterpreterText(WorkingDirectory());
   results_.clear();
+  sequencer_.lookupsAfterHost = DnsServerHost(hosts_, dnsServer_);
   sequencer_.namesWanted = nullptr;
   if (!settings.lookUpNames) {
-    sequencer_.namesWanted = [] { return false; };
+    sequencer_.namesWanted = [](const std::vector<std::string>&) { return false; };
     tools_.nslookup.clear();  // nor are names read
   } else if (settings.skipNamesWhenDnsDown) {
-    sequencer_.namesWanted = [this] {
-      const ToolPaths statesOnly;
-      const HostResults states =
-          EvaluateResults(transcript_, sequencer_.RunEnds(), hosts_, statesOnly, dnsServer_, cwd_);
-      return DnsServerState(hosts_, states, dnsServer_) == "alive";
+    sequencer_.namesWanted = [this](const std::vector<std::string>& pingOutput) {
+      return DnsServerAnswered(pingOutput);
     };
   }
+  answeredOnLink_.clear();
+  // From before the first ping: the evidence counts only what happened since.
+  if (linkEvidence_) linkEvidence_->Begin(hosts_);
   sequencer_.Run(std::move(plan), cwd_, settings.jobs);
   lastTranscriptSize_ = 0;
   lastDone_ = static_cast<std::size_t>(-1);
@@ -89,6 +102,7 @@ bool CheckEngine::WaitForEnd(std::chrono::milliseconds timeout) {
 void CheckEngine::Stop(const std::string& note) {
   const bool wasRunning = IsRunning();
   sequencer_.Stop();
+  if (linkEvidence_) linkEvidence_->End();
   timer_.stop();
   finishedPending_ = false;
   if (wasRunning && !note.empty()) {
@@ -118,6 +132,7 @@ void CheckEngine::Step() {
     error = QString::fromStdString(failure.what());
   }
   if (!sequencer_.TimerEnabled()) timer_.stop();
+  if (sequencer_.MoreToStart()) StepSoon();
   if (transcript_.Text().size() != lastTranscriptSize_) {
     lastTranscriptSize_ = transcript_.Text().size();
     emit outputChanged();
@@ -141,8 +156,26 @@ void CheckEngine::ReportProgress() {
                        QString::fromStdString(progress.current));
 }
 
+bool CheckEngine::DnsServerAnswered(const std::vector<std::string>& pingOutput) const {
+  const std::optional<std::size_t> server = DnsServerHost(hosts_, dnsServer_);
+  if (!server || pingOutput.empty()) return false;
+  // The ping's run read on its own, as the evaluation reads it among the others.
+  Transcript run;
+  for (const std::string& chunk : pingOutput) run.Add(chunk);
+  const TComputers serverOnly{hosts_[*server]};
+  const HostResults state =
+      EvaluateResults(run, {run.Count() - 1}, serverOnly, ToolPaths{}, dnsServer_, cwd_);
+  return DnsServerState(serverOnly, state, dnsServer_) == "alive";
+}
+
+void CheckEngine::PingsEnded() {
+  if (linkEvidence_) answeredOnLink_ = linkEvidence_->End();
+}
+
 void CheckEngine::EndOfSequence() {
   timer_.stop();
   results_ = EvaluateResults(transcript_, sequencer_.RunEnds(), hosts_, tools_, dnsServer_, cwd_);
+  for (std::size_t n = 0; n < results_.size() && n < answeredOnLink_.size(); ++n)
+    results_[n].answeredOnLink = answeredOnLink_[n];
   finishedPending_ = true;
 }

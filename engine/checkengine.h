@@ -3,6 +3,7 @@
 #include "evaluation/hostresult.h"
 #include "model/computer.h"
 #include "engine/commandplan.h"
+#include "engine/linkevidence.h"
 #include "engine/sequencer.h"
 #include "transcript/transcript.h"
 
@@ -58,12 +59,21 @@ public:
 
   /// The interpreter program; empty means the platform's (InterpreterProgram()).
   void SetInterpreter(const std::string& program) { interpreter_ = program; }
+  /// Where the evidence of hosts answering on the local link comes from (SystemLinkEvidence
+  /// for real checks); none, the default, leaves every answeredOnLink false. Tests without
+  /// a network of their own keep none, so nothing is asked beyond the commands' tools.
+  void SetLinkEvidence(std::unique_ptr<ILinkEvidence> evidence) {
+    linkEvidence_ = std::move(evidence);
+  }
   /// For tests: where interpreters come from, and the clock that times commands.
   void SetProcessFactory(CommandSequencer::ProcessFactory factory);
   void SetClock(CommandSequencer::Clock clock) { sequencer_.now = std::move(clock); }
   /// Runs the event loop until the check in progress has ended (or was stopped), at most
   /// timeout long, without keeping the processor busy. Returns true when it ended.
   bool WaitForEnd(std::chrono::milliseconds timeout);
+  /// Steps the check soon, from the event loop: for interpreters made by a factory, when
+  /// they have printed something or exited.
+  void StepSoon();
 
 signals:
   /// The transcript grew or was cleared.
@@ -79,10 +89,12 @@ signals:
 
 private:
   void Step();
-  void StepSoon();
   void EndOfSequence();
+  void PingsEnded();
   std::unique_ptr<IInterpreterProcess> NewInterpreter();
   void ReportProgress();
+  /// Whether the DNS server's ping, given as its output, found the server alive.
+  bool DnsServerAnswered(const std::vector<std::string>& pingOutput) const;
 
   Transcript transcript_;
   CommandSequencer sequencer_;
@@ -93,6 +105,8 @@ private:
   std::string cwd_;
   std::string interpreter_;
   HostResults results_;
+  std::unique_ptr<ILinkEvidence> linkEvidence_;
+  std::vector<bool> answeredOnLink_;  // read when the pings ended
   CommandSequencer::ProcessFactory factory_;
   bool stepping_ = false;
   bool stepQueued_ = false;

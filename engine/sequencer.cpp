@@ -18,12 +18,16 @@ bool CommandSequencer::Run(std::vector<PlannedCommand> plan, const std::string& 
   processes_.resize(runs_.size());
   runEnds_.clear();
   jobs_ = static_cast<std::size_t>(std::max(jobs, 1));
-  next_ = moved_ = movedChunks_ = running_ = done_ = 0;
+  unstarted_ = startedEnd_ = moved_ = movedChunks_ = running_ = done_ = pingsDone_ = 0;
   firstArp_ = static_cast<std::size_t>(
       std::find_if(plan.begin(), plan.end(),
                    [](const PlannedCommand& c) { return c.kind != CommandKind::Ping; }) -
       plan.begin());
-  namesAsked_ = false;
+  // Pings come first, one per host in host order.
+  namesPing_.reset();
+  if (lookupsAfterHost && *lookupsAfterHost < firstArp_) namesPing_ = *lookupsAfterHost;
+  namesDecided_ = false;
+  pingsEndNoted_ = false;
   failedStarts_ = 0;
   startsWait_ = false;
   timerEnabled_ = true;
@@ -42,6 +46,9 @@ void CommandSequencer::Tick() {
   if (!timerEnabled_) return;
   ReapExited();
   PollRunning();
+  // Both before the output moves on: the names are decided from the ping's own chunks.
+  DecideNames();
+  NotePingsEnded();
   MoveOutputToTranscript();
   if (moved_ == runs_.size()) {
     timerEnabled_ = false;
@@ -60,13 +67,14 @@ void CommandSequencer::ReapExited() {
 
 void CommandSequencer::PollRunning() {
   const auto now = this->now();
-  for (std::size_t k = moved_; k < next_; ++k) {
+  for (std::size_t k = moved_; k < startedEnd_; ++k) {
     if (!processes_[k]) continue;
     runs_[k].Poll(*processes_[k], now);
     if (runs_[k].Ended()) {
       Retire(k);
       --running_;
       ++done_;
+      if (runs_[k].Command().kind == CommandKind::Ping) ++pingsDone_;
     }
   }
 }
@@ -88,14 +96,16 @@ void CommandSequencer::MoveOutputToTranscript() {
     run.ReleaseOutput();
     ++moved_;
     movedChunks_ = 0;
-    if (moved_ == firstArp_) DropNamesUnlessWanted();
   }
 }
 
-void CommandSequencer::DropNamesUnlessWanted() {
-  if (namesAsked_ || !namesWanted) return;
-  namesAsked_ = true;
-  if (namesWanted()) return;
+void CommandSequencer::DecideNames() {
+  if (namesDecided_) return;
+  if (namesPing_ ? !runs_[*namesPing_].Ended() : !PingsEnded()) return;
+  namesDecided_ = true;
+  if (!namesWanted) return;
+  if (namesWanted(namesPing_ ? runs_[*namesPing_].Chunks() : std::vector<std::string>())) return;
+  // No lookup has started: they wait for this decision.
   const auto firstName = std::find_if(runs_.begin() + static_cast<std::ptrdiff_t>(firstArp_),
                                       runs_.end(), [](const CommandRun& run) {
                                         return run.Command().kind == CommandKind::Nslookup;
@@ -103,37 +113,56 @@ void CommandSequencer::DropNamesUnlessWanted() {
   const auto keep = static_cast<std::size_t>(firstName - runs_.begin());
   runs_.erase(firstName, runs_.end());
   processes_.resize(keep);
-  next_ = std::min(next_, keep);
+  unstarted_ = std::min(unstarted_, keep);
+  startedEnd_ = std::min(startedEnd_, keep);
+}
+
+void CommandSequencer::NotePingsEnded() {
+  if (pingsEndNoted_ || !PingsEnded()) return;
+  pingsEndNoted_ = true;
+  if (onPingsEnded) onPingsEnded();
 }
 
 bool CommandSequencer::MayStart(std::size_t k) const {
-  // The phases run one after another: arp once every ping has ended, the lookups once arp
-  // has (commands end in the transcript in plan order).
+  // arp reads the neighbour table the pings filled; a lookup waits for the decision on
+  // the names. Their output still goes into the transcript in plan order.
   switch (runs_[k].Command().kind) {
     case CommandKind::Ping:
       return true;
     case CommandKind::Arp:
-      return moved_ == k;
+      return PingsEnded();
     case CommandKind::Nslookup:
-      return moved_ > firstArp_;
+      return namesDecided_;
   }
   return false;
 }
 
 void CommandSequencer::StartWhatMayStart() {
-  while (!startsWait_ && next_ < runs_.size() && InterpretersHeld() < jobs_ && MayStart(next_)) {
+  // In plan order, passing over commands that must wait: with one job, or while pings
+  // wait, nothing is passed over, and commands start in plan order.
+  moreToStart_ = false;
+  std::size_t started = 0;
+  for (std::size_t k = unstarted_; !startsWait_ && k < runs_.size() && InterpretersHeld() < jobs_;
+       ++k) {
+    if (runs_[k].Started() || !MayStart(k)) continue;
+    if (started == kStartsPerTick) {
+      moreToStart_ = true;
+      break;
+    }
+    ++started;
     std::unique_ptr<IInterpreterProcess> process = newProcess_();
     try {
-      runs_[next_].Start(*process, now());
+      runs_[k].Start(*process, now());
     } catch (const InterpreterStartError&) {
       AfterFailedStart();
       throw;
     }
     failedStarts_ = 0;
-    processes_[next_] = std::move(process);
+    processes_[k] = std::move(process);
     ++running_;
-    ++next_;
+    startedEnd_ = std::max(startedEnd_, k + 1);
   }
+  while (unstarted_ < runs_.size() && runs_[unstarted_].Started()) ++unstarted_;
 }
 
 void CommandSequencer::AfterFailedStart() {

@@ -9,22 +9,28 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 /// The check's command sequence: every planned command in a fresh interpreter, ping for
 /// every host, then arp -a, then nslookup for every host. With one job the commands run
-/// one after another; with more, the commands of one phase run side by side. Either way
-/// the transcript receives each command's output in plan order, in the chunks it was
-/// read in, so it reads as if the commands had run one after another. The owner runs a
-/// timer while TimerEnabled() is true and calls Tick() on each timeout (and may call it
-/// sooner, when an interpreter has printed something).
+/// one after another in plan order. With more, the pings run side by side; the lookups
+/// join them as soon as the DNS server's own ping has ended, and arp starts as soon as the
+/// last ping has ended. Either way the transcript receives each command's output in plan
+/// order, in the chunks it was read in, so it reads as if the commands had run one after
+/// another. The owner runs a timer while TimerEnabled() is true and calls Tick() on each
+/// timeout (and may call it sooner, when an interpreter has printed something).
 class CommandSequencer {
 public:
   static constexpr int kTimerIntervalMs = 20;
   /// Failed interpreter starts in a row, with no command running, after which the check
   /// ends. A start that fails while commands run waits for one of them to end instead.
   static constexpr int kMaxFailedStarts = 3;
+  /// Interpreters started in one step at most: between steps, the output of those already
+  /// running is read and ended commands make room, rather than all of them waiting for a
+  /// thousand starts.
+  static constexpr std::size_t kStartsPerTick = 32;
 
   using ProcessFactory = std::function<std::unique_ptr<IInterpreterProcess>()>;
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -43,9 +49,16 @@ public:
   CommandSequencer(const CommandSequencer&) = delete;
   CommandSequencer& operator=(const CommandSequencer&) = delete;
 
-  /// Asked once, when the ping commands' output is in the transcript: false drops the
-  /// nslookup commands (their names would not be read). Unset, they always run.
-  std::function<bool()> namesWanted;
+  /// The host whose ping the lookups wait for (the DNS server's: its state decides whether
+  /// names can be read); unset, they wait for every ping. Read by Run.
+  std::optional<std::size_t> lookupsAfterHost;
+  /// Asked once, when that ping has ended, with its output in the chunks it was read in
+  /// (empty when the plan has no such ping): false drops the nslookup commands (their
+  /// names would not be read). Unset, they always run.
+  std::function<bool(const std::vector<std::string>& pingOutput)> namesWanted;
+  /// Called once per check, when the last ping has ended (its output may not be in the
+  /// transcript yet).
+  std::function<void()> onPingsEnded;
   /// Called once per check, after the last command ended and the timer was disabled.
   std::function<void()> onEndOfSequence;
   /// The clock that times commands; tests put in their own.
@@ -67,6 +80,8 @@ public:
   void Stop();
 
   bool TimerEnabled() const { return timerEnabled_; }
+  /// The last step left commands unstarted that could have started: step again soon.
+  bool MoreToStart() const { return moreToStart_; }
   Progress CurrentProgress() const;
   /// For each command whose output is in the transcript, in plan order, the line that
   /// ends it: the prompt that followed its output, or the note of a stopped command.
@@ -81,9 +96,11 @@ private:
   void StartWhatMayStart();
   bool MayStart(std::size_t k) const;
   void Retire(std::size_t k);
+  void DecideNames();
+  void NotePingsEnded();
+  bool PingsEnded() const { return pingsDone_ == firstArp_; }
   void AfterFailedStart();
   std::size_t InterpretersHeld() const { return running_ + stopped_.size(); }
-  void DropNamesUnlessWanted();
 
   ProcessFactory newProcess_;
   Transcript& transcript_;
@@ -92,13 +109,18 @@ private:
   std::vector<std::unique_ptr<IInterpreterProcess>> stopped_;    // killed, not yet exited
   std::vector<std::size_t> runEnds_;
   std::size_t jobs_ = 1;
-  std::size_t next_ = 0;        // the next command to start
+  std::size_t unstarted_ = 0;   // no command before it waits to start
+  std::size_t startedEnd_ = 0;  // no command from here on has started
   std::size_t moved_ = 0;       // the command whose output goes into the transcript now
   std::size_t movedChunks_ = 0;  // how many of its chunks are there already
   std::size_t running_ = 0;
   std::size_t done_ = 0;
-  std::size_t firstArp_ = 0;  // plan index of the arp command
-  bool namesAsked_ = false;
+  std::size_t pingsDone_ = 0;
+  std::size_t firstArp_ = 0;  // plan index of the arp command; as many pings come before it
+  std::optional<std::size_t> namesPing_;  // plan index of the ping the lookups wait for
+  bool namesDecided_ = false;
+  bool pingsEndNoted_ = false;
+  bool moreToStart_ = false;
   bool timerEnabled_ = false;
   int failedStarts_ = 0;      // in a row, with no interpreter running
   bool startsWait_ = false;  // a start failed: the next waits for an interpreter to exit

@@ -17,7 +17,10 @@ void CountState(CheckSummary& summary, const std::optional<std::string>& state) 
 CheckSummary Summarize(const TComputers& hosts, const HostResults& results,
                        const ToolPaths& tools, const std::string& dnsServer) {
   CheckSummary summary;
-  for (const HostResult& result : results) CountState(summary, result.state);
+  for (const HostResult& result : results) {
+    CountState(summary, result.state);
+    summary.presentWithoutPing += PresentWithoutPing(result);
+  }
   // The evaluation reads MAC addresses only after arp, and names only after both tools,
   // and only from a DNS server that answered.
   if (tools.arp.empty()) {
@@ -43,7 +46,10 @@ std::string CountsText(const CheckSummary& summary) {
   add(summary.alive, "alive");
   add(summary.dead, "dead");
   add(summary.unknown, "unknown");
-  return text.empty() ? "no hosts" : text;
+  if (text.empty()) return "no hosts";
+  if (summary.presentWithoutPing > 0)
+    text += "; " + std::to_string(summary.presentWithoutPing) + " present without answering ping";
+  return text;
 }
 
 std::vector<StateChange> StateChanges(const HostResults& before, const HostResults& after) {
@@ -51,9 +57,15 @@ std::vector<StateChange> StateChanges(const HostResults& before, const HostResul
   for (std::size_t n = 0; n < before.size() && n < after.size(); ++n) {
     const std::string was = before[n].state.value_or("unknown");
     const std::string is = after[n].state.value_or("unknown");
-    if (was != is) changes.push_back({n, was, is});
+    const bool wasPresent = IsPresent(before[n]);
+    const bool isPresent = IsPresent(after[n]);
+    if (was != is || wasPresent != isPresent) changes.push_back({n, was, is, wasPresent, isPresent});
   }
   return changes;
+}
+
+std::string StateWithPresence(const std::string& state, bool present) {
+  return present && state != "alive" ? state + " (present)" : state;
 }
 
 std::string ComingsAndGoings(const TComputers& hosts, const std::vector<StateChange>& changes) {
@@ -64,12 +76,8 @@ std::string ComingsAndGoings(const TComputers& hosts, const std::vector<StateCha
     list += HostName(hosts[host]);
   };
   for (const StateChange& change : changes) {
-    if (change.host >= hosts.size()) continue;
-    if (change.after == "alive") {
-      add(came, change.host);
-    } else if (change.before == "alive") {
-      add(went, change.host);
-    }
+    if (change.host >= hosts.size() || change.wasPresent == change.isPresent) continue;
+    add(change.isPresent ? came : went, change.host);
   }
   std::string text;
   if (!came.empty()) text += "Came: " + came + ".";

@@ -13,6 +13,8 @@ struct CheckSummary {
   int alive = 0;
   int dead = 0;
   int unknown = 0;
+  /// Of the dead and unknown, those that answered on the local link: present all the same.
+  int presentWithoutPing = 0;
   /// "DNS names not read: the DNS server 10.81.0.9 did not answer", ...
   std::vector<std::string> notes;
 };
@@ -23,19 +25,26 @@ void CountState(CheckSummary& summary, const std::optional<std::string>& state);
 CheckSummary Summarize(const TComputers& hosts, const HostResults& results,
                        const ToolPaths& tools, const std::string& dnsServer);
 
-/// "3 alive, 2 dead, 1 unknown" (states with no host left out; "no hosts" for none).
+/// "3 alive, 2 dead, 1 unknown" (states with no host left out; "no hosts" for none), and
+/// "; 1 present without answering ping" where such hosts are.
 std::string CountsText(const CheckSummary& summary);
 
-/// A host whose state changed between two checks of one file.
+/// A host whose state or presence changed between two checks of one file.
 struct StateChange {
   std::size_t host;  ///< index into the host list
   std::string before;
   std::string after;
+  bool wasPresent = false;
+  bool isPresent = false;
 };
 
-/// The hosts whose state differs between two checks of the same host list.
+/// The hosts whose state or presence differs between two checks of the same host list.
 std::vector<StateChange> StateChanges(const HostResults& before, const HostResults& after);
 
-/// A short text naming the hosts that came (now alive) and went (no longer alive), e.g.
-/// "Came: pc-office (192.168.1.20). Went: router (192.168.1.1)."; empty when none did.
+/// A state as a change shows it: " (present)" follows it when the host answered on the
+/// local link but not to ping ("dead (present)").
+std::string StateWithPresence(const std::string& state, bool present);
+
+/// A short text naming the hosts that came (now present) and went (no longer present),
+/// e.g. "Came: pc-office (192.168.1.20). Went: router (192.168.1.1)."; empty when none did.
 std::string ComingsAndGoings(const TComputers& hosts, const std::vector<StateChange>& changes);

@@ -261,6 +261,13 @@ HostResults EvaluateResults(const Transcript& transcript, const std::vector<std:
   return Evaluation(transcript, runEnds, hosts, cwd).Run(tools, dnsServer);
 }
 
+std::optional<std::size_t> DnsServerHost(const TComputers& hosts, const std::string& dnsServer) {
+  for (std::size_t n = hosts.size(); n-- > 0;) {
+    if (hosts[n].IPAddress == dnsServer) return n;
+  }
+  return std::nullopt;
+}
+
 std::string DnsServerState(const TComputers& hosts, const HostResults& results,
                            const std::string& dnsServer) {
   // The last host with the server's address decides, as the states are read in host order.

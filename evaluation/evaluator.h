@@ -7,6 +7,7 @@
 #include "transcript/transcript.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ HostResults EvaluateResults(const Transcript& transcript, const std::vector<std:
 /// dnsServer, "unknown" when there is none.
 std::string DnsServerState(const TComputers& hosts, const HostResults& results,
                            const std::string& dnsServer);
+
+/// The host whose state is the DNS server's: the last whose address is dnsServer.
+std::optional<std::size_t> DnsServerHost(const TComputers& hosts, const std::string& dnsServer);
 
 /// The run ends of a transcript kept without its record (a recorded or saved one): lines
 /// that end with the prompt, and notes of stopped commands.

@@ -14,7 +14,19 @@ struct HostResult {
   std::optional<std::string> state;       ///< "alive", "dead" or "unknown"
   std::optional<std::string> macAddress;  ///< from the ARP table, as arp printed it
   std::optional<std::string> dnsName;     ///< from the reverse lookup; "-unknown-" when none
+  /// It answered on the local link (ARP) during the check, whatever ping found.
+  bool answeredOnLink = false;
 };
+
+/// Present: it answered a ping, or it answered on the local link during the check.
+inline bool IsPresent(const HostResult& result) {
+  return result.state == "alive" || result.answeredOnLink;
+}
+
+/// Present although ping got no answer: only the local link saw it.
+inline bool PresentWithoutPing(const HostResult& result) {
+  return result.answeredOnLink && result.state != "alive";
+}
 
 /// One result per host of the host list, in the same order.
 using HostResults = std::vector<HostResult>;

@@ -1,6 +1,8 @@
 // Runs whole checks of a description file headless, through the interpreter and tools
-// the locator finds, and prints the grid after each: one line per host row, the six
-// cells separated by tabs. Used by the end-to-end test in the network lab.
+// the locator finds, asking the local link as the program does, and prints the grid after
+// each: one line per host row, the six cells separated by tabs, and the State cell's
+// tooltip after one more tab where it has one. Used by the end-to-end test in the network
+// lab.
 // Usage: check_grid FILE [RUNS]
 #include "app/mainwindow.h"
 #include "windowparts.h"
@@ -21,6 +23,7 @@ int main(int argc, char** argv) {
   PrintedBoxes boxes;
   boxes.fileName = argv[1];
   TfLanterix window(boxes);
+  window.Engine().SetLinkEvidence(std::make_unique<SystemLinkEvidence>());
   window.FormActivate();
   window.mNetworkNewClick();
   for (int run = 0; run < runs; ++run) {
@@ -31,6 +34,8 @@ int main(int argc, char** argv) {
          ++row) {
       for (int column = 0; column < kGridColumns; ++column)
         std::printf("%s%s", column ? "\t" : "", Grid(window).Cell(column, row).c_str());
+      const QString tip = Child<QTableWidget>(window, "sgNetwork")->item(row - 1, ColState)->toolTip();
+      if (!tip.isEmpty()) std::printf("\t%s", tip.toUtf8().constData());
       std::printf("\n");
     }
   }

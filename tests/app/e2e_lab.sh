@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The whole program in the network lab: checks of lab hosts (answering with and without a
-# DNS name, silent on the client's link, behind the router, absent behind it) through
-# the real interpreter and tools, compared cell by cell with the lab's truth. Needs root;
-# exits 77 (skipped) without it.
+# DNS name, silent on the client's link, behind the router, absent behind it, ignoring
+# ping on the link and behind the router) through the real interpreter and tools,
+# compared cell by cell with the lab's truth. Needs root; exits 77 (skipped) without it.
 # Usage: e2e_lab.sh CHECK_GRID_PROGRAM
 set -euo pipefail
 check_grid=$1
@@ -105,5 +105,27 @@ bravo${T}named${T}$(dashes "$LAB_HOST2_MAC")${T}$padded${T}$LAB_HOST2_NAME${T}al
 ${T}${T}$(dashes "$LAB_HOST1_MAC")${T}$LAB_DNS_IP${T}$LAB_HOST1_NAME${T}alive"
 actual=$($LAB_EXEC "$check_grid" "$work/zeros.nwd")
 compare "addresses with leading zeros" "$expected" "$actual"
+
+# Case 5: a host on the link that ignores ping keeps "dead" and is tinted as present, its
+# tooltip says why, on a first check and on one right after; one behind the router that
+# ignores ping is dead and nothing more.
+{
+  echo "Lab network, quiet hosts"
+  echo "DNS=$LAB_DNS_IP"
+  row alpha "$LAB_HOST1_IP" "DNS server"
+  row quiet "$LAB_QUIET_IP" "ignores ping"
+  row far-quiet "$LAB_FAR_QUIET_IP" "ignores ping, behind the router"
+} >"$work/quiet.nwd"
+present="present: answered on the local link (ARP), but not to ping"
+rows="alpha${T}DNS server${T}$(dashes "$LAB_HOST1_MAC")${T}$LAB_HOST1_IP${T}$LAB_HOST1_NAME${T}alive
+quiet${T}ignores ping${T}$(dashes "$LAB_QUIET_MAC")${T}$LAB_QUIET_IP${T}$LAB_QUIET_NAME${T}dead${T}$present
+far-quiet${T}ignores ping, behind the router${T}${T}$LAB_FAR_QUIET_IP${T}-unknown-${T}dead"
+expected="run 1
+$rows
+run 2
+$rows"
+$LAB_EXEC ip neigh flush all
+actual=$($LAB_EXEC "$check_grid" "$work/quiet.nwd" 2)
+compare "quiet hosts, two checks" "$expected" "$actual"
 
 exit $((failures > 0))

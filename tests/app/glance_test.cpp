@@ -1,9 +1,11 @@
 // The window at a glance: progress while a check runs, the last check's outcome and why a
-// column stayed empty, coloured states, the card makers, the dimmed grid during a check,
-// and the repeated check that marks what changed. Checks run through scripted
-// interpreters, whose tools answer as the test says.
+// column stayed empty, coloured states, hosts present on the local link without answering
+// ping, the card makers, the dimmed grid during a check, the repeated check that marks
+// what changed, and the check side by side. Checks run through scripted interpreters,
+// whose tools answer as the test says, and scripted evidence of the local link.
 #include "app/checkstatusarea.h"
 #include "app/mainwindow.h"
+#include "app/resultlook.h"
 #include "app/statelook.h"
 #include "vendors/vendors.h"
 #include "testsupport.h"
@@ -21,9 +23,27 @@
 #include <QTableWidget>
 #include <QTime>
 
+#include <QSettings>
+
 #include <map>
 
 namespace {
+
+/// Says that the hosts whose addresses are in `answered` answered on the local link.
+class ScriptedLinkEvidence final : public ILinkEvidence {
+public:
+  explicit ScriptedLinkEvidence(const std::set<std::string>& answered) : answered_(answered) {}
+  void Begin(const TComputers& hosts) override { hosts_ = hosts; }
+  std::vector<bool> End() override {
+    std::vector<bool> evidence;
+    for (const TComputer& host : hosts_) evidence.push_back(answered_.count(host.IPAddress) > 0);
+    return evidence;
+  }
+
+private:
+  const std::set<std::string>& answered_;
+  TComputers hosts_;
+};
 
 class GlanceTest : public testing::Test {
 protected:
@@ -32,6 +52,7 @@ protected:
     fake.readableAtOnce = true;
     fake.respond = [this](const std::string& line) { return Answer(line); };
     window.Engine().SetProcessFactory([this] { return fake.NewProcess(); });
+    window.Engine().SetLinkEvidence(std::make_unique<ScriptedLinkEvidence>(onLink));
     window.SetMakerLookup([this](const std::string& mac) { return makers.Describe(mac); });
     window.SetConsoleWindow(&console);
     Child<QAction>(window, "mOptionsConsole")->setChecked(false);
@@ -75,6 +96,7 @@ protected:
   VendorDirectory makers =
       VendorDirectory::Load(std::string(LANTERIX_SOURCE_DIR) + "/tests/vendors/data/ieee");
   std::set<std::string> answering = {"10.0.0.1"};
+  std::set<std::string> onLink;  // answered on the local link
   std::map<std::string, std::string> macs;
   int finishedChecks = 0;
 };
@@ -174,6 +196,37 @@ TEST_F(GlanceTest, StatesAreTintedAndMacAddressesNameTheirMaker) {
   EXPECT_EQ(Item(ColMACAddress, 4).text(), "");
 }
 
+TEST_F(GlanceTest, AHostPresentWithoutAnsweringPingKeepsItsStateAndGetsATintOfItsOwn) {
+  window.FormActivate();
+  onLink = {"10.0.0.1", "10.0.0.2"};  // host 2 drops ping
+  Load(3);
+  ASSERT_TRUE(RunCheck());
+  const QPalette palette = Child<QTableWidget>(window, "sgNetwork")->palette();
+  EXPECT_EQ(Item(ColState, 2).text(), "dead");
+  EXPECT_EQ(Item(ColState, 2).background().color(), PresentWithoutPingBackground(palette));
+  EXPECT_EQ(Item(ColState, 2).toolTip(), kPresentWithoutPingTip);
+  EXPECT_EQ(Item(ColState, 1).background().color(), StateBackground("alive", palette));
+  EXPECT_TRUE(Item(ColState, 1).toolTip().isEmpty());
+  EXPECT_EQ(Item(ColState, 3).background().color(), StateBackground("dead", palette));
+  EXPECT_TRUE(QRegularExpression(R"(^Checked at \d\d:\d\d:\d\d: 1 alive, 2 dead; 1 present )"
+                                 R"(without answering ping\.$)")
+                  .match(Status().StatusLine().text())
+                  .hasMatch())
+      << Status().StatusLine().text().toStdString();
+
+  // Host 2 leaves the link, host 3 arrives on it: the notice follows presence, and the
+  // change note says what host 2 was.
+  onLink = {"10.0.0.1", "10.0.0.3"};
+  ASSERT_TRUE(RunCheck());
+  EXPECT_EQ(window.LastChangeNotice(), "Came: host3 (10.0.0.3). Went: host2 (10.0.0.2).");
+  EXPECT_TRUE(Item(ColState, 2).font().bold());
+  EXPECT_TRUE(QRegularExpression(R"(^dead \(present\) until \d\d:\d\d:\d\d$)")
+                  .match(Item(ColState, 2).toolTip())
+                  .hasMatch())
+      << Item(ColState, 2).toolTip().toStdString();
+  EXPECT_TRUE(Item(ColState, 3).toolTip().startsWith(kPresentWithoutPingTip));
+}
+
 TEST(StateLook, TintsKeepTheTextReadableInLightAndDarkPalettes) {
   for (const auto& [base, text] : {std::pair{QColor(Qt::white), QColor(Qt::black)},
                                    std::pair{QColor(30, 30, 30), QColor(230, 230, 230)},
@@ -183,10 +236,12 @@ TEST(StateLook, TintsKeepTheTextReadableInLightAndDarkPalettes) {
     palette.setColor(QPalette::Text, text);
     const QColor alive = StateBackground("alive", palette);
     const QColor dead = StateBackground("dead", palette);
-    EXPECT_GE(ContrastRatio(text, alive), 4.5) << base.name().toStdString();
-    EXPECT_GE(ContrastRatio(text, dead), 4.5) << base.name().toStdString();
+    const QColor present = PresentWithoutPingBackground(palette);
+    for (const QColor& tint : {alive, dead, present})
+      EXPECT_GE(ContrastRatio(text, tint), 4.5) << base.name().toStdString();
     EXPECT_GT(alive.green(), alive.red());
     EXPECT_GT(dead.red(), dead.green());
+    EXPECT_GT(present.blue(), std::max(present.red(), present.green()));
     EXPECT_FALSE(StateBackground("unknown", palette).isValid());
   }
 }
@@ -194,15 +249,18 @@ TEST(StateLook, TintsKeepTheTextReadableInLightAndDarkPalettes) {
 TEST_F(GlanceTest, ARepeatedCheckMarksWhatChangedUntilTheNextCheck) {
   window.FormActivate();
   Load(2);
-  window.SetRepeatInterval(std::chrono::milliseconds(50));
+  // Far apart at first: a round that began before the answers change would keep them.
+  window.SetRepeatInterval(std::chrono::minutes(10));
   Child<QAction>(window, "mOptionsRepeat")->trigger();
   ASSERT_TRUE(Child<QAction>(window, "mOptionsRepeat")->isChecked());
-  ASSERT_TRUE(RunCheck());
+  ASSERT_TRUE(WaitUntil([&] { return finishedChecks == 1; }));
   EXPECT_FALSE(Item(ColState, 1).font().bold());
   EXPECT_TRUE(window.LastChangeNotice().isEmpty());
 
   // Host 1 goes away and host 2 comes: the next round marks both.
   answering = {"10.0.0.2"};
+  window.SetRepeatInterval(std::chrono::milliseconds(50));
+  window.btRunClick();
   ASSERT_TRUE(WaitUntil([&] { return finishedChecks == 2; }));
   EXPECT_EQ(Item(ColState, 1).text(), "dead");
   EXPECT_TRUE(Item(ColState, 1).font().bold());
@@ -304,6 +362,48 @@ TEST_F(GlanceTest, ARepetitionOfManyRoundsKeepsOnlyTheLastRoundsOutput) {
     ++prompts;
   EXPECT_EQ(prompts, 7u);  // each command's closing prompt
   EXPECT_EQ(console.ViewText().size(), QString::fromStdString(text).replace("\r\n", "\n").size());
+}
+
+// ---- side by side ------------------------------------------------------------------------
+
+TEST_F(GlanceTest, SideBySideRunsManyCommandsAtOnceAndReadsAsOneAfterAnother) {
+  QSettings settings((folder.path() / "settings.ini").string().c_str(), QSettings::IniFormat);
+  window.SetSettings(&settings);
+  QAction& sideBySide = *Child<QAction>(window, "mOptionsSideBySide");
+  EXPECT_FALSE(sideBySide.isChecked());  // off at the first start
+  window.FormActivate();
+  window.SetConsoleWindow(&console);
+  Child<QAction>(window, "mOptionsConsole")->setChecked(true);
+  macs = {{"10.0.0.1", "0c-1a-2b-00-00-01"}, {"10.0.0.3", "02-00-00-00-00-03"}};
+  answering = {"10.0.0.1", "10.0.0.3"};
+  onLink = {"10.0.0.4"};
+  Load(6);
+
+  ASSERT_TRUE(RunCheck());
+  EXPECT_EQ(fake.mostRunning, 1);
+  const std::string oneAfterAnother = window.Engine().transcript().Text();
+  const QString consoleOneAfterAnother = console.ViewText();
+  std::vector<std::string> gridOneAfterAnother;
+  for (int row = 1; row <= 6; ++row)
+    for (int column = 0; column < kGridColumns; ++column)
+      gridOneAfterAnother.push_back(Grid(window).Cell(column, row));
+
+  sideBySide.trigger();
+  ASSERT_TRUE(sideBySide.isChecked());
+  ASSERT_TRUE(RunCheck());
+  EXPECT_GT(fake.mostRunning, 1);
+  EXPECT_EQ(window.Engine().transcript().Text(), oneAfterAnother);
+  EXPECT_EQ(console.ViewText(), consoleOneAfterAnother);
+  std::vector<std::string> grid;
+  for (int row = 1; row <= 6; ++row)
+    for (int column = 0; column < kGridColumns; ++column) grid.push_back(Grid(window).Cell(column, row));
+  EXPECT_EQ(grid, gridOneAfterAnother);
+  EXPECT_EQ(Item(ColState, 4).toolTip(), kPresentWithoutPingTip);
+
+  // Remembered: the next window starts with it on.
+  TfLanterix next{boxes};
+  next.SetSettings(&settings);
+  EXPECT_TRUE(Child<QAction>(next, "mOptionsSideBySide")->isChecked());
 }
 
 }  // namespace

@@ -3,14 +3,16 @@ gives the lab's truth host by host; --jobs 1 gives the same as the default; the 
 status is 1 for a file with silent hosts and 0 for answering hosts only; a missing arp or
 nslookup is warned about and loses the same columns as in the window; --watch prints the
 table once and then only changes and a line for each round, and ends on SIGINT with the
-last round's status. After every run no process is left in the lab's client namespace.
-Needs root (exits 77, skipped, without it).
+last round's status; a host that ignores ping is present from its answer on the local
+link, on a first check and on one right after, while a host whose address went away two
+seconds before the check, and a host behind the router that ignores ping, are not. After
+every run no process is left in the lab's client namespace. Needs root (exits 77,
+skipped, without it).
 Usage: run_python.sh check_lab.py LANTERIX_CHECK_PROGRAM"""
 
 import json
 import os
 import re
-import shlex
 import shutil
 import signal
 import subprocess
@@ -18,24 +20,12 @@ import sys
 import tempfile
 import time
 
+from labrun import lab_down, lab_up, skip_without_lab, write_file
 from leftovers import left_behind, namespace_id
 from verdict import fail, finish
 
 PROGRAM = os.path.abspath(sys.argv[1])
-LAB = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lab", "lab.sh")
-
-HAS_DNSMASQ = shutil.which("dnsmasq") is not None or os.path.exists("/usr/sbin/dnsmasq")
-if os.geteuid() != 0 or not HAS_DNSMASQ:
-    print("skipped: the network lab needs root and dnsmasq")
-    sys.exit(77)
-
-def lab_up():
-    output = subprocess.run([LAB, "up", "cli"], check=True, capture_output=True, text=True).stdout
-    facts = {}
-    for line in output.splitlines():
-        key, _, value = shlex.split(line)[0].partition("=")
-        facts[key] = value
-    return facts
+skip_without_lab()
 
 
 def colons(mac):
@@ -44,27 +34,16 @@ def colons(mac):
 
 
 # The summary line under the table and after each round of --watch.
-SUMMARY = re.compile(r"^(\d+ (alive|dead|unknown)(, )?)+; checked \d\d:\d\d:\d\d in \d+\.\d s$")
+SUMMARY = re.compile(r"^(\d+ (alive|dead|unknown)(, )?)+(; \d+ present without answering ping)?"
+                     r"; checked \d\d:\d\d:\d\d in \d+\.\d s$")
 
 
-def host_line(name, address, description=""):
-    return f"{name:<16}{address:<16}{description}".rstrip() + "\n"
-
-
-def write_file(folder, file_name, title, dns, hosts):
-    path = os.path.join(folder, file_name)
-    with open(path, "w") as out:
-        out.write(f"{title}\nDNS={dns}\n")
-        for host in hosts:
-            out.write(host_line(host["name"], host["address"], host["description"]))
-    return path
-
-
-def truth(number, name, address, description, state, mac, dns_name):
+def truth(number, name, address, description, state, mac, dns_name, present=None):
     """A host as the JSON report gives it; dns_name "" for an address without a name, None
-    where names are not read."""
+    where names are not read; present, unless given, when it is alive."""
     return {"row": number, "name": name, "description": description, "address": address,
-            "state": state, "macAddress": mac, "dnsName": dns_name or None,
+            "state": state, "present": state == "alive" if present is None else present,
+            "macAddress": mac, "dnsName": dns_name or None,
             "dnsNameMissing": "no name" if dns_name == "" else None if dns_name else "not read"}
 
 
@@ -82,20 +61,29 @@ class Lab:
     def command(self, program, arguments):
         return ["ip", "netns", "exec", self.namespace, program, *arguments]
 
-    def run(self, arguments, program=PROGRAM):
-        done = subprocess.run(self.command(program, arguments), cwd=self.folder,
-                              capture_output=True, text=True, timeout=120)
+    def run(self, arguments, program=PROGRAM, raw_sockets=True):
+        command = self.command(program, arguments)
+        if not raw_sockets:  # as a user whose ping uses ICMP datagram sockets
+            at = command.index(program)
+            command[at:at] = ["setpriv", "--inh-caps=-net_raw", "--bounding-set=-net_raw"]
+        done = subprocess.run(command, cwd=self.folder, capture_output=True, text=True,
+                              timeout=120)
         self.expect_no_process_left(" ".join(arguments))
         return done
+
+    def client(self, *command):
+        subprocess.run(["ip", "netns", "exec", self.namespace, *command], check=True,
+                       capture_output=True)
 
     def expect_no_process_left(self, what):
         if left := left_behind(self.namespace_id):
             fail(f"{what}: processes left behind: {left}")
 
 
-def check_json(lab, what, arguments, expected_status, expected_hosts, title, dns):
+def check_json(lab, what, arguments, expected_status, expected_hosts, title, dns,
+               raw_sockets=True):
     """Runs lanterix-check --format json and compares with the truth; returns its hosts."""
-    done = lab.run(["--format", "json", *arguments])
+    done = lab.run(["--format", "json", *arguments], raw_sockets=raw_sockets)
     if done.returncode != expected_status:
         fail(f"{what}: exit status {done.returncode}, not {expected_status}: {done.stderr}")
     try:
@@ -189,13 +177,13 @@ def check_watch(lab, what, path, hosts, change, expected_lines, expected_status)
 
 
 def main():
-    facts = lab_up()
+    facts = lab_up("cli")
     folder = tempfile.mkdtemp(prefix="lanterix-check-lab-")
     try:
         lab = Lab(facts, folder)
         run_checks(lab, facts)
     finally:
-        subprocess.run([LAB, "down", facts["LAB_NAME"]], check=False)
+        lab_down(facts)
         shutil.rmtree(folder, ignore_errors=True)
     finish()
 
@@ -218,6 +206,8 @@ def run_checks(lab, f):
         truth(6, "far", f["LAB_FAR_IP"], "behind the router", "alive", None, f["LAB_FAR_NAME"]),
         truth(7, "gone", f["LAB_UNREACHABLE_IP"], "absent behind the router", "dead", None,
               ""),
+        truth(8, "quiet", f["LAB_QUIET_IP"], "ignores ping", "dead", colons(f["LAB_QUIET_MAC"]),
+              f["LAB_QUIET_NAME"], present=True),
     ]
     lab_file = write_file(lab.folder, "lab.nwd", "Lab", dns, everything)
     default = check_json(lab, "lab file, default jobs", [lab_file], 1, everything, "Lab", dns)
@@ -247,12 +237,12 @@ def run_checks(lab, f):
     # read a leading 0 as octal); the report keeps it as written. Host2's last part in
     # octal is an address nobody holds, host2 padded to three digits a part is host2.
     a, b, c, d = (int(part) for part in f["LAB_HOST2_IP"].split("."))
-    zeros = [truth(1, "nobody", f"{a}.{b}.{c}.0{d:o}", "silent", "dead", None, "-unknown-"),
+    zeros = [truth(1, "nobody", f"{a}.{b}.{c}.0{d:o}", "silent", "dead", None, ""),
              truth(2, "bravo", f"{a:03}.{b:03}.{c:03}.{d:03}", "named", "alive",
-                   dashes(f["LAB_HOST2_MAC"]), f["LAB_HOST2_NAME"])]
+                   colons(f["LAB_HOST2_MAC"]), f["LAB_HOST2_NAME"])]
     zeros_file = write_file(lab.folder, "zeros.nwd", "Lab", dns, zeros)
     check_json(lab, "addresses with leading zeros", [zeros_file], 1,
-               zeros + [truth(3, "", dns, "", "alive", dashes(f["LAB_HOST1_MAC"]),
+               zeros + [truth(3, "", dns, "", "alive", colons(f["LAB_HOST1_MAC"]),
                               f["LAB_HOST1_NAME"])], "Lab", dns)
 
     # A missing nslookup loses the names, a missing arp the MAC addresses and the names.
@@ -282,14 +272,70 @@ def run_checks(lab, f):
 
     check_watch(lab, "--watch, nothing changes", answering_file, answering, lambda: None, [], 0)
 
-    # bravo falls silent after the first round: frames for it go to a MAC nobody has.
-    def silence_bravo():
-        subprocess.run(["ip", "-n", lab.namespace, "neigh", "replace", f["LAB_HOST2_IP"],
-                        "lladdr", "02:4c:58:00:09:09", "dev", "eth0", "nud", "permanent"],
-                       check=True)
+    # bravo leaves after the first round: its address is gone, while the client's
+    # neighbour table still holds its entry.
+    def bravo_leaves():
+        subprocess.run(["ip", "-n", f["LAB_HOST2_NS"], "addr", "del", f"{f['LAB_HOST2_IP']}/24",
+                        "dev", "eth0"], check=True)
 
-    check_watch(lab, "--watch, bravo falls silent", answering_file, answering, silence_bravo,
+    check_watch(lab, "--watch, bravo leaves", answering_file, answering, bravo_leaves,
                 [rf"bravo\s+{re.escape(f['LAB_HOST2_IP'])}\s+alive -> dead$"], 1)
+
+    check_presence(lab, f)
+
+
+def check_presence(lab, f):
+    """Present from an answer on the local link during the check, and only then: with
+    ARP requests of its own (CAP_NET_RAW) and from the neighbour table alone."""
+    dns = f["LAB_DNS_IP"]
+    alpha = truth(1, "alpha", f["LAB_HOST1_IP"], "DNS server", "alive",
+                  colons(f["LAB_HOST1_MAC"]), f["LAB_HOST1_NAME"])
+    quiet = truth(2, "quiet", f["LAB_QUIET_IP"], "ignores ping", "dead",
+                  colons(f["LAB_QUIET_MAC"]), f["LAB_QUIET_NAME"], present=True)
+    far_quiet = truth(3, "far-quiet", f["LAB_FAR_QUIET_IP"], "ignores ping, behind the router",
+                      "dead", None, "", present=False)
+    leaving = truth(2, "leaving", f["LAB_LEAVING_IP"], "its address goes", "alive",
+                    colons(f["LAB_LEAVING_MAC"]), "")
+    quiet_file = write_file(lab.folder, "quiet.nwd", "Lab", dns, [alpha, quiet, far_quiet])
+    present_file = write_file(lab.folder, "present.nwd", "Lab", dns, [alpha, quiet])
+    leaving_file = write_file(lab.folder, "leaving.nwd", "Lab", dns, [alpha, leaving])
+    leaving_address = f"{f['LAB_LEAVING_IP']}/24"
+
+    def leaves():
+        lab.client("ping", "-c", "1", "-W", "1", f["LAB_LEAVING_IP"])  # its entry is known
+        subprocess.run(["ip", "-n", f["LAB_LEAVING_NS"], "addr", "del", leaving_address, "dev",
+                        "eth0"], check=True)
+        time.sleep(2)
+
+    def returns():
+        subprocess.run(["ip", "-n", f["LAB_LEAVING_NS"], "addr", "add", leaving_address, "dev",
+                        "eth0"], check=True)
+
+    gone = dict(leaving, state="dead", present=False)
+    lab.client("ip", "neigh", "flush", "all")
+    check_json(lab, "quiet host, first check", [quiet_file], 1, [alpha, quiet, far_quiet], "Lab",
+               dns)
+    check_json(lab, "quiet host, a check right after", [quiet_file], 1,
+               [alpha, quiet, far_quiet], "Lab", dns)
+    check_json(lab, "every host present, one only on the link", [present_file], 0,
+               [alpha, quiet], "Lab", dns)
+    leaves()
+    check_json(lab, "address gone two seconds before", [leaving_file], 1, [alpha, gone], "Lab",
+               dns)
+    returns()
+
+    # Without CAP_NET_RAW, ping uses ICMP datagram sockets and the table alone tells: the
+    # kernel asks for an address it holds no entry for, and a stale entry is no evidence.
+    lab.client("sysctl", "-qw", "net.ipv4.ping_group_range=0 2147483647")
+    lab.client("ip", "neigh", "flush", "all")
+    check_json(lab, "quiet host, first check, table only", [quiet_file], 1,
+               [alpha, quiet, far_quiet], "Lab", dns, raw_sockets=False)
+    leaves()
+    check_json(lab, "address gone two seconds before, table only", [leaving_file], 1,
+               [alpha, gone], "Lab", dns, raw_sockets=False)
+    returns()
+    lab.client("sysctl", "-qw", "net.ipv4.ping_group_range=1 0")
+
 
 
 main()

@@ -20,8 +20,10 @@ using namespace std::string_literals;
 ReportRow Host(int number, std::string name, std::string address, std::string description,
                std::optional<std::string> state, std::optional<std::string> mac = {},
                std::optional<std::string> dns = {}, std::optional<std::string> vendor = {}) {
-  return {number, std::move(name), std::move(description), std::move(address),
-          std::move(state), std::move(mac), std::move(dns), std::move(vendor)};
+  const bool present = state == "alive";
+  return {number,           std::move(name), std::move(description), std::move(address),
+          std::move(state), std::move(mac),  std::move(dns),         std::move(vendor),
+          present};
 }
 
 // Every awkward case in one check; formats_parsed.py holds the same values.
@@ -46,6 +48,7 @@ CheckReport Awkward() {
       Host(7, "twin", "10.0.0.3", "same name and address", "dead"),
       Host(8, "", "10.0.0.4", "", "weird"),
   };
+  report.rows[1].present = true;  // dropped ping, answered on the local link
   // What a history knows: when two of the hosts were last seen.
   report.rows[0].lastSeen = report.started;
   report.rows[4].lastSeen = report.started - std::chrono::hours(49);

@@ -36,12 +36,16 @@ def colon_form(mac):
     return None if mac is None else mac.replace("-", ":").lower()
 
 
-def host(row, name, address, description, state, mac=None, dns=None, vendor=None):
+def host(row, name, address, description, state, mac=None, dns=None, vendor=None,
+         present=None):
     """A host as the JSON report must give it: no value is null, MAC addresses in colon
-    form, and no name where the lookup found none, with the reason beside it."""
+    form, and no name where the lookup found none, with the reason beside it; present,
+    unless given, when it is alive."""
     no_name = dns in (b"-unknown-", b"")
     return {"row": row, "name": text(name), "description": text(description),
-            "address": text(address), "state": text(state), "macAddress": colon_form(text(mac)),
+            "address": text(address), "state": text(state),
+            "present": state == b"alive" if present is None else present,
+            "macAddress": colon_form(text(mac)),
             "dnsName": None if no_name else text(dns),
             "dnsNameMissing": "not read" if dns is None else "no name" if no_name else None,
             "vendor": text(vendor)}
@@ -51,7 +55,7 @@ def host(row, name, address, description, state, mac=None, dns=None, vendor=None
 AWKWARD_HOSTS = [
     host(1, b"router", b"192.168.1.1", b"Internet router", b"alive", b"00-11-22-33-44-55",
          b"router.lan", b"Acme, Inc."),
-    host(2, b'pc "office"', b"192.168.1.20", b"Office, 2nd floor", b"dead"),
+    host(2, b'pc "office"', b"192.168.1.20", b"Office, 2nd floor", b"dead", present=True),
     host(3, b"back\\slash", b"192.168.1.21", b"line\nbreak\r\nand\rCR", b"unknown", None,
          b"-unknown-"),
     host(4, "Zürich 東京".encode(), b"10.0.0.1", "Käse 😀 e\u0301".encode(), None),
@@ -73,9 +77,11 @@ AWKWARD = {
     "durationSeconds": 4.213,
     "notes": ["DNS names not read: the DNS server 192.168.1.1 did not answer", '"odd"'],
     "hosts": AWKWARD_HOSTS,
-    "summary": "3 alive, 2 dead, 3 unknown; checked 12:00:04 in 4.2 s",
+    "summary": "3 alive, 2 dead, 3 unknown; 1 present without answering ping; "
+               "checked 12:00:04 in 4.2 s",
 }
-REORDERED = dict(AWKWARD, summary="4 alive, 2 dead, 3 unknown; checked 12:00:04 in 4.2 s",
+REORDERED = dict(AWKWARD, summary="4 alive, 2 dead, 3 unknown; 1 present without answering "
+                                  "ping; checked 12:00:04 in 4.2 s",
                  hosts=[dict(h, row=n) for n, h in enumerate(
                      [host(0, b"added", b"10.0.0.99", b"a line added", b"alive",
                            b"02-00-00-00-00-99")] +
@@ -127,10 +133,13 @@ def check_csv(name, expected):
     rows = list(csv.reader(io.StringIO(written, newline=""), strict=True))
     header = ["row", "name", "description", "address", "state", "mac_address", "dns_name",
               "vendor", "started"]
+    header.insert(header.index("state") + 1, "present")
     check(rows[:1] == [header], f"{where}: header is {rows[:1]}")
     keys = ["row", "name", "description", "address", "state", "macAddress", "dnsName", "vendor"]
     wanted = [[str(h[k]) if h[k] is not None else "" for k in keys] + [expected["started"]]
               for h in expected["hosts"]]
+    for row, h in zip(wanted, expected["hosts"]):
+        row.insert(keys.index("state") + 1, "true" if h["present"] else "false")
     check(rows[1:] == wanted, f"{where}: rows differ:\n{rows[1:]}\nexpected\n{wanted}")
     # The writer with RFC 4180 settings (CRLF, quotes only where needed) gives the same bytes.
     again = io.StringIO(newline="")
@@ -169,6 +178,7 @@ def expected_series(expected):
         state = h["state"] if h["state"] in ("alive", "dead") else "unknown"
         if state != "unknown":
             wanted[("lanterix_host_up", frozenset(labels.items()))] = float(state == "alive")
+        wanted[("lanterix_host_present", frozenset(labels.items()))] = float(h["present"])
         for each in ("alive", "dead", "unknown"):
             key = frozenset({**labels, "state": each}.items())
             wanted[("lanterix_host_state", key)] = float(each == state)

@@ -15,8 +15,10 @@ ReportRow Host(int number, std::string name, std::string address,
                std::optional<std::string> state, std::optional<std::string> mac = {},
                std::optional<std::string> vendor = {}, std::optional<std::string> dns = {},
                std::string description = {}) {
-  return {number, std::move(name),  std::move(description), std::move(address),
-          std::move(state), std::move(mac), std::move(dns), std::move(vendor)};
+  const bool present = state == "alive";
+  return {number,           std::move(name), std::move(description), std::move(address),
+          std::move(state), std::move(mac),  std::move(dns),         std::move(vendor),
+          present};
 }
 
 CheckReport SmallReport() {
@@ -31,6 +33,7 @@ CheckReport SmallReport() {
       Host(2, "Z\xC3\xBCrich \xE6\x9D\xB1", "10.0.0.1", "dead"),
       Host(10, "pc", "10.0.0.20", std::nullopt, {}, {}, {}, "say \"hi\"\nthere"),
   };
+  report.rows[1].present = true;  // dropped ping, answered on the local link
   return report;
 }
 
@@ -41,22 +44,25 @@ TEST(TableReport, AlignsColumnsByDisplayedWidthAndEndsWithTheSummary) {
             "Home\n"
             "DNS server 192.168.1.1\n"
             "\n"
-            " #  Name       Address      State  MAC address        Vendor      DNS name    "
-            "Description\n"
-            " 1  router     192.168.1.1  alive  00-11-22-33-44-55  Acme, Inc.  router.lan  "
-            "Internet router\n"
-            " 2  Z\xC3\xBCrich \xE6\x9D\xB1  10.0.0.1     dead   -                  -           "
-            "-\n"
-            "10  pc         10.0.0.20    -      -                  -           -           "
-            "say \"hi\"\xEF\xBF\xBDthere\n"
-            "1 alive, 1 dead, 1 unknown; checked 10:00:04 in 4.2 s\n");
+            " #  Name       Address      State  Present  MAC address        Vendor      "
+            "DNS name    Description\n"
+            " 1  router     192.168.1.1  alive  yes      00-11-22-33-44-55  Acme, Inc.  "
+            "router.lan  Internet router\n"
+            " 2  Z\xC3\xBCrich \xE6\x9D\xB1  10.0.0.1     dead   yes      -                  "
+            "-           -\n"
+            "10  pc         10.0.0.20    -      no       -                  -           "
+            "-           say \"hi\"\xEF\xBF\xBDthere\n"
+            "1 alive, 1 dead, 1 unknown; 1 present without answering ping; checked 10:00:04 in "
+            "4.2 s\n");
 }
 
 TEST(SummaryLine, CountsTheStatesAndGivesTheLocalTimeTheCheckEnded) {
   const LocalTimeZone berlin("CET-1CEST,M3.5.0,M10.5.0/3");
   CheckReport report = SmallReport();
   report.rows.push_back(Host(11, "x", "10.0.0.30", "alive"));
-  EXPECT_EQ(SummaryLine(report), "2 alive, 1 dead, 1 unknown; checked 12:00:04 in 4.2 s\n");
+  EXPECT_EQ(SummaryLine(report),
+            "2 alive, 1 dead, 1 unknown; 1 present without answering ping; checked 12:00:04 in "
+            "4.2 s\n");
   report.rows.clear();
   report.duration = duration<double>(std::numeric_limits<double>::quiet_NaN());
   EXPECT_EQ(SummaryLine(report), "no hosts; checked 12:00:00 in nan s\n");
@@ -88,24 +94,29 @@ TEST(TableReport, SendsNoControlCharactersFromTheFile) {
     EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << table;
 }
 
-TEST(WatchChangeLine, GivesLocalTimeHostAndBothStates) {
+TEST(WatchChangeLine, GivesLocalTimeHostAndBothStatesWithPresenceWherePingMissedIt) {
   const LocalTimeZone berlin("CET-1CEST,M3.5.0,M10.5.0/3");
   const system_clock::time_point when(milliseconds(1714557603000));
-  EXPECT_EQ(WatchChangeLine(when, "router", "192.168.1.1", "alive", "dead", false),
+  EXPECT_EQ(WatchChangeLine(when, "router", "192.168.1.1", {"alive", true}, {"dead", false}, false),
             "12:00:03  router  192.168.1.1  alive -> dead\n");
-  EXPECT_EQ(WatchChangeLine(when, "new\n", "10.0.0.9", std::nullopt, "alive", true),
+  EXPECT_EQ(WatchChangeLine(when, "new\n", "10.0.0.9", {std::nullopt, false}, {"alive", true}, true),
             "12:00:03  new\xEF\xBF\xBD  10.0.0.9  - -> \x1b[32malive\x1b[0m\n");
+  EXPECT_EQ(WatchChangeLine(when, "pc", "10.0.0.9", {"alive", true}, {"dead", true}, false),
+            "12:00:03  pc  10.0.0.9  alive -> dead (present)\n");
+  EXPECT_EQ(WatchChangeLine(when, "pc", "10.0.0.9", {"dead", true}, {"dead", false}, false),
+            "12:00:03  pc  10.0.0.9  dead (present) -> dead\n");
 }
 
 TEST(CsvReport, HasHeaderCrlfEmptyFieldsForNoValueAndTheCheckTime) {
   const LocalTimeZone berlin("CET-1CEST,M3.5.0,M10.5.0/3");
   const std::string rows =
-      "1,router,Internet router,192.168.1.1,alive,00:11:22:33:44:55,router.lan,"
+      "1,router,Internet router,192.168.1.1,alive,true,00:11:22:33:44:55,router.lan,"
       "\"Acme, Inc.\",2024-05-01T12:00:00.250+02:00\r\n"
-      "2,Z\xC3\xBCrich \xE6\x9D\xB1,,10.0.0.1,dead,,,,2024-05-01T12:00:00.250+02:00\r\n"
-      "10,pc,\"say \"\"hi\"\"\nthere\",10.0.0.20,,,,,2024-05-01T12:00:00.250+02:00\r\n";
+      "2,Z\xC3\xBCrich \xE6\x9D\xB1,,10.0.0.1,dead,true,,,,2024-05-01T12:00:00.250+02:00\r\n"
+      "10,pc,\"say \"\"hi\"\"\nthere\",10.0.0.20,,false,,,,2024-05-01T12:00:00.250+02:00\r\n";
   EXPECT_EQ(CsvReport(SmallReport()),
-            "row,name,description,address,state,mac_address,dns_name,vendor,started\r\n" + rows);
+            "row,name,description,address,state,present,mac_address,dns_name,vendor,started\r\n" +
+                rows);
   EXPECT_EQ(CsvReport(SmallReport(), false), rows);  // a later check of --watch
 }
 

@@ -258,19 +258,33 @@ TEST(MakeReport, AsksForTheVendorOnlyOfHostsWithAMacAddress) {
   EXPECT_FALSE(report.rows[1].vendor);
 }
 
-TEST(ExitStatusOf, IsZeroOnlyWhenEveryHostIsAlive) {
+TEST(ExitStatusOf, IsZeroOnlyWhenEveryHostIsPresent) {
   const struct {
     HostResults results;
     int status;
   } cases[] = {
-      {{{"alive", {}, {}}, {"alive", {}, {}}}, 0},
-      {{{"alive", {}, {}}, {"dead", {}, {}}}, 1},
-      {{{"unknown", {}, {}}, {"alive", {}, {}}}, 1},
-      {{{"alive", {}, {}}}, 1},  // the second host has no result
-      {{{"alive", {}, {}}, {std::nullopt, {}, {}}}, 1},
+      {{{"alive", {}, {}, false}, {"alive", {}, {}, false}}, 0},
+      {{{"alive", {}, {}, false}, {"dead", {}, {}, false}}, 1},
+      {{{"unknown", {}, {}, false}, {"alive", {}, {}, false}}, 1},
+      {{{"alive", {}, {}, false}}, 1},  // the second host has no result
+      {{{"alive", {}, {}, false}, {std::nullopt, {}, {}, false}}, 1},
+      // Dropped ping, but answered on the local link: present.
+      {{{"alive", {}, {}, false}, {"dead", {}, {}, true}}, 0},
+      {{{"unknown", {}, {}, true}, {"dead", {}, {}, true}}, 0},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(ExitStatusOf(Report(Hosts(2), c.results)), c.status) << c.results.size();
+  for (std::size_t k = 0; k < std::size(cases); ++k)
+    EXPECT_EQ(ExitStatusOf(Report(Hosts(2), cases[k].results)), cases[k].status) << k;
+}
+
+TEST(MakeReport, APresentHostAnsweredPingOrTheLocalLink) {
+  const CheckReport report = Report(
+      Hosts(4), {{"alive", {}, {}, false}, {"dead", {}, {}, true}, {"dead", {}, {}, false}});
+  ASSERT_EQ(report.rows.size(), 4u);
+  EXPECT_TRUE(report.rows[0].present);
+  EXPECT_TRUE(report.rows[1].present);
+  EXPECT_EQ(report.rows[1].state, "dead");  // the state stays what ping found
+  EXPECT_FALSE(report.rows[2].present);
+  EXPECT_FALSE(report.rows[3].present);  // no result
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Windows only: the system's folders and interpreter, backslashes, the quoting for cmd,
-// and the working directory as cmd's prompt shows it, through the wide API.
+// the working directory as cmd's prompt shows it, through the wide API, addresses as ping
+// reads them, and the neighbour table from GetIpNetTable2.
+#include "engine/win32/neighbours_win.h"
 #include "model/utf8path.h"
 #include "support/recordingmessages.h"
 #include "support/widename.h"
@@ -8,6 +10,11 @@
 #include "engine/toollocator.h"
 
 #include <gtest/gtest.h>
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <iphlpapi.h>
+#include <netioapi.h>
 
 #include <filesystem>
 #include <string>
@@ -62,6 +69,42 @@ TEST_F(WindowsWorkingFolder, WorkingDirectoryKeepsTheBackslashAtADrivesRoot) {
   Enter(root);
   EXPECT_EQ(WorkingDirectory(), Utf8FromPath(root));
   EXPECT_EQ(WorkingDirectory().back(), '\\');
+}
+
+TEST(WindowsPingTarget, TakesTheClassicFormsAfterLeadingBlanks) {
+  EXPECT_EQ(PingTarget("192.168.1.20"), 0xc0a80114u);
+  EXPECT_EQ(PingTarget(" \t10.0.0.1"), 0x0a000001u);
+  EXPECT_EQ(PingTarget("0x7f.1"), 0x7f000001u);
+  EXPECT_EQ(PingTarget("1. 2.3.4"), 0x01020304u);  // admitted: ping gets dotted decimal
+  EXPECT_FALSE(PingTarget("1.2.3.4 5"));
+}
+
+MIB_IPNET_ROW2 Row(NL_NEIGHBOR_STATE state, bool withLinkAddress, ULONG lastReachableMs) {
+  MIB_IPNET_ROW2 row{};
+  row.Address.Ipv4.sin_family = AF_INET;
+  row.Address.Ipv4.sin_addr.s_addr = htonl(0xc612010c);
+  row.State = state;
+  row.PhysicalAddressLength = 6;
+  if (withLinkAddress) row.PhysicalAddress[0] = 0x02;
+  row.ReachabilityTime.LastReachable = lastReachableMs;
+  return row;
+}
+
+TEST(WindowsNeighbourTable, ARowCountsAsConfirmedInTheStatesOnceConfirmed) {
+  const NeighbourEntry reachable = EntryFromRow(Row(NlnsReachable, true, 1250));
+  EXPECT_EQ(reachable.address, 0xc612010cu);
+  EXPECT_TRUE(reachable.confirmed);
+  EXPECT_EQ(reachable.confirmedAgo, std::chrono::milliseconds(1250));
+  for (const NL_NEIGHBOR_STATE state : {NlnsStale, NlnsDelay, NlnsProbe})
+    EXPECT_TRUE(EntryFromRow(Row(state, true, 0)).confirmed) << state;
+  for (const NL_NEIGHBOR_STATE state : {NlnsUnreachable, NlnsIncomplete, NlnsPermanent})
+    EXPECT_FALSE(EntryFromRow(Row(state, true, 0)).confirmed) << state;
+  EXPECT_FALSE(EntryFromRow(Row(NlnsReachable, false, 0)).confirmed);
+}
+
+TEST(WindowsNeighbourTable, IsReadThroughGetIpNetTable2) {
+  // Wine gives the table of the machine it runs on; whatever it holds, it is read.
+  EXPECT_TRUE(ReadNeighbourTable().has_value());
 }
 
 }  // namespace

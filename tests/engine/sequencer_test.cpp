@@ -407,6 +407,19 @@ private:
   }
 };
 
+/// The transcript of the plan's commands run one after another, each answered with
+/// "output of" its command line.
+std::string OneAfterAnother(const FakeInterpreters& fake, const TComputers& hosts,
+                            const ToolPaths& tools) {
+  Transcript sequential;
+  for (const PlannedCommand& command : PlanCheck(hosts, tools)) {
+    sequential.Add(fake.FirstPrompt());
+    sequential.Add(command.line + "output of " + command.line);
+    sequential.Add("\r\n" + fake.Prompt());
+  }
+  return sequential.Text();
+}
+
 TEST_F(ParallelSequencer, PhasesRunSideBySideAndTheTranscriptKeepsPlanOrder) {
   Run(3);
   Tick();
@@ -414,26 +427,22 @@ TEST_F(ParallelSequencer, PhasesRunSideBySideAndTheTranscriptKeepsPlanOrder) {
   while (sequencer.TimerEnabled()) {
     AnswerAllBackwards();
     Tick();
-    // arp never runs beside a ping, nor a lookup beside arp.
+    // arp never runs beside a ping.
+    bool arpRuns = false;
+    bool pingRuns = false;
     for (const auto& w : fake.written) {
       const auto& state = *fake.interpreters[static_cast<std::size_t>(w.interpreter) - 1];
-      if (w.bytes.find("arp.exe") != std::string::npos && state.running) {
-        EXPECT_EQ(fake.Running(), 1);
-      }
+      arpRuns = arpRuns || (w.bytes.find("arp.exe") != std::string::npos && state.running);
+      pingRuns = pingRuns || (w.bytes.find("ping.exe") != std::string::npos && state.running);
     }
+    EXPECT_FALSE(arpRuns && pingRuns);
     ASSERT_LE(fake.Running(), 3);
   }
   EXPECT_EQ(fake.mostRunning, 3);
   EXPECT_EQ(evaluations, 1);
 
   // The same transcript and run ends as one command after another with the same answers.
-  Transcript sequential;
-  for (const PlannedCommand& command : PlanCheck(hosts, tools)) {
-    sequential.Add(fake.FirstPrompt());
-    sequential.Add(command.line + "output of " + command.line);
-    sequential.Add("\r\n" + fake.Prompt());
-  }
-  EXPECT_EQ(transcript.Text(), sequential.Text());
+  EXPECT_EQ(transcript.Text(), OneAfterAnother(fake, hosts, tools));
   // Eight lines a command: banner, blank, first prompt, echo, output, blank, blank, prompt.
   std::vector<std::size_t> ends;
   for (std::size_t k = 0; k < 11; ++k) ends.push_back(8 * k + 7);
@@ -460,13 +469,25 @@ TEST_F(ParallelSequencer, ProgressCountsEndedCommandsAndNamesTheEarliestRunning)
 
 TEST_F(ParallelSequencer, NamesNotWantedDropTheLookups) {
   int asked = 0;
-  sequencer.namesWanted = [&] {
+  sequencer.lookupsAfterHost = 1;
+  sequencer.namesWanted = [&](const std::vector<std::string>& pingOutput) {
     ++asked;
-    // Every ping's output is in the transcript when the question comes.
-    EXPECT_EQ(sequencer.RunEnds().size(), hosts.size());
+    // The DNS server's ping, in the chunks it was read in, while other pings still run.
+    std::string output;
+    for (const std::string& chunk : pingOutput) output += chunk;
+    EXPECT_NE(output.find("output of " + fake.written[1].bytes), std::string::npos);
+    EXPECT_LT(sequencer.RunEnds().size(), hosts.size());
     return false;
   };
   Run(4);
+  Tick();
+  // The second host's ping ends first.
+  auto& second = *fake.interpreters[1];
+  second.pending.push_back(fake.written[1].bytes + "output of " + fake.written[1].bytes);
+  second.pending.push_back("\r\n" + fake.Prompt());
+  answered_.insert(2);
+  for (int k = 0; k < 3; ++k) Tick();  // first prompt, output, prompt
+  EXPECT_EQ(asked, 1);
   while (sequencer.TimerEnabled()) {
     AnswerAllBackwards();
     Tick();
@@ -475,6 +496,62 @@ TEST_F(ParallelSequencer, NamesNotWantedDropTheLookups) {
   EXPECT_EQ(fake.starts, 6);  // five pings and arp
   EXPECT_EQ(sequencer.CurrentProgress().planned, 6u);
   EXPECT_EQ(evaluations, 1);
+}
+
+TEST_F(ParallelSequencer, LookupsJoinThePingsOnceTheDnsServersPingHasEnded) {
+  sequencer.lookupsAfterHost = 0;
+  bool pingsEnded = false;
+  sequencer.onPingsEnded = [&] { pingsEnded = true; };
+  Run(16);
+  Tick();
+  ASSERT_EQ(fake.starts, 5);  // the pings; the lookups wait for the DNS server's
+  // Every ping but the last host's answers; its ping is slow.
+  const int slowPing = 5;
+  answered_.insert(slowPing);
+  AnswerAllBackwards();
+  for (int k = 0; k < 4; ++k) Tick();
+  EXPECT_FALSE(pingsEnded);
+  // The lookups run beside the slow ping; arp waits for it.
+  std::vector<std::string> started;
+  for (const auto& w : fake.written) started.push_back(w.bytes);
+  EXPECT_EQ(std::count_if(started.begin(), started.end(),
+                          [](const std::string& line) {
+                            return line.find("nslookup.exe") != std::string::npos;
+                          }),
+            5);
+  EXPECT_EQ(std::count_if(started.begin(), started.end(),
+                          [](const std::string& line) {
+                            return line.find("arp.exe") != std::string::npos;
+                          }),
+            0);
+  AnswerAllBackwards();
+  Tick();
+  Tick();
+  // The lookups have ended, but their output waits for the pings and arp before it.
+  EXPECT_EQ(sequencer.RunEnds().size(), 4u);
+  answered_.erase(slowPing);
+  while (sequencer.TimerEnabled()) {
+    AnswerAllBackwards();
+    Tick();
+  }
+  EXPECT_TRUE(pingsEnded);
+  EXPECT_EQ(fake.written[10].bytes, kArp);  // started last, once the slow ping ended
+  EXPECT_EQ(transcript.Text(), OneAfterAnother(fake, hosts, tools));
+  EXPECT_EQ(evaluations, 1);
+}
+
+TEST_F(ParallelSequencer, WithOneJobCommandsStartInPlanOrder) {
+  sequencer.lookupsAfterHost = 0;
+  Run(1);
+  while (sequencer.TimerEnabled()) {
+    AnswerAllBackwards();
+    Tick();
+  }
+  std::vector<std::string> lines;
+  for (const PlannedCommand& command : PlanCheck(hosts, tools)) lines.push_back(command.line);
+  EXPECT_EQ(WrittenBytes(), lines);
+  EXPECT_EQ(fake.mostRunning, 1);
+  EXPECT_EQ(transcript.Text(), OneAfterAnother(fake, hosts, tools));
 }
 
 // A start that fails while commands run (too many processes, too little memory) waits for

@@ -11,9 +11,10 @@ TComputer Host(const std::string& name, const std::string& address) {
   return host;
 }
 
-HostResult State(const char* state) {
+HostResult State(const char* state, bool answeredOnLink = false) {
   HostResult result;
   if (state) result.state = state;
+  result.answeredOnLink = answeredOnLink;
   return result;
 }
 
@@ -49,6 +50,11 @@ TEST(CheckSummary, CountsStatesAndSaysWhyAColumnStayedEmpty) {
                                  "10.0.0.1")),
             "2 alive");
   EXPECT_EQ(CountsText(CheckSummary{}), "no hosts");
+  // Answered on the local link: counted by its state, and as present without ping.
+  const CheckSummary linkOnly =
+      Summarize(kHosts, {State("alive", true), State("dead", true), State("unknown", true)},
+                {"p", "a", "n"}, "10.0.0.1");
+  EXPECT_EQ(CountsText(linkOnly), "1 alive, 1 dead, 1 unknown; 2 present without answering ping");
 }
 
 TEST(CheckSummary, ChangesNameTheHostsThatCameAndWent) {
@@ -62,6 +68,24 @@ TEST(CheckSummary, ChangesNameTheHostsThatCameAndWent) {
   // unknown -> dead is a change, but nobody came or went.
   EXPECT_EQ(ComingsAndGoings(kHosts, changes), "Came: 10.0.0.2. Went: router (10.0.0.1).");
   EXPECT_EQ(ComingsAndGoings(kHosts, StateChanges(before, before)), "");
+}
+
+TEST(CheckSummary, PresenceDecidesWhoCameAndWent) {
+  // Host 1 stops answering ping but stays on the link; host 2 drops ping and leaves;
+  // host 3 drops ping and arrives; host 4 answers ping, then only the link.
+  const HostResults before = {State("alive"), State("dead", true), State("dead"),
+                              State("alive")};
+  const HostResults after = {State("dead", true), State("dead"), State("dead", true),
+                             State("dead", true)};
+  const std::vector<StateChange> changes = StateChanges(before, after);
+  ASSERT_EQ(changes.size(), 4u);
+  EXPECT_EQ(changes[1].before, "dead");  // the state alike, the presence not
+  EXPECT_TRUE(changes[1].wasPresent);
+  EXPECT_FALSE(changes[1].isPresent);
+  EXPECT_EQ(ComingsAndGoings(kHosts, changes), "Came: printer (10.0.0.3). Went: 10.0.0.2.");
+  EXPECT_EQ(StateWithPresence("dead", true), "dead (present)");
+  EXPECT_EQ(StateWithPresence("alive", true), "alive");
+  EXPECT_EQ(StateWithPresence("dead", false), "dead");
 }
 
 }  // namespace
