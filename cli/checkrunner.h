@@ -25,7 +25,8 @@ struct OutputSettings {
 
 /// Runs lanterix-check's checks on the event loop: one check, or one every --watch
 /// seconds; writes each check's results and transcript where the options say, and records
-/// it under --history; ends the event loop with the exit status. SIGINT and SIGTERM reach it through Interrupt().
+/// it under --history; ends the event loop with the exit status. SIGINT, SIGTERM and SIGHUP
+/// reach it through Interrupt().
 ///
 /// With --watch it is meant to run for months: the description file is read again when
 /// it has changed (a file gone wrong is reported once, and the hosts read before are

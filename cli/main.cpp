@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
   CheckRunner runner(options, std::move(*network), std::move(fileWatch), tools, limit.jobs,
                      output, vendorOf);
   if (!CatchSignals(application, [&runner](int signal) { runner.Interrupt(signal); })) {
-    Complain("cannot catch SIGINT, SIGTERM and SIGPIPE");
+    Complain("cannot catch SIGINT, SIGTERM, SIGHUP and SIGPIPE");
     return kExitTrouble;
   }
   runner.Begin();

@@ -251,7 +251,7 @@ Exit status:
      with --changes or --last-seen, a history file that cannot be read. A
      history file that cannot be used for recording is reported and changes no
      exit status
-  130, 143  interrupted by SIGINT or SIGTERM before a check finished
+  129, 130, 143  interrupted by SIGHUP, SIGINT or SIGTERM before a check finished
   141  (from a shell) standard output's reader went away: ended by SIGPIPE
 )" + WakeExitStatusUsage();
 }

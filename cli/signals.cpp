@@ -40,8 +40,10 @@ bool CatchSignals(QObject& parent, std::function<void(int)> onInterrupt) {
                      unsigned char number = 0;
                      if (::read(signalPipe[0], &number, 1) == 1) onInterrupt(number);
                    });
+  // SIGHUP too: a closed terminal must not leave the interpreters, in groups of their own,
+  // running on.
   return Catch(SIGINT, OnInterrupt) && Catch(SIGTERM, OnInterrupt) &&
-         Catch(SIGPIPE, OnBrokenPipe);
+         Catch(SIGHUP, OnInterrupt) && Catch(SIGPIPE, OnBrokenPipe);
 }
 
 int CaughtInterrupt() { return caughtInterrupt; }

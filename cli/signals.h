@@ -4,14 +4,14 @@
 
 #include <functional>
 
-/// Catches SIGINT and SIGTERM: each is noted at once (CaughtInterrupt) and handed to
-/// onInterrupt from the event loop. Catches SIGPIPE as well, so that writing to a pipe
+/// Catches SIGINT, SIGTERM and SIGHUP: each is noted at once (CaughtInterrupt) and handed
+/// to onInterrupt from the event loop. Catches SIGPIPE as well, so that writing to a pipe
 /// whose reader has gone fails with EPIPE and the program can end its interpreters before
 /// it ends itself (EndAsByBrokenPipe). Caught signals return to their default in the
 /// programs started later. Returns false when the signals cannot be caught.
 bool CatchSignals(QObject& parent, std::function<void(int signal)> onInterrupt);
 
-/// The SIGINT or SIGTERM caught so far, 0 when none came. Known as soon as the signal
+/// The SIGINT, SIGTERM or SIGHUP caught so far, 0 when none came. Known as soon as the signal
 /// arrived, even when the event loop has not handled it yet.
 int CaughtInterrupt();
 

@@ -65,12 +65,12 @@ public:
     sigset_t none;
     sigemptyset(&none);
     ::posix_spawnattr_setsigmask(&attributes_, &none);
-    // A process group of its own keeps a terminal's Ctrl+C and a signal to the program's
+    // A process group of its own keeps a terminal's Ctrl+C and a signal to this program's
     // group away from the interpreter and its tool: the program alone decides when they
     // end, and ends them together (KillGroup).
     ::posix_spawnattr_setpgroup(&attributes_, 0);
-    ::posix_spawnattr_setflags(&attributes_,
-                               POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+    ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK |
+                                                 POSIX_SPAWN_SETPGROUP);
   }
   ~SpawnSettings() {
     ::posix_spawn_file_actions_destroy(&actions_);
@@ -199,7 +199,7 @@ void SpawnedInterpreterProcess::Terminate() {
 
 void SpawnedInterpreterProcess::KillGroup() {
   // The group carries the interpreter's id, which no other process can take while one of
-  // the group lives (the interpreter is not reaped yet).
+  // the group lives.
   if (::kill(-pid_, SIGKILL) != 0) ::kill(pid_, SIGKILL);
 }
 

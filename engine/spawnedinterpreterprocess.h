@@ -13,7 +13,8 @@ class QSocketNotifier;
 
 /// Unix only: the hidden command interpreter started with posix_spawn, which starts a
 /// child without copying this process's memory (a fork of a large program costs far
-/// more). Standard input and output are pipes, standard error goes to /dev/null. The
+/// more). Standard input and output are pipes, standard error goes to /dev/null. It runs in
+/// a process group of its own, which Terminate kills whole, its tool included. The
 /// event loop reads the output into a buffer and sees the exit (through a process file
 /// descriptor where the kernel has them), so asking whether it runs and what it printed
 /// costs no system call: a check of many hosts asks that of every interpreter on every
@@ -43,7 +44,6 @@ public:
 private:
   void ReadOutput();
   void Reap(bool wait);
-  // Kills the interpreter and the tool it started, its process group.
   void KillGroup();
   void CloseOutput();
 

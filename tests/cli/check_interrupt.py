@@ -1,4 +1,4 @@
-"""SIGINT or SIGTERM during a check: lanterix-check ends with 128 + the signal's number,
+"""SIGINT, SIGTERM or SIGHUP during a check: lanterix-check ends with 128 + the signal's number,
 writes no report (an --output file is neither made, nor changed, nor left half-written),
 and leaves no interpreter or tool behind. Runs inside a network namespace of its own
 (in_netns.sh), where 198.18.50.0/24 lies on a link (a veth pair) where nobody answers:
@@ -142,7 +142,7 @@ def main():
                     ["addr", "add", "198.18.50.1/24", "dev", "silent0"],
                     ["link", "set", "silent0", "up"], ["link", "set", "silent1", "up"]):
         subprocess.run(["ip", *command], check=True)
-    for sig in (signal.SIGINT, signal.SIGTERM):
+    for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
         name = signal.Signals(sig).name
         with tempfile.TemporaryDirectory(prefix="lanterix-check-interrupt-") as folder:
             # Two at a time: eight silent hosts keep the check busy for several seconds.

@@ -134,7 +134,8 @@ def wait_for_rounds(transcript, rounds, timeout):
 
 
 def check_watch(lab, what, path, hosts, change, expected_lines, expected_status):
-    """--watch: the table once, then one line per change; SIGINT ends it."""
+    """--watch: the table once, then one line per change; SIGINT ends it. expected_lines:
+    the ways the change lines may read, each a list of patterns, one for each line."""
     transcript = os.path.join(lab.folder, "watch-transcript.txt")
     if os.path.exists(transcript):
         os.remove(transcript)
@@ -168,9 +169,11 @@ def check_watch(lab, what, path, hosts, change, expected_lines, expected_status)
         fail(f"{what}: the table is printed more than once: {out!r}")
     elif len(rest) - len(changes) < 2 or not rest or not SUMMARY.match(rest[-1]):
         fail(f"{what}: no summary line for each round after the first: {rest}")
-    elif len(changes) != len(expected_lines) or not all(
-            re.search(pattern, line) for pattern, line in zip(expected_lines, changes)):
-        fail(f"{what}: after the table {changes}, expected lines matching {expected_lines}")
+    elif not any(len(changes) == len(way) and all(
+            re.search(pattern, line) for pattern, line in zip(way, changes))
+                 for way in expected_lines):
+        fail(f"{what}: after the table {changes}, expected lines matching one of "
+             f"{expected_lines}")
     else:
         print(f"ok   {what}: the table once, then {len(changes)} change lines and a summary "
               "line for each round")
@@ -270,16 +273,19 @@ def run_checks(lab, f):
             print(f"ok   {what}: warned, noted, {' and '.join(lost + ['dnsName'])} lost, the rest "
                   "as the lab's truth")
 
-    check_watch(lab, "--watch, nothing changes", answering_file, answering, lambda: None, [], 0)
+    check_watch(lab, "--watch, nothing changes", answering_file, answering, lambda: None, [[]], 0)
 
     # bravo leaves after the first round: its address is gone, while the client's
-    # neighbour table still holds its entry.
+    # neighbour table still holds its entry. A round that began before it left has seen it
+    # on the link, but its pings went unanswered.
     def bravo_leaves():
         subprocess.run(["ip", "-n", f["LAB_HOST2_NS"], "addr", "del", f"{f['LAB_HOST2_IP']}/24",
                         "dev", "eth0"], check=True)
 
+    bravo = rf"bravo\s+{re.escape(f['LAB_HOST2_IP'])}\s+"
     check_watch(lab, "--watch, bravo leaves", answering_file, answering, bravo_leaves,
-                [rf"bravo\s+{re.escape(f['LAB_HOST2_IP'])}\s+alive -> dead$"], 1)
+                [[bravo + r"alive -> dead$"],
+                 [bravo + r"alive -> dead \(present\)$", bravo + r"dead \(present\) -> dead$"]], 1)
 
     check_presence(lab, f)
 
