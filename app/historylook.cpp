@@ -125,6 +125,9 @@ QString MemoryText(const HostMemory& host, const QDateTime& now) {
     const QDateTime since = LocalTime(host.stateSince);
     return "alive since " + When(since, now) + " (" + Span(since, now) + ")";
   }
+  // Present without answering ping: seen on the local link in its latest check.
+  if (host.missedChecks == 0 && host.lastPresent)
+    return "seen at " + When(LocalTime(*host.lastPresent), now);
   const QString missed = Counted(host.missedChecks, "check", "checks");
   if (!host.lastPresent) return "never seen (" + missed + ")";
   return "not seen since " + When(LocalTime(*host.lastPresent), now) + " (" + missed + ")";

@@ -71,7 +71,8 @@ private:
 };
 
 /// What the history knows of a host, for its State cell: "alive since 10:41 (2 days)",
-/// "not seen since Tue 09:12 (3 checks)", or "never seen (2 checks)". Times of today
+/// "seen at 10:41" (present in its latest check without answering ping), "not seen since
+/// Tue 09:12 (3 checks)", or "never seen (2 checks)". Times of today
 /// show the clock only, of the last six days the weekday too, older ones the date.
 QString MemoryText(const HostMemory& host, const QDateTime& now);
 

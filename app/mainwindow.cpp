@@ -278,6 +278,7 @@ void TfLanterix::SetSettings(QSettings* settings) {
   history_->SetSettings(settings);
   // Off at the first start.
   ui->mOptionsSideBySide->setChecked(settings_ && settings_->value(kSideBySideKey, false).toBool());
+  history_->SetSettings(settings);
 }
 
 void TfLanterix::mOptionsSideBySideClick() {

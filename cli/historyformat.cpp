@@ -10,7 +10,7 @@
 
 namespace {
 
-using Cell = std::variant<std::monostate, std::string, HistoryTime, long long>;
+using Cell = std::variant<std::monostate, std::string, HistoryTime, long long, bool>;
 using Cells = std::vector<Cell>;
 
 /// A column of a list: its heading in the table, its name in CSV, its key in JSON.
@@ -57,6 +57,7 @@ struct TableText {
   std::string operator()(const std::string& text) const { return TerminalText(text); }
   std::string operator()(HistoryTime time) const { return LocalDateTime(time); }
   std::string operator()(long long number) const { return std::to_string(number); }
+  std::string operator()(bool yes) const { return yes ? "yes" : "no"; }
 };
 
 struct CsvText {
@@ -64,6 +65,7 @@ struct CsvText {
   std::string operator()(const std::string& text) const { return CsvField(text); }
   std::string operator()(HistoryTime time) const { return Iso8601Local(time); }
   std::string operator()(long long number) const { return std::to_string(number); }
+  std::string operator()(bool yes) const { return yes ? "true" : "false"; }
 };
 
 struct JsonText {
@@ -71,6 +73,7 @@ struct JsonText {
   std::string operator()(const std::string& text) const { return JsonString(text); }
   std::string operator()(HistoryTime time) const { return JsonString(Iso8601Local(time)); }
   std::string operator()(long long number) const { return std::to_string(number); }
+  std::string operator()(bool yes) const { return yes ? "true" : "false"; }
 };
 
 std::string TableOf(const HistoryList& list) {
@@ -144,6 +147,8 @@ constexpr ListColumn kChangeColumns[] = {
     {"Address", "address", "address"},
     {"From", "from_state", "fromState"},
     {"To", "to_state", "toState"},
+    {"Was present", "was_present", "wasPresent"},
+    {"Present", "present", "present"},
     {"Announced", "announced", "announced"},
     {"MAC address", "mac_address", "macAddress"},
     {"DNS name", "dns_name", "dnsName"},
@@ -181,7 +186,7 @@ std::string ChangeLogReport(ReportFormat format, const ChangeLogList& log) {
   list.columns = kChangeColumns;
   for (const LoggedChange& change : log.changes) {
     list.rows.push_back({change.at, change.name, change.address, Text(change.fromState),
-                         Text(change.toState),
+                         Text(change.toState), change.wasPresent, change.isPresent,
                          change.announced ? Cell(std::string(AnnouncedWord(*change.announced)))
                                           : Cell(),
                          MacAddress(change.macAddress), Text(change.dnsName)});

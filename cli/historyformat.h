@@ -23,9 +23,12 @@ struct ChangeLogList {
 };
 
 /// The log in the given format (table, csv or json), one change a row:
-///   CSV  time,name,address,from_state,to_state,announced,mac_address,dns_name
+///   CSV  time,name,address,from_state,to_state,was_present,present,announced,mac_address,
+///        dns_name
 ///   JSON {"title", "file", "since", "changes": [{"time", "name", "address", "fromState",
-///         "toState", "announced", "macAddress", "dnsName"}, ...]}
+///         "toState", "wasPresent", "present", "announced", "macAddress", "dnsName"}, ...]}
+/// was_present and present tell whether the host was present before the change and after
+/// it (it answered a ping, or on the local link): true or false, yes or no in the table.
 /// announced is came or went for the changes announced, and none for the others.
 std::string ChangeLogReport(ReportFormat format, const ChangeLogList& log);
 

@@ -9,7 +9,7 @@ std::vector<HostObservation> ObservationsOf(const TComputers& hosts, const HostR
     const HostResult found = n < results.size() ? results[n] : HostResult{};
     const std::string state = found.state.value_or("unknown");
     const std::string dnsName = found.dnsName.value_or("");
-    observations.push_back({hosts[n].IPAddress, hosts[n].Name, state, state == "alive",
+    observations.push_back({hosts[n].IPAddress, hosts[n].Name, state, IsPresent(found),
                             found.macAddress.value_or(""),
                             dnsName == kNoDnsName ? "" : dnsName});
   }

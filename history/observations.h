@@ -7,8 +7,9 @@
 #include <vector>
 
 /// The hosts of a finished check as the history takes them, one row each in file order
-/// with the check's result for it (results may be shorter than hosts): present when
-/// alive, no state as unknown, and the grid's "-unknown-" DNS name as none read.
+/// with the check's result for it (results may be shorter than hosts): present as
+/// IsPresent tells (it answered a ping, or on the local link), no state as unknown, and
+/// the grid's "-unknown-" DNS name as none read.
 std::vector<HostObservation> ObservationsOf(const TComputers& hosts, const HostResults& results);
 
 /// One observation per address, in the order of first appearance. A host listed twice is

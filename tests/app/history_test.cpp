@@ -245,6 +245,7 @@ TEST(MemoryText, SaysSinceWhenAHostIsAliveOrWhenItWasLastSeen) {
       {missed(at(5, 9, 12), 3), "not seen since Tue 09:12 (3 checks)"},
       {missed(at(7, 15, 29), 1), "not seen since 15:29 (1 check)"},
       {missed(std::nullopt, 2), "never seen (2 checks)"},
+      {missed(at(7, 15, 29), 0), "seen at 15:29"},  // present, though not to ping
   };
   for (const auto& c : cases) EXPECT_EQ(MemoryText(c.host, now), c.text) << c.text;
 }

@@ -190,14 +190,16 @@ TEST(SplitCommandWords, SplitsAtBlanksAndKeepsQuotedPartsWhole) {
 const system_clock::time_point kNoon = sys_days(year{2024} / 5 / 1) + hours(10);  // 12:00 CEST
 
 LoggedChange Change(minutes after, std::string name, std::string from, std::string to,
-                    std::optional<HostChange::Kind> announced, std::string mac = "",
-                    std::string dns = "") {
+                    std::pair<bool, bool> presence, std::optional<HostChange::Kind> announced,
+                    std::string mac = "", std::string dns = "") {
   LoggedChange change;
   change.at = kNoon + after;
   change.address = "192.168.1.20";
   change.name = std::move(name);
   change.fromState = std::move(from);
   change.toState = std::move(to);
+  change.wasPresent = presence.first;
+  change.isPresent = presence.second;
   change.announced = announced;
   change.macAddress = std::move(mac);
   change.dnsName = std::move(dns);
@@ -208,10 +210,11 @@ ChangeLogList SmallLog() {
   return {"Office \"A\"",
           "/etc/lanterix/office.nwd",
           kNoon - hours(1),
-          {Change(minutes(0), "pc, \"office\"\nnext", "alive", "dead", std::nullopt,
-                  "00-11-22-33-44-55", "pc.lan"),
-           Change(minutes(3), "pc", "dead", "dead", HostChange::Kind::Went),
-           Change(minutes(9), "pc", "dead", "alive", HostChange::Kind::Came)}};
+          {// Dropped ping, still on the local link.
+           Change(minutes(0), "pc, \"office\"\nnext", "alive", "dead", {true, true},
+                  std::nullopt, "00-11-22-33-44-55", "pc.lan"),
+           Change(minutes(3), "pc", "dead", "dead", {false, false}, HostChange::Kind::Went),
+           Change(minutes(9), "pc", "dead", "alive", {false, true}, HostChange::Kind::Came)}};
 }
 
 ChangeLogList NoChanges() {
@@ -227,11 +230,12 @@ class ChangeLogReportTest : public testing::Test {
 
 TEST_F(ChangeLogReportTest, GivesEveryChangeInCsvAndJson) {
   EXPECT_EQ(ChangeLogReport(ReportFormat::Csv, SmallLog()),
-            "time,name,address,from_state,to_state,announced,mac_address,dns_name\r\n"
-            "2024-05-01T12:00:00.000+02:00,\"pc, \"\"office\"\"\nnext\",192.168.1.20,alive,dead,,"
-            "00:11:22:33:44:55,pc.lan\r\n"
-            "2024-05-01T12:03:00.000+02:00,pc,192.168.1.20,dead,dead,went,,\r\n"
-            "2024-05-01T12:09:00.000+02:00,pc,192.168.1.20,dead,alive,came,,\r\n");
+            "time,name,address,from_state,to_state,was_present,present,announced,mac_address,"
+            "dns_name\r\n"
+            "2024-05-01T12:00:00.000+02:00,\"pc, \"\"office\"\"\nnext\",192.168.1.20,alive,dead,"
+            "true,true,,00:11:22:33:44:55,pc.lan\r\n"
+            "2024-05-01T12:03:00.000+02:00,pc,192.168.1.20,dead,dead,false,false,went,,\r\n"
+            "2024-05-01T12:09:00.000+02:00,pc,192.168.1.20,dead,alive,false,true,came,,\r\n");
   EXPECT_EQ(
       ChangeLogReport(ReportFormat::Json, SmallLog()),
       "{\n"
@@ -241,13 +245,13 @@ TEST_F(ChangeLogReportTest, GivesEveryChangeInCsvAndJson) {
       "  \"changes\": [\n"
       "    {\"time\": \"2024-05-01T12:00:00.000+02:00\", \"name\": \"pc, \\\"office\\\"\\nnext\", "
       "\"address\": \"192.168.1.20\", \"fromState\": \"alive\", \"toState\": \"dead\", "
-      "\"announced\": null, \"macAddress\": \"00:11:22:33:44:55\", \"dnsName\": \"pc.lan\"},\n"
+      "\"wasPresent\": true, \"present\": true, \"announced\": null, \"macAddress\": \"00:11:22:33:44:55\", \"dnsName\": \"pc.lan\"},\n"
       "    {\"time\": \"2024-05-01T12:03:00.000+02:00\", \"name\": \"pc\", \"address\": "
-      "\"192.168.1.20\", \"fromState\": \"dead\", \"toState\": \"dead\", \"announced\": "
-      "\"went\", \"macAddress\": null, \"dnsName\": null},\n"
+      "\"192.168.1.20\", \"fromState\": \"dead\", \"toState\": \"dead\", \"wasPresent\": "
+      "false, \"present\": false, \"announced\": \"went\", \"macAddress\": null, \"dnsName\": null},\n"
       "    {\"time\": \"2024-05-01T12:09:00.000+02:00\", \"name\": \"pc\", \"address\": "
-      "\"192.168.1.20\", \"fromState\": \"dead\", \"toState\": \"alive\", \"announced\": "
-      "\"came\", \"macAddress\": null, \"dnsName\": null}\n"
+      "\"192.168.1.20\", \"fromState\": \"dead\", \"toState\": \"alive\", \"wasPresent\": "
+      "false, \"present\": true, \"announced\": \"came\", \"macAddress\": null, \"dnsName\": null}\n"
       "  ]\n"
       "}\n");
   EXPECT_EQ(ChangeLogReport(ReportFormat::Json, NoChanges()),
@@ -259,14 +263,14 @@ TEST_F(ChangeLogReportTest, LinesUpAnAnnouncedTableSafeForATerminal) {
   EXPECT_EQ(ChangeLogReport(ReportFormat::Table, SmallLog()),
             "Office \"A\"\n"
             "Changes of /etc/lanterix/office.nwd since 2024-05-01 11:00:00\n\n"
-            "Time                 Name               Address       From   To     Announced  "
-            "MAC address        DNS name\n"
-            "2024-05-01 12:00:00  pc, \"office\"\xEF\xBF\xBDnext  192.168.1.20  alive  dead   -  "
-            "        00:11:22:33:44:55  pc.lan\n"
-            "2024-05-01 12:03:00  pc                 192.168.1.20  dead   dead   went       -  "
-            "                -\n"
-            "2024-05-01 12:09:00  pc                 192.168.1.20  dead   alive  came       -  "
-            "                -\n");
+            "Time                 Name               Address       From   To     Was present  "
+            "Present  Announced  MAC address        DNS name\n"
+            "2024-05-01 12:00:00  pc, \"office\"\xEF\xBF\xBDnext  192.168.1.20  alive  dead   yes  "
+            "        yes      -          00:11:22:33:44:55  pc.lan\n"
+            "2024-05-01 12:03:00  pc                 192.168.1.20  dead   dead   no           no  "
+            "     went       -                  -\n"
+            "2024-05-01 12:09:00  pc                 192.168.1.20  dead   alive  no           yes  "
+            "    came       -                  -\n");
   EXPECT_EQ(ChangeLogReport(ReportFormat::Table, NoChanges()),
             "Office \"A\"\nChanges of /etc/lanterix/office.nwd\n\nNo changes recorded.\n");
 }

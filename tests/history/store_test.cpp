@@ -293,16 +293,18 @@ TEST_F(HistoryTest, KnowsTheLastMacAddressOfAnAddressInAnyNetwork) {
 }
 
 TEST_F(HistoryTest, TakesTheHostsOfACheckedFile) {
-  TComputers hosts(4);
+  TComputers hosts(5);
   hosts[0] = {"10.0.0.1", "", "router", "", "Internet router", "unknown"};
   hosts[1] = {"10.0.0.2", "", "printer", "", "", "unknown"};
   hosts[2] = {"10.0.0.3", "", "nas", "", "", "unknown"};
-  hosts[3] = {"10.0.0.4", "", "camera", "", "", "unknown"};  // the check gave no result
+  hosts[3] = {"10.0.0.5", "", "laptop", "", "", "unknown"};
+  hosts[4] = {"10.0.0.4", "", "camera", "", "", "unknown"};  // the check gave no result
   const HostResults results = {{"alive", "02-00-00-00-00-01", "router.lan"},
                                {"dead", std::nullopt, "-unknown-"},
-                               {std::nullopt, std::nullopt, std::nullopt}};
+                               {std::nullopt, std::nullopt, std::nullopt},
+                               {"dead", "02-00-00-00-00-05", std::nullopt, true}};
   const std::vector<HostObservation> seen = ObservationsOf(hosts, results);
-  ASSERT_EQ(seen.size(), 4u);
+  ASSERT_EQ(seen.size(), 5u);
   EXPECT_EQ(seen[0].address, "10.0.0.1");
   EXPECT_EQ(seen[0].name, "router");
   EXPECT_EQ(seen[0].state, "alive");
@@ -312,7 +314,10 @@ TEST_F(HistoryTest, TakesTheHostsOfACheckedFile) {
   EXPECT_EQ(seen[1].state, "dead");
   EXPECT_FALSE(seen[1].present);
   EXPECT_EQ(seen[1].dnsName, "");  // no name found is no name read
-  for (const std::size_t n : {2u, 3u}) {
+  // Dropped ping, but answered on the local link: present, its state as ping found it.
+  EXPECT_EQ(seen[3].state, "dead");
+  EXPECT_TRUE(seen[3].present);
+  for (const std::size_t n : {2u, 4u}) {
     EXPECT_EQ(seen[n].state, "unknown") << n;
     EXPECT_FALSE(seen[n].present) << n;
     EXPECT_EQ(seen[n].macAddress, "") << n;
