@@ -158,16 +158,16 @@ add_far_host() {
 
 # Adds the Wi-Fi-like hosts of lab $1 and starts their relay; prints their facts.
 add_wifi() {
-  local name=$1 dir="$STATE_ROOT/$1.lab" specs=() ips=() profiles=() host short byte delay loss doze
+  local name=$1 dir="$STATE_ROOT/$1.lab" relayed=() ips=() profiles=() host short byte delay loss doze
   command -v python3 >/dev/null || die "needs python3 for the Wi-Fi-like hosts"
   for host in "${WIFI_HOSTS[@]}"; do
     read -r short byte delay loss doze <<<"$host"
     add_lan_host "$name" "$short" tap "$NET1.$byte" "$MAC:01:$byte"
-    specs+=("$(netns_of "$name" "$short"),eth0,t-$short,$MAC:01:$byte,$NET1.$byte,$delay,$loss,$doze")
+    relayed+=("$(netns_of "$name" "$short"),eth0,t-$short,$MAC:01:$byte,$NET1.$byte,$delay,$loss,$doze")
     ips+=("$NET1.$byte")
     profiles+=("$delay/$loss/$doze")
   done
-  ip netns exec "$(netns_of "$name" r)" python3 "$HERE/wifi_relay.py" "${specs[@]}" \
+  ip netns exec "$(netns_of "$name" r)" python3 "$HERE/wifi_relay.py" "${relayed[@]}" \
     >/dev/null 2>"$dir/relay.log" &
   echo $! >"$dir/relay.pid"
   # The relay has taken the TAP devices when the hosts' links have carrier.

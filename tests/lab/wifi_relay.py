@@ -44,8 +44,8 @@ def open_tap(name):
 
 
 class Host:
-    def __init__(self, spec, home):
-        netns, host_tap, bridge_tap, mac, ip, delay, loss, doze = spec.split(",")
+    def __init__(self, fields, home):
+        netns, host_tap, bridge_tap, mac, ip, delay, loss, doze = fields.split(",")
         self.mac = bytes.fromhex(mac.replace(":", ""))
         self.ip = bytes(int(part) for part in ip.split("."))
         self.delay = int(delay) / 1000.0
@@ -78,7 +78,7 @@ class Host:
 
 def main():
     home = os.open("/proc/self/ns/net", os.O_RDONLY)  # to come back after each setns
-    hosts = [Host(spec, home) for spec in sys.argv[1:]]
+    hosts = [Host(fields, home) for fields in sys.argv[1:]]
     selector = selectors.DefaultSelector()
     for host in hosts:
         selector.register(host.host_fd, selectors.EVENT_READ, (host, "up"))
