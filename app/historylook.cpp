@@ -109,6 +109,16 @@ WakeMemory WindowHistory::WakeLookups() {
       return std::nullopt;
     }
   };
+  // lanterix-check --wake --password --history keeps a card's password for the window too.
+  memory.password = [this](const std::string& address) -> std::optional<std::string> {
+    if (!IsKept()) return std::nullopt;
+    try {
+      const std::optional<std::string> mac = Store()->LastMacAddress(address);
+      return mac ? Store()->WakePassword(*mac) : std::nullopt;
+    } catch (const HistoryError&) {
+      return std::nullopt;
+    }
+  };
   return memory;
 }
 

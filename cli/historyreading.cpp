@@ -45,9 +45,9 @@ WakeMemory HistoryWakeMemory(const HistoryChoices& choices) {
   const std::string path = HistoryPath(choices);
   std::error_code error;
   if (!std::filesystem::exists(PathFromUtf8(path), error)) return {};
-  std::shared_ptr<const HistoryStore> store;
+  std::shared_ptr<HistoryStore> store;
   try {
-    store = std::make_shared<const HistoryStore>(path);
+    store = std::make_shared<HistoryStore>(path);
   } catch (const HistoryError& failure) {
     Complain(std::string(failure.what()) + "; no MAC address is known from it");
     return {};
@@ -59,6 +59,22 @@ WakeMemory HistoryWakeMemory(const HistoryChoices& choices) {
     } catch (const HistoryError& failure) {
       Complain(failure.what());
       return std::nullopt;
+    }
+  };
+  memory.password = [store](const std::string& address) -> std::optional<std::string> {
+    try {
+      const std::optional<std::string> mac = store->LastMacAddress(address);
+      return mac ? store->WakePassword(*mac) : std::nullopt;
+    } catch (const HistoryError& failure) {
+      Complain(failure.what());
+      return std::nullopt;
+    }
+  };
+  memory.keepPassword = [store](const std::string& mac, const std::string& password) {
+    try {
+      store->RememberWakePassword(mac, password);
+    } catch (const HistoryError& failure) {
+      Complain(failure.what());
     }
   };
   return memory;

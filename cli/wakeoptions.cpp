@@ -52,6 +52,10 @@ std::string ReadWakeOption(int code, std::string_view value, WakeChoice& choice)
       }
       return "--port takes a port number from 1 to 65535, not '" + std::string(value) + "'";
     case kPasswordOption: {
+      if (value.empty()) {  // no password, and none from the history either
+        choice.password = std::string();
+        return {};
+      }
       const BytesOrError password = ParseSecureOnPassword(value);
       if (!password.error.empty()) return "--password: " + password.error;
       choice.password = std::string(value);
@@ -85,7 +89,9 @@ std::string WakeOptionsUsage() {
       --port=N            with --wake: the UDP port of the magic packets (default
                           9; some cards want 7)
       --password=xx-xx-xx-xx-xx-xx
-                          with --wake: the cards' SecureOn password (4 or 6 bytes)
+                          with --wake: the cards' SecureOn password (4 or 6 bytes);
+                          with --history it is remembered for those cards, and
+                          --password= (empty) sends none and forgets it
 )";
 }
 

@@ -12,7 +12,8 @@ struct WakeChoice {
   std::vector<std::string> hosts;  ///< --wake: names or addresses of the file, as given
   std::optional<std::chrono::seconds> wait;  ///< --wait; unset: 120 s
   std::optional<std::uint16_t> port;         ///< --port; unset: 9
-  std::optional<std::string> password;       ///< --password, checked; unset: the history's
+  /// --password, checked; empty: none at all; unset: the history's
+  std::optional<std::string> password;
 };
 
 /// getopt's codes of the long options --wake, --wait, --port and --password.

@@ -59,6 +59,7 @@ struct WakeRunner::Target {
   std::string label;
   std::optional<std::string> mac;
   std::string password;
+  bool passwordGiven = false;  ///< on the command line, so the history keeps it
   std::uint16_t port = kDefaultPort;
   HostWaker waker;
   bool ended = false;
@@ -66,7 +67,10 @@ struct WakeRunner::Target {
 
 WakeRunner::WakeRunner(const WakeChoice& choice, const TComputers& hosts, ToolPaths tools,
                        const WakeMemory& memory, bool quiet)
-    : tools_(std::move(tools)), wait_(choice.wait.value_or(kDefaultWait)), quiet_(quiet) {
+    : tools_(std::move(tools)),
+      keepPassword_(memory.keepPassword),
+      wait_(choice.wait.value_or(kDefaultWait)),
+      quiet_(quiet) {
   Resolve(choice, hosts, memory);
 }
 
@@ -91,6 +95,7 @@ void WakeRunner::Resolve(const WakeChoice& choice, const TComputers& hosts,
       if (memory.macAddress) target->mac = memory.macAddress(address);
       if (choice.password) {
         target->password = *choice.password;
+        target->passwordGiven = true;
       } else if (memory.password) {
         target->password = memory.password(address).value_or("");
       }
@@ -132,6 +137,7 @@ void WakeRunner::Begin() {
       target->ended = true;
       continue;
     }
+    if (target->passwordGiven && keepPassword_) keepPassword_(*target->mac, target->password);
     const WakeRequest request{target->host, *target->mac, target->password, target->port, wait_};
     if (!target->waker.Start(request, tools_)) Ended(*target);
   }

@@ -53,6 +53,7 @@ private:
 
   std::vector<std::unique_ptr<Target>> targets_;
   ToolPaths tools_;
+  std::function<void(const std::string&, const std::string&)> keepPassword_;
   std::chrono::seconds wait_;
   std::string usageError_;
   bool quiet_;

@@ -80,9 +80,19 @@ void CreateFirstTables(SqliteDatabase& database) {
   )");
 }
 
+// The SecureOn passwords given when waking hosts, by the MAC address of the card that
+// wants it. The store keeps the file readable by its owner only while it holds one.
+void AddWakePasswords(SqliteDatabase& database) {
+  database.Execute(R"(
+    CREATE TABLE wake_passwords(
+      mac TEXT PRIMARY KEY,
+      password TEXT NOT NULL) WITHOUT ROWID;
+  )");
+}
+
 /// Step n takes a history from version n to n + 1.
 using Migration = void (*)(SqliteDatabase&);
-constexpr Migration kMigrations[] = {&CreateFirstTables};
+constexpr Migration kMigrations[] = {&CreateFirstTables, &AddWakePasswords};
 constexpr int kVersion = static_cast<int>(std::size(kMigrations));
 
 /// The file's history version; throws when it is another program's data or too new.

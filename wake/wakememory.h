@@ -12,4 +12,7 @@ using HostMemoryLookup = std::function<std::optional<std::string>(const std::str
 struct WakeMemory {
   HostMemoryLookup macAddress;  ///< the card's address, as arp printed it
   HostMemoryLookup password;    ///< a SecureOn password, xx-xx-xx-xx[-xx-xx]
+  /// Keeps the SecureOn password given for the card with this MAC address for the next
+  /// wake (an empty one: forgets it); an empty function keeps nothing.
+  std::function<void(const std::string& macAddress, const std::string& password)> keepPassword;
 };

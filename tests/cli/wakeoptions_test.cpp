@@ -29,6 +29,8 @@ TEST(WakeOptions, ReadTheHostsAndHowToWakeThem) {
   EXPECT_EQ(defaults.port, std::nullopt);
   EXPECT_EQ(defaults.password, std::nullopt);
   EXPECT_EQ(Parse({"--port=65535", "--wait=86400", "--wake=pc", "net.nwd"}).error, "");
+  // Empty: no password at all, not the history's.
+  EXPECT_EQ(Parse({"--wake=pc", "--password=", "net.nwd"}).options.wake.password, "");
 }
 
 TEST(WakeOptions, RefusedSayingWhy) {

@@ -11,7 +11,10 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -154,16 +157,31 @@ TEST_F(WakeRunnerTest, AMacTheMemoryGotWrongIsRefused) {
   EXPECT_TRUE(sentMacs.empty());
 }
 
-TEST_F(WakeRunnerTest, PasswordFromTheCommandLineBeforeTheMemorys) {
+TEST_F(WakeRunnerTest, PasswordFromTheCommandLineBeforeTheMemorysAndKeptByIt) {
   memory.password = [](const std::string&) { return std::optional<std::string>("01-02-03-04"); };
-  WakeChoice choice;
-  choice.hosts = {"10.0.0.5"};
-  choice.wait = 0s;
-  Run(choice);
-  EXPECT_EQ(packetSizes, std::set<std::size_t>{106});
-  choice.password = "01-02-03-04-05-06";
-  Run(choice);
-  EXPECT_EQ(packetSizes, (std::set<std::size_t>{106, 108}));
+  std::vector<std::pair<std::string, std::string>> kept;
+  memory.keepPassword = [&kept](const std::string& mac, const std::string& password) {
+    kept.emplace_back(mac, password);
+  };
+  struct Case {
+    std::optional<std::string> given;
+    std::size_t packetSize;
+  };
+  // None given: the memory's, and nothing kept; given: sent and kept for the card;
+  // given empty: none sent, and the memory forgets its own.
+  const std::vector<Case> cases = {{std::nullopt, 106}, {"01-02-03-04-05-06", 108}, {"", 102}};
+  for (const Case& wake : cases) {
+    WakeChoice choice;
+    choice.hosts = {"10.0.0.5"};
+    choice.wait = 0s;
+    choice.password = wake.given;
+    packetSizes.clear();
+    Run(choice);
+    EXPECT_EQ(packetSizes, std::set<std::size_t>{wake.packetSize}) << wake.given.value_or("none");
+  }
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"00-1a-2b-3c-4d-05", "01-02-03-04-05-06"}, {"00-1a-2b-3c-4d-05", ""}};
+  EXPECT_EQ(kept, expected);
 }
 
 TEST_F(WakeRunnerTest, WithoutAWaitOnlySends) {

@@ -232,3 +232,44 @@ TEST_F(HistoryTest, TwoProgramsWriteOneHistoryAtOnce) {
 }
 
 }  // namespace
+
+TEST_F(HistoryTest, AnOlderHistoryIsBroughtUpToDateWithItsChecks) {
+  const std::string path = HistoryFile();
+  HistoryStore(path).Record(NumberedCheck(0));
+  // The first version had no wake passwords.
+  ASSERT_EQ(RunSql(path, "DROP TABLE wake_passwords; PRAGMA user_version = 1"), "");
+  {
+    HistoryStore store(path);
+    EXPECT_EQ(store.LastSeen(kNetwork).size(), 100u);
+    store.RememberWakePassword("02-00-00-00-00-01", "c0-ff-ee-01-23-45");
+    EXPECT_EQ(store.WakePassword("02-00-00-00-00-01"), "c0-ff-ee-01-23-45");
+  }
+  EXPECT_EQ(RunSql(path, "PRAGMA user_version"), std::to_string(HistorySchemaVersion()));
+  EXPECT_EQ(RunSql(path, "PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(HistoryTest, KeepsAWakePasswordOnlyInAFileForItsOwner) {
+  const std::string path = HistoryFile();
+  HistoryStore(path).Record(NumberedCheck(0));
+  HistoryStore store(path);
+  store.Record(NumberedCheck(1));  // the write-ahead log is there as well
+  for (const char* suffix : {"", "-wal"}) {
+    ASSERT_TRUE(fs::exists(path + suffix)) << suffix;
+    fs::permissions(path + suffix, fs::perms::owner_read | fs::perms::owner_write |
+                                       fs::perms::group_read | fs::perms::others_read);
+  }
+  EXPECT_EQ(store.WakePassword("02-00-00-00-00-01"), std::nullopt);
+
+  store.RememberWakePassword("02-00-00-00-00-01", "01-02-03-04");
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    if (!fs::exists(path + suffix)) continue;
+    EXPECT_EQ(fs::status(path + suffix).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write)
+        << suffix;
+  }
+  EXPECT_EQ(HistoryStore(path).WakePassword("02-00-00-00-00-01"), "01-02-03-04");
+  EXPECT_EQ(store.WakePassword("02-00-00-00-00-02"), std::nullopt);
+
+  store.RememberWakePassword("02-00-00-00-00-01", "");  // forgets it
+  EXPECT_EQ(HistoryStore(path).WakePassword("02-00-00-00-00-01"), std::nullopt);
+}

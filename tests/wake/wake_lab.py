@@ -11,15 +11,16 @@ sends three to 255.255.255.255 out of each link, and says so.
 
 Then "one" sleeps (it answers neither ping nor ARP; "two" cannot be pinged, its address
 being in the tunnel's subnet) and lanterix-check --wake=one, run in the client with a DNS
-server of its own (dnsmasq on its loopback): without a known MAC
-address it sends nothing and exits 2 saying how to get one; with the MAC address, a host
-that stays asleep "did not answer within 3 s" (status 1), and one that wakes up two seconds
-after the third packet "woke after N s" (status 0). No process of theirs stays behind.
+server of its own (dnsmasq on its loopback) and a history file: before any check the
+history knows no MAC address, so it sends nothing and exits 2 saying how to get one; after
+a check with --history while "one" was awake it knows the card, and a wake with
+--password keeps the password in the history (made readable by its owner only): a host
+that stays asleep "did not answer within 3 s" (status 1); then, with neither MAC address
+nor password on the command line, one that wakes up two seconds after the third packet
+with the password "woke after N s" (status 0). No process of theirs stays behind.
 The namespaces are removed afterwards, also when a check fails.
 Needs root and dnsmasq (exits 77, skipped, without them).
-Usage: python3 wake_lab.py WAKE_SEND_PROGRAM WAKE_CHECK_PROGRAM LANTERIX_CHECK_PROGRAM
-(WAKE_CHECK_PROGRAM runs lanterix-check --wake with the MAC address on its command line,
-where lanterix-check takes it from the history.)"""
+Usage: python3 wake_lab.py WAKE_SEND_PROGRAM LANTERIX_CHECK_PROGRAM"""
 
 import os
 import re
@@ -34,8 +35,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from verdict import fail, finish  # noqa: E402
 
 SENDER = os.path.abspath(sys.argv[1])
-WAKE_CHECK = os.path.abspath(sys.argv[2])
-LANTERIX_CHECK = os.path.abspath(sys.argv[3])
+LANTERIX_CHECK = os.path.abspath(sys.argv[2])
 PEER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wake_lab_peer.py")
 PREFIX = f"ltxwk{os.getpid()}"
 CLIENT, ONE, TWO = f"{PREFIX}-c", f"{PREFIX}-one", f"{PREFIX}-two"
@@ -62,12 +62,13 @@ def can_build_lab():
     return True
 
 
-def link(peer, client_side, client_address, peer_address, broadcast):
+def link(peer, client_side, client_address, peer_address, broadcast, mac):
     ip("netns", "add", peer)
     ip("-n", CLIENT, "link", "add", client_side, "type", "veth", "peer", "name", "eth0",
        "netns", peer)
     ip("-n", CLIENT, "addr", "add", client_address, *broadcast, "dev", client_side)
     ip("-n", CLIENT, "link", "set", client_side, "up")
+    ip("-n", peer, "link", "set", "eth0", "address", mac)
     ip("-n", peer, "addr", "add", peer_address, "dev", "eth0")
     ip("-n", peer, "link", "set", "eth0", "up")
 
@@ -122,8 +123,9 @@ def build_lab():
     subprocess.run(["ip", "netns", "exec", CLIENT, DNSMASQ, "--conf-file=/dev/null", "--no-resolv",
                     "--no-hosts", "--listen-address=127.0.0.1", "--bind-interfaces",
                     "--pid-file=", "--user=root"], check=True, capture_output=True)
-    link(ONE, "lan1", "10.77.1.10/24", "10.77.1.20/24", ["brd", "+"])
-    link(TWO, "lan2", "10.77.2.10/24", "10.77.2.20/24", [])  # no broadcast address named
+    link(ONE, "lan1", "10.77.1.10/24", "10.77.1.20/24", ["brd", "+"], MAC)
+    link(TWO, "lan2", "10.77.2.10/24", "10.77.2.20/24", [],  # no broadcast address named
+         "02:4c:58:77:02:24")
     try:
         ip("-n", CLIENT, "tuntap", "add", "dev", "vpn0", "mode", "tun")
     except subprocess.CalledProcessError as error:
@@ -188,20 +190,21 @@ def client_pids():
                               text=True).stdout.split())
 
 
-def wake_check(folder, program, delay, arguments):
-    """lanterix-check --wake=one (or the program standing in for it) in the client, while
-    "one" sleeps until woken and then for delay seconds ("never": on); what it printed,
-    its status, and what the sleeper said."""
-    sleeper = Peer(ONE, "sleeper", MAC, delay)
+def wake_check(folder, delay, arguments, password=""):
+    """lanterix-check --wake=one in the client, while "one" sleeps until woken (by packets
+    with password, where one is given) and then for delay seconds ("never": on); what it
+    printed, its status, and what the sleeper said."""
+    sleeper = Peer(ONE, "sleeper", MAC, delay, *([password] if password else []))
     ip("-n", CLIENT, "neigh", "flush", "dev", "lan1")  # the card long forgotten
     before = client_pids()
-    command = ["ip", "netns", "exec", CLIENT, *program, "--wake=one", *arguments, "lab.nwd"]
+    command = ["ip", "netns", "exec", CLIENT, LANTERIX_CHECK, "--wake=one", *arguments,
+               "lab.nwd"]
     try:
         done = subprocess.run(command, cwd=folder, capture_output=True, text=True, timeout=60)
     except subprocess.TimeoutExpired as timeout:
         done = subprocess.CompletedProcess(command, "timeout", timeout.stdout, timeout.stderr)
     if left := client_pids() - before:
-        fail(f"{program[-1]} {arguments}: processes left in the client: {sorted(left)}")
+        fail(f"lanterix-check {arguments}: processes left in the client: {sorted(left)}")
     return done, sleeper.stop()
 
 
@@ -213,25 +216,42 @@ def expect_run(what, done, status, stdout_pattern, stderr_part=""):
 
 
 def wake_and_watch():
+    """The MAC address and the SecureOn password from the history: unknown before any
+    check, remembered by a check while "one" is awake and by a wake with --password."""
     with tempfile.TemporaryDirectory() as folder:
         with open(os.path.join(folder, "lab.nwd"), "w") as nwd:
             nwd.write("Wake lab\nDNS=127.0.0.1\none             10.77.1.20\n"
                       "two             10.77.2.20\n")
+        history = os.path.join(folder, "history.sqlite")
         one = re.escape("one (10.77.1.20)")
-        done, slept = wake_check(folder, [LANTERIX_CHECK], "never", [])
+        done, slept = wake_check(folder, "never", [f"--history={history}"])
         expect_run("no MAC address known", done, 2,
                    f"{one} was not woken: no MAC address known\n", "with --history")
         if slept:
             fail(f"with no MAC address known, the sleeper said {slept}")
 
-        with_mac = [WAKE_CHECK, f"10.77.1.20={MAC}"]
-        done, slept = wake_check(folder, with_mac, "never", ["--wait=3"])
+        ip("netns", "exec", ONE, "sh", "-c", "echo 0 >/proc/sys/net/ipv4/icmp_echo_ignore_all; "
+           "echo 0 >/proc/sys/net/ipv4/conf/eth0/arp_ignore")  # awake
+        check = subprocess.run(["ip", "netns", "exec", CLIENT, LANTERIX_CHECK, "--format=csv",
+                                f"--history={history}", "lab.nwd"], cwd=folder,
+                               capture_output=True, text=True, timeout=60)
+        # "two" cannot answer (see above): status 1.
+        if check.returncode != 1 or MAC not in check.stdout.lower().replace("-", ":"):
+            fail(f"the check while one is awake: status {check.returncode}, {check.stdout!r}, "
+                 f"{check.stderr!r}")
+
+        done, slept = wake_check(folder, "never",
+                                 [f"--history={history}", "--wait=3", f"--password={PASSWORD}"],
+                                 PASSWORD)
         expect_run("a host that stays asleep", done, 1, f"{one} did not answer within 3 s\n",
                    "one (10.77.1.20): magic packets sent to 10.77.1.255:9 by lan1")
         if slept != ["woken"]:
             fail(f"a host that stays asleep: the sleeper said {slept}")
+        if (mode := os.stat(history).st_mode & 0o777) != 0o600:
+            fail(f"the history keeps a password with mode {mode:o}, not 600")
 
-        done, slept = wake_check(folder, with_mac, "2", [])
+        # Neither MAC address nor password on the command line: both from the history.
+        done, slept = wake_check(folder, "2", [f"--history={history}"], PASSWORD)
         expect_run("a host that wakes", done, 0, f"{one} woke after (\\d+) s\n")
         after = re.search(r"after (\d+) s", done.stdout)
         if slept != ["woken", "awake"] or not after or not 2 <= int(after.group(1)) <= 30:

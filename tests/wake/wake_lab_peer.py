@@ -5,10 +5,11 @@
   wake_lab_peer.py tunnel NAME      attaches to the tun device NAME (which makes its link
                                     come up), prints "ready", then "PORT LENGTH HEX" for
                                     each IPv4 UDP datagram that went into the tunnel
-  wake_lab_peer.py sleeper MAC DELAY
+  wake_lab_peer.py sleeper MAC DELAY [PASSWORD]
                                     makes its namespace sleep (it answers neither ping nor
                                     ARP), prints "ready", and once three magic packets for
-                                    MAC came to port 9, prints "woken", waits DELAY
+                                    MAC (with the SecureOn PASSWORD where one is given)
+                                    came to port 9, prints "woken", waits DELAY
                                     seconds (as a machine boots) and wakes the namespace
                                     up ("awake"); DELAY "never" keeps it asleep
 
@@ -53,8 +54,9 @@ def sleep_namespace(asleep):
         setting.write("8" if asleep else "0")
 
 
-def sleeper(mac, delay):
-    magic = b"\xff" * 6 + bytes.fromhex(mac.replace(":", "").replace("-", "")) * 16
+def sleeper(mac, delay, password=""):
+    magic = (b"\xff" * 6 + bytes.fromhex(mac.replace(":", "").replace("-", "")) * 16
+             + bytes.fromhex(password.replace("-", "")))
     sleep_namespace(True)
     udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     udp.bind(("0.0.0.0", 9))
@@ -95,6 +97,6 @@ signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
 if sys.argv[1] == "listen":
     listen([int(port) for port in sys.argv[2:]])
 elif sys.argv[1] == "sleeper":
-    sleeper(sys.argv[2], sys.argv[3])
+    sleeper(*sys.argv[2:5])
 else:
     tunnel(sys.argv[2])
