@@ -28,7 +28,7 @@ import time
 
 from prometheus_client.parser import text_string_to_metric_families
 
-from verdict import fail, finish
+from verdict import fail, finish, report_of
 
 PROGRAM = os.path.abspath(sys.argv[1])
 WORK = tempfile.mkdtemp(prefix="lanterix-history-")
@@ -81,17 +81,6 @@ def run(arguments, stdin=None):
                           timeout=120, env=ENVIRONMENT, cwd=WORK, input=stdin)
 
 
-def report_of(what, done, statuses=(0, 1)):
-    if done.returncode not in statuses:
-        fail(f"{what}: status {done.returncode}: {done.stderr!r}")
-        return None
-    try:
-        return json.loads(done.stdout)
-    except json.JSONDecodeError as error:
-        fail(f"{what}: no JSON ({error}): {done.stdout!r}")
-        return None
-
-
 def recorded(folder):
     found = []
     for path in sorted(glob.glob(os.path.join(folder, "*.json"))):
@@ -113,7 +102,7 @@ def check_on_change_and_restarts():
 
     def check(run_number):
         done = run(["-f", "json", f"--history={history}", on_change, nwd])
-        report = report_of(f"{what}: run {run_number}", done)
+        report = report_of(f"{what}: run {run_number}", done, (0, 1))
         if done.stderr:
             fail(f"{what}: run {run_number} complained: {done.stderr!r}")
         started.append(report["started"] if report else None)
@@ -161,7 +150,7 @@ def check_on_change_and_restarts():
 
 def check_reading_back(nwd, history, started):
     what = "--changes as JSON"
-    report = report_of(what, run(["--changes", "-f", "json", f"--history={history}", nwd]), (0,))
+    report = report_of(what, run(["--changes", "-f", "json", f"--history={history}", nwd]))
     if report:
         announced = sorted((c["time"], c["address"], c["announced"])
                            for c in report["changes"] if c["announced"])
@@ -179,7 +168,7 @@ def check_reading_back(nwd, history, started):
 
     what = "--changes --since"
     report = report_of(what, run(["--changes", f"--since={started[3]}", "-f", "json",
-                                  f"--history={history}", nwd]), (0,))
+                                  f"--history={history}", nwd]))
     if report and sorted({c["time"] for c in report["changes"]}) != [started[3], started[4]]:
         fail(f"{what}: {report['changes']}")
     elif report:
@@ -228,7 +217,7 @@ def digest(path):
 
 def check_refused_files():
     nwd = description("refused.nwd", "Refused", [("here", "10.77.0.4"), ("away", "10.77.0.99")])
-    plain = report_of("a check without a history", run(["-f", "json", nwd]))
+    plain = report_of("a check without a history", run(["-f", "json", nwd]), (0, 1))
     newer = os.path.join(WORK, "newer.sqlite")
     run([f"--history={newer}", nwd])
     with sqlite3.connect(newer) as database:
@@ -239,7 +228,7 @@ def check_refused_files():
                                ("a history of a newer version", newer, "newer")):
         before = digest(path)
         done = run(["-f", "json", f"--history={path}", nwd])
-        report = report_of(what, done)
+        report = report_of(what, done, (0, 1))
         lines = done.stderr.splitlines()
         if done.returncode != 1 or len(lines) != 1 or path not in lines[0] or \
                 reason not in lines[0]:

@@ -18,7 +18,7 @@ import subprocess
 import sys
 import threading
 
-from verdict import fail, finish
+from verdict import fail, finish, report_of
 
 PROGRAM = os.path.abspath(sys.argv[1])
 EXAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples",
@@ -31,17 +31,6 @@ SUMMARY = re.compile(r"^\d+ alive; checked \d\d:\d\d:\d\d in \d+\.\d s$")
 def run(arguments, stdin=None):
     return subprocess.run([PROGRAM, "--quiet", *arguments], input=stdin, capture_output=True,
                           text=True, timeout=120, env=ENVIRONMENT)
-
-
-def report_of(what, done, status=0):
-    if done.returncode != status:
-        fail(f"{what}: status {done.returncode}: {done.stderr!r}")
-        return None
-    try:
-        return json.loads(done.stdout)
-    except json.JSONDecodeError as error:
-        fail(f"{what}: no JSON ({error}): {done.stdout!r}")
-        return None
 
 
 def check_started(what, text):
@@ -114,7 +103,7 @@ def check_standard_input():
 def check_silent_dns_server():
     what = "a DNS server that does not answer"
     done = run(["-f", "json", "--dns", "198.18.50.9", "127.0.0.1"])
-    report = report_of(what, done, status=1)
+    report = report_of(what, done, (1,))
     note = "DNS names not read: the DNS server 198.18.50.9 did not answer"
     if report is None:
         return
