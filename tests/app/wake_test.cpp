@@ -110,11 +110,12 @@ TEST_F(WakeWindowTest, OfferedWhereThisCheckOrTheHistoryKnowsTheMac) {
   Select(3);
   EXPECT_FALSE(MenuEntry().isEnabled());
 
-  wake.SetMemory({[](const std::string& address) -> std::optional<std::string> {
-                    if (address == "10.0.0.3") return "00:1A:2B:3C:4D:03";
-                    return std::nullopt;
-                  },
-                  nullptr});
+  WakeMemory memory;
+  memory.macAddress = [](const std::string& address) -> std::optional<std::string> {
+    if (address == "10.0.0.3") return "00:1A:2B:3C:4D:03";
+    return std::nullopt;
+  };
+  wake.SetMemory(memory);
   EXPECT_TRUE(MenuEntry().isEnabled());
   EXPECT_TRUE(ContextEntry(3).isEnabled());
 }
