@@ -5,6 +5,7 @@
 #include "app/checkstatusarea.h"
 #include "app/historylook.h"
 #include "app/mainwindow.h"
+#include "app/wakecontroller.h"
 #include "engine/fakeinterpreter.h"
 #include "engine/toollocator.h"
 #include "testsupport.h"
@@ -188,6 +189,24 @@ TEST_F(HistoryWindowTest, WakeIsOfferedWhereTheHistoryKnowsTheMacAddress) {
   EXPECT_TRUE(wake.isEnabled());
   grid.setCurrentCell(0, 0);
   EXPECT_FALSE(wake.isEnabled());  // the router's card was never read
+
+  // The SecureOn password lanterix-check kept for the card goes with the packets.
+  HistoryStore(historyFile).RememberWakePassword("02-00-00-00-00-02", "01-02-03-04");
+  WakeController& waking = *Child<WakeController>(*window, "wakeController");
+  std::size_t sentBytes = 0;
+  waking.Waker().SetSender([&](std::uint32_t, std::string_view packet, const WakeOptions&) {
+    sentBytes = packet.size();
+    WakeResult result;
+    result.routes.routes = {{"eth0", 0x0A000063, 0x0A0000FF}};
+    result.datagramsSent = 3;
+    return result;
+  });
+  grid.setCurrentCell(1, 0);
+  wake.trigger();
+  ASSERT_TRUE(WaitUntil([&] { return sentBytes > 0; }));
+  EXPECT_EQ(sentBytes, 106u);
+  ASSERT_TRUE(WaitUntil([&] { return StatusLine().startsWith("printer woke after "); }))
+      << StatusLine().toStdString();
 
   KeepHistory().trigger();  // off: the history is not asked
   grid.setCurrentCell(1, 0);
