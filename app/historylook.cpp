@@ -73,6 +73,7 @@ void WindowHistory::KeepChanged(bool keep) {
   if (settings_) settings_->setValue(kKeepHistoryKey, keep);
   // Turned off, the file is let go at once.
   if (!keep) store_.reset();
+  emit keepingChanged();
 }
 
 HistoryStore* WindowHistory::Store() {

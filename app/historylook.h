@@ -50,11 +50,15 @@ public:
                                                 const TComputers& hosts,
                                                 const HostResults& results, HistoryTime started);
   /// What waking a host may take from the history while it is kept: the MAC address last
-  /// read for an address. A file that cannot be used knows nothing (the next check
-  /// reports it).
+  /// read for an address, and the SecureOn password kept for that card. A file that cannot
+  /// be used knows nothing (the next check reports it).
   WakeMemory WakeLookups();
   /// What the history knew of each host (by address) after the last check recorded.
   const std::unordered_map<std::string, HostMemory>& Memories() const { return memories_; }
+
+signals:
+  /// "Keep a history" was turned on or off, so what the history knows may have changed.
+  void keepingChanged();
 
 private:
   void KeepChanged(bool keep);

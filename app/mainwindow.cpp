@@ -101,6 +101,7 @@ TfLanterix::TfLanterix(MessageBoxes& boxes, QWidget* parent)
   auto* wake = new WakeController(aComputers, tools_, *ui->sgNetwork, *ui->mNetworkWake,
                                   *hostMenu, *statusArea_, *this);
   wake->SetMemory(history_->WakeLookups());
+  connect(history_, &WindowHistory::keepingChanged, wake, &WakeController::UpdateActions);
   historyOpener_ = new HistoryOpener(aComputers, *ui->mNetworkHistory, *hostMenu, *this);
 
   connect(ui->mNetworkNew, &QAction::triggered, this, &TfLanterix::mNetworkNewClick);

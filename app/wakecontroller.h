@@ -36,9 +36,12 @@ public:
   /// How long to wait for an answer: 120 s, unless a test gives another.
   void SetWait(std::chrono::seconds wait) { wait_ = wait; }
   HostWaker& Waker() { return waker_; }
+  /// Offers waking the selected host where its MAC address is known; called again when
+  /// what the memory knows may have changed.
+  void UpdateActions();
+
 private:
   void AddToHostMenu(QMenu& menu, int row);
-  void UpdateActions();
   /// Wakes the host of grid row (from 0), or cancels the wake in progress.
   void WakeOrCancel(int row);
   bool HasHost(int row) const;

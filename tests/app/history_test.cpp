@@ -6,6 +6,7 @@
 #include "app/historylook.h"
 #include "app/mainwindow.h"
 #include "app/wakecontroller.h"
+#include "history/historystore.h"
 #include "engine/fakeinterpreter.h"
 #include "engine/toollocator.h"
 #include "testsupport.h"
@@ -190,9 +191,16 @@ TEST_F(HistoryWindowTest, WakeIsOfferedWhereTheHistoryKnowsTheMacAddress) {
   grid.setCurrentCell(0, 0);
   EXPECT_FALSE(wake.isEnabled());  // the router's card was never read
 
+  KeepHistory().trigger();  // off: the history is not asked
+  grid.setCurrentCell(1, 0);
+  EXPECT_FALSE(wake.isEnabled());
+
+  KeepHistory().trigger();  // on again
   // The SecureOn password lanterix-check kept for the card goes with the packets.
   HistoryStore(historyFile).RememberWakePassword("02-00-00-00-00-02", "01-02-03-04");
   WakeController& waking = *Child<WakeController>(*window, "wakeController");
+  waking.Waker().SetProcessFactory([this] { return fake.NewProcess(); });
+  waking.Waker().SetCheckInterval(std::chrono::milliseconds(20));
   std::size_t sentBytes = 0;
   waking.Waker().SetSender([&](std::uint32_t, std::string_view packet, const WakeOptions&) {
     sentBytes = packet.size();
@@ -201,16 +209,12 @@ TEST_F(HistoryWindowTest, WakeIsOfferedWhereTheHistoryKnowsTheMacAddress) {
     result.datagramsSent = 3;
     return result;
   });
-  grid.setCurrentCell(1, 0);
+  ASSERT_TRUE(wake.isEnabled());  // the history is asked again
   wake.trigger();
   ASSERT_TRUE(WaitUntil([&] { return sentBytes > 0; }));
   EXPECT_EQ(sentBytes, 106u);
   ASSERT_TRUE(WaitUntil([&] { return StatusLine().startsWith("printer woke after "); }))
       << StatusLine().toStdString();
-
-  KeepHistory().trigger();  // off: the history is not asked
-  grid.setCurrentCell(1, 0);
-  EXPECT_FALSE(wake.isEnabled());
 }
 
 TEST_F(HistoryWindowTest, AFileThatCannotBeUsedIsSaidOnceAndTheChecksGoOn) {
