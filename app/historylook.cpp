@@ -111,11 +111,10 @@ WakeMemory WindowHistory::WakeLookups() {
     }
   };
   // lanterix-check --wake --password --history keeps a card's password for the window too.
-  memory.password = [this](const std::string& address) -> std::optional<std::string> {
+  memory.password = [this](const std::string& mac) -> std::optional<std::string> {
     if (!IsKept()) return std::nullopt;
     try {
-      const std::optional<std::string> mac = Store()->LastMacAddress(address);
-      return mac ? Store()->WakePassword(*mac) : std::nullopt;
+      return Store()->WakePassword(mac);
     } catch (const HistoryError&) {
       return std::nullopt;
     }

@@ -102,7 +102,7 @@ void WakeController::WakeOrCancel(int row) {
   WakeRequest request;
   request.host = host;
   request.macAddress = *mac;
-  if (memory_.password) request.password = memory_.password(host.IPAddress).value_or("");
+  if (memory_.password) request.password = memory_.password(*mac).value_or("");
   request.wait = wait_;
   wakingName_ = NameOf(row);
   if (!waker_.Start(request, tools_)) {

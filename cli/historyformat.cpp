@@ -3,6 +3,7 @@
 #include "cli/escaping.h"
 #include "cli/utf8.h"
 #include "cli/valuetext.h"
+#include "model/macaddress.h"
 
 #include <algorithm>
 #include <span>

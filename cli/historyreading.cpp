@@ -61,10 +61,9 @@ WakeMemory HistoryWakeMemory(const HistoryChoices& choices) {
       return std::nullopt;
     }
   };
-  memory.password = [store](const std::string& address) -> std::optional<std::string> {
+  memory.password = [store](const std::string& mac) -> std::optional<std::string> {
     try {
-      const std::optional<std::string> mac = store->LastMacAddress(address);
-      return mac ? store->WakePassword(*mac) : std::nullopt;
+      return store->WakePassword(mac);
     } catch (const HistoryError& failure) {
       Complain(failure.what());
       return std::nullopt;

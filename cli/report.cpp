@@ -1,7 +1,8 @@
 #include "cli/report.h"
 
+#include "model/macaddress.h"
+
 #include <algorithm>
-#include <cctype>
 
 CheckReport MakeReport(const std::string& title, const std::string& dnsServer,
                        const TComputers& hosts, const HostResults& results,
@@ -29,24 +30,6 @@ int ExitStatusOf(const CheckReport& report) {
   const bool allPresent = std::all_of(report.rows.begin(), report.rows.end(),
                                       [](const ReportRow& row) { return row.present; });
   return allPresent ? 0 : 1;
-}
-
-std::string MacAddressInColonForm(const std::string& macAddress) {
-  // Six pairs of hex digits, separated by dashes or colons.
-  constexpr std::size_t kLength = 17;
-  if (macAddress.size() != kLength) return macAddress;
-  std::string colons = macAddress;
-  for (std::size_t i = 0; i < kLength; ++i) {
-    const auto c = static_cast<unsigned char>(macAddress[i]);
-    if (i % 3 == 2) {
-      if (c != '-' && c != ':') return macAddress;
-      colons[i] = ':';
-    } else {
-      if (!std::isxdigit(c)) return macAddress;
-      colons[i] = static_cast<char>(std::tolower(c));
-    }
-  }
-  return colons;
 }
 
 std::optional<std::string> MacAddressForScripts(const ReportRow& row) {

@@ -50,10 +50,6 @@ CheckReport MakeReport(const std::string& title, const std::string& dnsServer,
                        std::chrono::system_clock::time_point started,
                        std::chrono::duration<double> duration, const VendorLookup& vendorOf);
 
-/// A MAC address as arp printed it ("00-11-22-33-44-55") in the colon form of
-/// MacAddressForScripts; text that is no MAC address stays as it is.
-std::string MacAddressInColonForm(const std::string& macAddress);
-
 /// The MAC address for scripts, as ip neigh, nmap and arp-scan write it:
 /// "00:11:22:33:44:55", lower case (text that is no MAC address stays as it is);
 /// nullopt where there is none.

@@ -96,8 +96,8 @@ void WakeRunner::Resolve(const WakeChoice& choice, const TComputers& hosts,
       if (choice.password) {
         target->password = *choice.password;
         target->passwordGiven = true;
-      } else if (memory.password) {
-        target->password = memory.password(address).value_or("");
+      } else if (memory.password && target->mac) {
+        target->password = memory.password(*target->mac).value_or("");
       }
       target->port = choice.port.value_or(kDefaultPort);
       Target& added = *target;

@@ -5,6 +5,7 @@
 #include "history/observations.h"
 #include "history/sqlitedatabase.h"
 
+#include "model/macaddress.h"
 #include "model/utf8path.h"
 
 #include <filesystem>
@@ -387,20 +388,23 @@ std::optional<std::string> HistoryStore::LastMacAddress(const std::string& addre
 
 void HistoryStore::RememberWakePassword(const std::string& macAddress,
                                         const std::string& password) {
+  // One card, however its address is written.
+  const std::string card = MacAddressInColonForm(macAddress);
   if (password.empty()) {
-    database_->Prepared("DELETE FROM wake_passwords WHERE mac = ?1").Bind(macAddress).Run();
+    database_->Prepared("DELETE FROM wake_passwords WHERE mac = ?1").Bind(card).Run();
     return;
   }
   KeepToOwner(Path());
   database_->Prepared("INSERT OR REPLACE INTO wake_passwords VALUES (?1, ?2)")
-      .Bind(macAddress, password)
+      .Bind(card, password)
       .Run();
 }
 
 std::optional<std::string> HistoryStore::WakePassword(const std::string& macAddress) const {
   SqliteStatement& query =
       database_->Prepared("SELECT password FROM wake_passwords WHERE mac = ?1");
-  query.Bind(macAddress);
+  const std::string card = MacAddressInColonForm(macAddress);
+  query.Bind(card);
   if (!query.Step()) return std::nullopt;
   std::string password = query.Text(0);
   query.Reset();

@@ -57,8 +57,8 @@ public:
   /// The MAC address last read for address in any network; none when never read.
   std::optional<std::string> LastMacAddress(const std::string& address) const;
 
-  /// Remembers the SecureOn password of the card with this MAC address (as
-  /// LastMacAddress gives it); an empty password forgets it. Before one is written the
+  /// Remembers the SecureOn password of the card with this MAC address (with dashes or
+  /// colons, in either case); an empty password forgets it. Before one is written the
   /// file (with its write-ahead log) is made readable by its owner only; where that
   /// fails, nothing is written and it throws.
   void RememberWakePassword(const std::string& macAddress, const std::string& password);

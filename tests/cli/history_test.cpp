@@ -396,12 +396,12 @@ TEST_F(HistoryWakeMemoryTest, KnowsTheMacAddressesOfEarlierChecksOnlyWithHistory
   ASSERT_TRUE(memory.macAddress);
   EXPECT_EQ(memory.macAddress("10.0.0.5"), "00-11-22-33-44-55");
   EXPECT_EQ(memory.macAddress("10.0.0.6"), std::nullopt);
-  // A password kept for the card is the address's from then on.
+  // A password kept for a card, in whatever form its MAC address is written.
   ASSERT_TRUE(memory.password && memory.keepPassword);
-  EXPECT_EQ(memory.password("10.0.0.5"), std::nullopt);
+  EXPECT_EQ(memory.password("00-11-22-33-44-55"), std::nullopt);
   memory.keepPassword("00-11-22-33-44-55", "01-02-03-04");
-  EXPECT_EQ(HistoryWakeMemory(history_).password("10.0.0.5"), "01-02-03-04");
-  EXPECT_EQ(memory.password("10.0.0.6"), std::nullopt);
+  EXPECT_EQ(HistoryWakeMemory(history_).password("00:11:22:33:44:55"), "01-02-03-04");
+  EXPECT_EQ(memory.password("00-11-22-33-44-56"), std::nullopt);
 }
 
 TEST_F(HistoryWakeMemoryTest, AFileThatCannotBeUsedKnowsNothing) {

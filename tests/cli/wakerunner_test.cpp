@@ -158,7 +158,10 @@ TEST_F(WakeRunnerTest, AMacTheMemoryGotWrongIsRefused) {
 }
 
 TEST_F(WakeRunnerTest, PasswordFromTheCommandLineBeforeTheMemorysAndKeptByIt) {
-  memory.password = [](const std::string&) { return std::optional<std::string>("01-02-03-04"); };
+  memory.password = [](const std::string& mac) -> std::optional<std::string> {
+    if (mac == "00-1a-2b-3c-4d-05") return "01-02-03-04";  // asked by the card's address
+    return std::nullopt;
+  };
   std::vector<std::pair<std::string, std::string>> kept;
   memory.keepPassword = [&kept](const std::string& mac, const std::string& password) {
     kept.emplace_back(mac, password);
