@@ -9,7 +9,6 @@
 #include <QtGlobal>
 
 #ifdef Q_OS_UNIX
-#include "engine/spawnedinterpreterprocess.h"
 #endif
 
 CheckEngine::CheckEngine(QObject* parent)
@@ -32,12 +31,6 @@ void CheckEngine::SetProcessFactory(CommandSequencer::ProcessFactory factory) {
 
 std::unique_ptr<IInterpreterProcess> CheckEngine::NewInterpreter() {
   if (factory_) return factory_();
-#ifdef Q_OS_UNIX
-  auto process = std::make_unique<SpawnedInterpreterProcess>();
-  process->program = interpreter_;
-  process->onActivity = [this] { StepSoon(); };
-  return process;
-#else
   auto process = std::make_unique<QtInterpreterProcess>();
   process->program = interpreter_;
   // Output and the interpreter's exit are handled when they happen; the timer remains the
@@ -45,7 +38,6 @@ std::unique_ptr<IInterpreterProcess> CheckEngine::NewInterpreter() {
   connect(&process->process(), &QProcess::readyReadStandardOutput, this, &CheckEngine::StepSoon);
   connect(&process->process(), &QProcess::finished, this, &CheckEngine::StepSoon);
   return process;
-#endif
 }
 
 bool CheckEngine::Start(const TComputers& hosts, const ToolPaths& tools,

@@ -1,10 +1,9 @@
 // What one command of a check costs beyond its tool's own work: a check of hosts whose
 // tools end at once (/bin/true) through the real interpreter, with 1 and with 256
-// commands at once, the interpreters started with posix_spawn (as the check engine does
-// on Linux) and with QProcess (a fork of this program). Prints the time and the
-// processor time (this program and its children) per command. Sends nothing anywhere.
+// commands at once, the interpreters started as the check engine starts them. Prints the
+// time and the processor time (this program and its children) per command. Sends nothing
+// anywhere.
 #include "engine/checkengine.h"
-#include "engine/qtinterpreterprocess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -33,21 +32,12 @@ struct Cost {
   double childrenMs;  // the interpreters' and tools'
 };
 
-Cost PerCommand(int jobs, bool withQProcess) {
+Cost PerCommand(int jobs) {
   TComputers hosts(kHosts);
   for (int n = 0; n < kHosts; ++n) hosts[n].IPAddress = "10.0." + std::to_string(n / 250) + "." +
                                                         std::to_string(n % 250 + 1);
   const ToolPaths tools{kQuickTool, kQuickTool, kQuickTool};
   CheckEngine engine;
-  if (withQProcess) {
-    engine.SetProcessFactory([&engine] {
-      auto process = std::make_unique<QtInterpreterProcess>();
-      QObject::connect(&process->process(), &QProcess::readyReadStandardOutput, &engine,
-                       &CheckEngine::StepSoon);
-      QObject::connect(&process->process(), &QProcess::finished, &engine, &CheckEngine::StepSoon);
-      return process;
-    });
-  }
   CheckEngine::Settings settings;
   settings.jobs = jobs;
   const double ownBefore = ProcessorSeconds(RUSAGE_SELF);
@@ -70,16 +60,11 @@ int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
   std::printf("%d commands (%d hosts), each a fresh interpreter running %s\n", 2 * kHosts + 1,
               kHosts, kQuickTool);
-  std::printf("%-18s %5s %15s %28s\n", "started by", "jobs", "ms per command",
-              "processor ms: own, children");
-  for (const bool withQProcess : {false, true}) {
-    for (const int jobs : {1, 256}) {
-      const Cost cost = PerCommand(jobs, withQProcess);
-      std::printf("%-18s %5d %15.3f %20.3f %7.3f\n",
-                  withQProcess ? "QProcess (fork)" : "posix_spawn", jobs, cost.wallMs, cost.ownMs,
-                  cost.childrenMs);
-    }
+  std::printf("%5s %15s %28s\n", "jobs", "ms per command", "processor ms: own, children");
+  for (const int jobs : {1, 256}) {
+    const Cost cost = PerCommand(jobs);
+    std::printf("%5d %15.3f %20.3f %7.3f\n", jobs, cost.wallMs, cost.ownMs, cost.childrenMs);
   }
-  std::printf("goal: under 1.5 ms per command at 256 jobs (posix_spawn)\n");
+  std::printf("goal: under 1.5 ms per command at 256 jobs\n");
   return 0;
 }
