@@ -41,7 +41,7 @@ std::string HistoryPath(const HistoryChoices& choices) {
 }
 
 WakeMemory HistoryWakeMemory(const HistoryChoices& choices) {
-  if (!choices.file) return {};
+  // Read like --changes reads it: the default history when --history names none.
   const std::string path = HistoryPath(choices);
   std::error_code error;
   if (!std::filesystem::exists(PathFromUtf8(path), error)) return {};
@@ -69,6 +69,7 @@ WakeMemory HistoryWakeMemory(const HistoryChoices& choices) {
       return std::nullopt;
     }
   };
+  if (!choices.file) return memory;  // kept only where --history asks for it
   memory.keepPassword = [store](const std::string& mac, const std::string& password) {
     try {
       store->RememberWakePassword(mac, password);

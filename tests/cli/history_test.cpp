@@ -8,14 +8,17 @@
 #include "cli/historyreading.h"
 #include "cli/options.h"
 #include "cli/timeargument.h"
+#include "history/historypath.h"
 #include "history/historystore.h"
 #include "support/timezone.h"
 #include "support/workingfolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -380,18 +383,36 @@ TEST(PrometheusReport, GivesTheLastDaysUptimeWhereTheHistoryKnowsIt) {
 
 class HistoryWakeMemoryTest : public WorkingFolderTest {
 protected:
-  void SetUp() override { history_.file = (MakeFreshFolder("history") / "h.sqlite").string(); }
+  void SetUp() override {
+    const std::filesystem::path folder = MakeFreshFolder("history");
+    history_.file = (folder / "h.sqlite").string();
+    if (const char* state = std::getenv("XDG_STATE_HOME")) savedStateHome_ = state;
+    ::setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1);
+  }
+  void TearDown() override {
+    if (savedStateHome_) {
+      ::setenv("XDG_STATE_HOME", savedStateHome_->c_str(), 1);
+    } else {
+      ::unsetenv("XDG_STATE_HOME");
+    }
+    WorkingFolderTest::TearDown();
+  }
+  static void RecordPc(const std::string& path) {
+    HistoryStore(path).Record(
+        {"/o.nwd", kNoon, kNoon, {{"10.0.0.5", "pc", "alive", true, "00-11-22-33-44-55", ""}}});
+  }
   HistoryChoices history_;
+  std::optional<std::string> savedStateHome_;
 };
 
-TEST_F(HistoryWakeMemoryTest, KnowsTheMacAddressesOfEarlierChecksOnlyWithHistory) {
-  // Nothing to know: no --history, or no file yet (which is not made).
-  EXPECT_FALSE(HistoryWakeMemory({}).macAddress);
+TEST_F(HistoryWakeMemoryTest, KnowsTheMacAddressesOfEarlierChecks) {
+  // Nothing to know while there is no file (and none is made).
   EXPECT_FALSE(HistoryWakeMemory(history_).macAddress);
+  EXPECT_FALSE(HistoryWakeMemory({}).macAddress);
   EXPECT_FALSE(std::filesystem::exists(*history_.file));
+  EXPECT_FALSE(std::filesystem::exists(DefaultHistoryPath()));
 
-  HistoryStore(*history_.file)
-      .Record({"/o.nwd", kNoon, kNoon, {{"10.0.0.5", "pc", "alive", true, "00-11-22-33-44-55", ""}}});
+  RecordPc(*history_.file);
   const WakeMemory memory = HistoryWakeMemory(history_);
   ASSERT_TRUE(memory.macAddress);
   EXPECT_EQ(memory.macAddress("10.0.0.5"), "00-11-22-33-44-55");
@@ -402,6 +423,14 @@ TEST_F(HistoryWakeMemoryTest, KnowsTheMacAddressesOfEarlierChecksOnlyWithHistory
   memory.keepPassword("00-11-22-33-44-55", "01-02-03-04");
   EXPECT_EQ(HistoryWakeMemory(history_).password("00:11:22:33:44:55"), "01-02-03-04");
   EXPECT_EQ(memory.password("00-11-22-33-44-56"), std::nullopt);
+}
+
+TEST_F(HistoryWakeMemoryTest, WithoutHistoryTheDefaultFileIsReadButKeepsNothing) {
+  RecordPc(DefaultHistoryPath());
+  const WakeMemory memory = HistoryWakeMemory({});
+  ASSERT_TRUE(memory.macAddress && memory.password);
+  EXPECT_EQ(memory.macAddress("10.0.0.5"), "00-11-22-33-44-55");
+  EXPECT_FALSE(memory.keepPassword);
 }
 
 TEST_F(HistoryWakeMemoryTest, AFileThatCannotBeUsedKnowsNothing) {
