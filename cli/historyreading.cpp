@@ -1,6 +1,6 @@
 #include "cli/historyreading.h"
 
-#include "cli/atomicfile.h"
+#include "model/atomicfile.h"
 #include "cli/diagnostics.h"
 #include "cli/historyformat.h"
 #include "cli/uptimereport.h"
