@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -90,9 +92,48 @@ void AddWakePasswords(SqliteDatabase& database) {
   )");
 }
 
-/// Step n takes a history from version n to n + 1.
-using Migration = void (*)(SqliteDatabase&);
-constexpr Migration kMigrations[] = {&CreateFirstTables, &AddWakePasswords};
+// The change log's rows get a kind (ChangeKindCode) in place of the announcement flag,
+// whose numbers they keep (0 a change of state or presence, 1 came, 2 went). A host may
+// have one row of each kind per check.
+void AddChangeKinds(SqliteDatabase& database) {
+  database.Execute(R"(
+    CREATE TABLE changes_with_kinds(
+      at INTEGER NOT NULL,
+      host INTEGER NOT NULL,
+      kind INTEGER NOT NULL,
+      from_state INTEGER NOT NULL,
+      to_state INTEGER NOT NULL,
+      was_present INTEGER NOT NULL,
+      is_present INTEGER NOT NULL,
+      mac INTEGER,
+      dns INTEGER,
+      PRIMARY KEY (at, host, kind)) WITHOUT ROWID;
+    INSERT INTO changes_with_kinds
+      SELECT at, host, announced, from_state, to_state, was_present, is_present, mac, dns
+      FROM changes;
+    DROP TABLE changes;
+    ALTER TABLE changes_with_kinds RENAME TO changes;
+  )");
+}
+
+// When the host of a change was last present before it (for a going: its last check
+// present); unknown for the changes logged before.
+void AddLastSeenToChanges(SqliteDatabase& database) {
+  database.Execute("ALTER TABLE changes ADD COLUMN last_seen INTEGER");
+}
+
+/// One step per change of the file's tables, in order: step n takes a history from
+/// version n to n + 1. Steps are never changed once released; a new one goes at the end.
+struct Migration {
+  std::string_view what;
+  void (*step)(SqliteDatabase&);
+};
+constexpr Migration kMigrations[] = {
+    {"first tables", &CreateFirstTables},
+    {"wake passwords", &AddWakePasswords},
+    {"change kinds", &AddChangeKinds},
+    {"last seen of changes", &AddLastSeenToChanges},
+};
 constexpr int kVersion = static_cast<int>(std::size(kMigrations));
 
 /// The file's history version; throws when it is another program's data or too new.
@@ -117,6 +158,14 @@ int CheckedVersion(const SqliteDatabase& database) {
                                             std::to_string(kVersion) + ")");
   }
   return static_cast<int>(version);
+}
+
+// Runs the steps from version from up to version to, and marks the file as at to.
+void MigrateTo(SqliteDatabase& database, int from, int to) {
+  for (int version = from; version < to; ++version) kMigrations[version].step(database);
+  database.Execute(("PRAGMA application_id = " + std::to_string(kApplicationId) +
+                    "; PRAGMA user_version = " + std::to_string(to))
+                       .c_str());
 }
 
 void CreateMissingFolders(const fs::path& folder, const std::string& path) {
@@ -170,9 +219,19 @@ void OpenHistorySchema(SqliteDatabase& database) {
   if (version == kVersion) return;
   SqliteTransaction transaction(database);
   version = CheckedVersion(database);  // another program may have been first
-  for (; version < kVersion; ++version) kMigrations[version](database);
-  database.Execute(("PRAGMA application_id = " + std::to_string(kApplicationId) +
-                    "; PRAGMA user_version = " + std::to_string(kVersion))
-                       .c_str());
+  MigrateTo(database, version, kVersion);
+  transaction.Commit();
+}
+
+int HistoryVersionAfter(std::string_view step) {
+  for (int n = 0; n < kVersion; ++n) {
+    if (kMigrations[n].what == step) return n + 1;
+  }
+  throw std::invalid_argument("no history step \"" + std::string(step) + "\"");
+}
+
+void MigrateHistoryForTest(SqliteDatabase& database, int version) {
+  SqliteTransaction transaction(database);
+  MigrateTo(database, CheckedVersion(database), version);
   transaction.Commit();
 }

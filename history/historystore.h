@@ -43,7 +43,7 @@ public:
 
   /// The change log of network from since on, oldest first.
   std::vector<LoggedChange> Changes(const std::string& network, HistoryTime since,
-                                    ChangeKinds kinds = ChangeKinds::Both) const;
+                                    ChangeSelection selection = ChangeSelection::All) const;
 
   /// The checked spans of network that reach into [from, to], oldest first.
   std::vector<CheckedSpan> CheckedSpans(const std::string& network, HistoryTime from,

@@ -127,15 +127,21 @@ def check_on_change_and_restarts():
     nwd_path = os.path.realpath(nwd)
     base = {"LANTERIX_NETWORK": TITLE, "LANTERIX_FILE": nwd_path, "LANTERIX_MAC": "",
             "LANTERIX_DNS_NAME": "", "argv": [records]}
+    def announced(kind, **fields):
+        return dict(base, LANTERIX_KIND=kind, LANTERIX_STATE=kind, **fields)
+
     expected = [
-        dict(base, LANTERIX_NAME=HOSTS[0][0], LANTERIX_ADDRESS="10.77.0.1", LANTERIX_STATE="went",
-             LANTERIX_SINCE=started[1], LANTERIX_ABSENT_SINCE=started[1]),
-        dict(base, LANTERIX_NAME=HOSTS[1][0], LANTERIX_ADDRESS="10.77.0.2", LANTERIX_STATE="went",
-             LANTERIX_SINCE=started[1], LANTERIX_ABSENT_SINCE=started[1]),
-        dict(base, LANTERIX_NAME=HOSTS[0][0], LANTERIX_ADDRESS="10.77.0.1", LANTERIX_STATE="came",
-             LANTERIX_SINCE=started[4], LANTERIX_ABSENT_SINCE=started[1]),
+        announced("went", LANTERIX_NAME=HOSTS[0][0], LANTERIX_ADDRESS="10.77.0.1",
+                  LANTERIX_SINCE=started[1], LANTERIX_ABSENT_SINCE=started[1],
+                  LANTERIX_LAST_SEEN=started[0]),
+        announced("went", LANTERIX_NAME=HOSTS[1][0], LANTERIX_ADDRESS="10.77.0.2",
+                  LANTERIX_SINCE=started[1], LANTERIX_ABSENT_SINCE=started[1],
+                  LANTERIX_LAST_SEEN=started[0]),
+        announced("came", LANTERIX_NAME=HOSTS[0][0], LANTERIX_ADDRESS="10.77.0.1",
+                  LANTERIX_SINCE=started[4], LANTERIX_ABSENT_SINCE=started[1],
+                  LANTERIX_LAST_SEEN=started[0]),
     ]
-    key = lambda r: (r.get("LANTERIX_STATE", ""), r.get("LANTERIX_ADDRESS", ""))
+    key = lambda r: (r.get("LANTERIX_KIND", ""), r.get("LANTERIX_ADDRESS", ""))
     if len(after_went) != 2:
         fail(f"{what}: {len(after_went)} commands after the third missed check, not 2")
     if sorted(got, key=key) != sorted(expected, key=key):
@@ -152,14 +158,17 @@ def check_reading_back(nwd, history, started):
     what = "--changes as JSON"
     report = report_of(what, run(["--changes", "-f", "json", f"--history={history}", nwd]))
     if report:
-        announced = sorted((c["time"], c["address"], c["announced"])
-                           for c in report["changes"] if c["announced"])
-        flapper = [(c["time"], c["fromState"], c["toState"], c["announced"])
+        announced = sorted((c["time"], c["address"], c["change"], c["wasPresent"], c["present"],
+                            c["lastSeen"])
+                           for c in report["changes"] if c["change"] != "changed")
+        flapper = [(c["time"], c["fromState"], c["toState"], c["change"])
                    for c in report["changes"] if c["address"] == "10.77.0.3"]
-        if announced != sorted([(started[3], "10.77.0.1", "went"), (started[3], "10.77.0.2", "went"),
-                                (started[4], "10.77.0.1", "came")]):
+        if announced != sorted([(started[3], "10.77.0.1", "went", True, False, started[0]),
+                                (started[3], "10.77.0.2", "went", True, False, started[0]),
+                                (started[4], "10.77.0.1", "came", False, True, started[0])]):
             fail(f"{what}: announced {announced}")
-        elif flapper != [(started[1], "alive", "dead", None), (started[3], "dead", "alive", None)]:
+        elif flapper != [(started[1], "alive", "dead", "changed"),
+                         (started[3], "dead", "alive", "changed")]:
             fail(f"{what}: the host that missed two checks: {flapper}")
         elif report["title"] != TITLE or report["file"] != os.path.realpath(nwd):
             fail(f"{what}: title {report['title']!r}, file {report['file']!r}")
