@@ -4,10 +4,7 @@
 #include "history/sqlitedatabase.h"
 #include "model/utf8path.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string_view>
@@ -136,6 +133,10 @@ constexpr Migration kMigrations[] = {
 };
 constexpr int kVersion = static_cast<int>(std::size(kMigrations));
 
+bool HoldsTables(const SqliteDatabase& database) {
+  return database.QueryInteger("SELECT count(*) FROM sqlite_schema") > 0;
+}
+
 /// The file's history version; throws when it is another program's data or too new.
 int CheckedVersion(const SqliteDatabase& database) {
   // One query, so that all three come from the same state of the file.
@@ -188,6 +189,10 @@ void CreateMissingFolders(const fs::path& folder, const std::string& path) {
 
 int HistorySchemaVersion() { return kVersion; }
 
+// Looks at the file's name only (stat): a descriptor of the file opened and closed here
+// would drop every POSIX lock this process holds on it, those of SQLite's connections
+// too, and another program would then take its turn in the middle of theirs. What the
+// file holds is for SQLite to say.
 void PrepareHistoryFile(const std::string& path) {
   const fs::path file = PathFromUtf8(path);
   std::error_code error;
@@ -198,15 +203,6 @@ void PrepareHistoryFile(const std::string& path) {
   }
   if (error) throw HistoryError(path, error.message());
   if (fs::is_directory(status)) throw HistoryError(path, "it is a folder");
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw HistoryError(path, std::string("cannot read it: ") + std::strerror(errno));
-  static constexpr char kHeader[] = "SQLite format 3";  // with its NUL: 16 bytes
-  char start[sizeof kHeader] = {};
-  in.read(start, sizeof start);
-  if (in.gcount() == 0) return;  // an empty file becomes a new history
-  if (in.gcount() != sizeof start || std::memcmp(start, kHeader, sizeof start) != 0) {
-    throw HistoryError(path, "it is not an SQLite database");
-  }
 }
 
 void OpenHistorySchema(SqliteDatabase& database) {
@@ -216,11 +212,26 @@ void OpenHistorySchema(SqliteDatabase& database) {
   // With write-ahead logging a crash of the program loses no committed check; only a
   // power failure may lose the last ones, and the file stays sound either way.
   database.Execute("PRAGMA synchronous=NORMAL");
+  // The log and its index stay (the log emptied) when the last writer closes, so that
+  // users who may only read the file can still open it; the log is kept short.
+  database.KeepWriteAheadLogFiles();
+  database.Execute("PRAGMA journal_size_limit=4194304");
   if (version == kVersion) return;
   SqliteTransaction transaction(database);
   version = CheckedVersion(database);  // another program may have been first
   MigrateTo(database, version, kVersion);
   transaction.Commit();
+}
+
+bool OpenHistorySchemaForReading(const SqliteDatabase& database) {
+  const int version = CheckedVersion(database);
+  if (version == kVersion) return true;
+  if (version == 0 && !HoldsTables(database)) return false;
+  throw HistoryError(database.Path(),
+                     "it was written by an older Lanterix (history version " +
+                         std::to_string(version) + "; this one reads " +
+                         std::to_string(kVersion) +
+                         "): the next check recorded in it brings it up to date");
 }
 
 int HistoryVersionAfter(std::string_view step) {

@@ -82,7 +82,18 @@ struct HistoryStore::NetworkHosts {
 };
 
 HistoryStore::HistoryStore(const std::string& path, const HistoryOptions& options)
+    : HistoryStore(path, HistoryAccess::Record, options) {}
+
+HistoryStore::HistoryStore(const std::string& path, HistoryAccess access,
+                           const HistoryOptions& options)
     : options_(options) {
+  if (access == HistoryAccess::Read) {
+    database_ = std::make_unique<SqliteDatabase>(path, options.busyTimeout, SqliteAccess::ReadOnly);
+    if (!OpenHistorySchemaForReading(*database_)) {
+      throw HistoryError(path, "it holds no history yet");
+    }
+    return;
+  }
   PrepareHistoryFile(path);
   database_ = std::make_unique<SqliteDatabase>(path, options.busyTimeout);
   OpenHistorySchema(*database_);

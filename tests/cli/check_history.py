@@ -219,6 +219,37 @@ def check_reading_back(nwd, history, started):
               f"up {uptime['10.77.0.2']:.0%} of the checked day")
 
 
+def check_reading_as_a_user_who_may_only_read(nwd, history):
+    """The service writes the history as root; anyone may read it (a folder and file
+    others may read, as the unit leaves them), after every writer has exited: SQLite opens
+    the write-ahead log read-only and keeps its index in memory, making no file."""
+    what = "reading the history as a user who may only read it"
+    os.chmod(WORK, 0o755)
+    listing = lambda: sorted((name, os.stat(os.path.join(WORK, name)).st_size)
+                             for name in os.listdir(WORK))
+    before = listing()
+    for query in (["--changes"], ["--last-seen"], ["--uptime", "--since=7d"]):
+        as_root = run([*query, "-f", "json", f"--history={history}", nwd])
+        as_nobody = subprocess.run(
+            ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", PROGRAM,
+             "--quiet", *query, "-f", "json", f"--history={history}", nwd],
+            capture_output=True, text=True, timeout=60, env=ENVIRONMENT, cwd=WORK)
+        if as_nobody.returncode != 0 or as_nobody.stderr or \
+                json.loads(as_nobody.stdout or "{}").get("hosts", "-") != \
+                json.loads(as_root.stdout).get("hosts", "-") or \
+                json.loads(as_nobody.stdout).get("changes") != \
+                json.loads(as_root.stdout).get("changes"):
+            fail(f"{what}: {query[0]}: status {as_nobody.returncode}, {as_nobody.stderr!r}")
+            break
+    else:
+        if listing() != before:
+            fail(f"{what}: files changed: {before} became {listing()}")
+        else:
+            print(f"ok   {what}: --changes, --last-seen and --uptime as nobody, the same as "
+                  f"root's, no file made")
+    os.chmod(WORK, 0o700)
+
+
 def digest(path):
     with open(path, "rb") as data:
         return hashlib.sha256(data.read()).hexdigest()
@@ -341,6 +372,7 @@ def check_commands_never_hold_up_the_rounds():
 
 nwd, history, started = check_on_change_and_restarts()
 check_reading_back(nwd, history, started)
+check_reading_as_a_user_who_may_only_read(nwd, history)
 check_refused_files()
 check_commands_never_hold_up_the_rounds()
 finish()

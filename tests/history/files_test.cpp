@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -230,6 +231,104 @@ TEST_F(HistoryTest, TwoProgramsWriteOneHistoryAtOnce) {
     EXPECT_EQ(store.LastSeen(network).size(), 100u) << network;
   }
   EXPECT_EQ(RunSql(path, "PRAGMA integrity_check"), "ok");
+}
+
+// A program whose connection is open opens the history again (the window's History
+// window, a writer made anew) while other programs come and go. Closing any descriptor
+// of the file drops every POSIX lock of the process, SQLite's too: the next program to
+// close would believe itself the last and remove the write-ahead log under the first,
+// whose later checks would then vanish when it closes beside a third one. So only
+// SQLite opens the file.
+TEST_F(HistoryTest, OpeningTheHistoryAgainLosesNoCheckOfAnOpenConnection) {
+  for (const HistoryAccess again : {HistoryAccess::Record, HistoryAccess::Read}) {
+    const std::string path =
+        FileNamed(again == HistoryAccess::Read ? "read-again.sqlite" : "record-again.sqlite");
+    HistoryStore(path).Record(NumberedCheck(0, "/other.nwd"));
+    int opened[2];
+    int othersReady[2];
+    ASSERT_EQ(::pipe(opened), 0);
+    ASSERT_EQ(::pipe(othersReady), 0);
+    const pid_t first = StartProcess([&] {
+      HistoryStore store(path);
+      store.Record(NumberedCheck(0));
+      HistoryStore(path, again).LastSeen(kNetwork);  // opened and closed beside it
+      char go = 0;
+      if (::write(opened[1], &go, 1) != 1 || ::read(othersReady[0], &go, 1) != 1) return 5;
+      for (int k = 1; k < 20; ++k) store.Record(NumberedCheck(k));
+      return 0;
+    });
+    char go = 0;
+    ASSERT_EQ(::read(opened[0], &go, 1), 1);
+    HistoryStore(path).Record(NumberedCheck(1, "/other.nwd"));  // comes and goes
+    HistoryStore staying(path);  // and stays while the first program checks and ends
+    staying.Record(NumberedCheck(2, "/other.nwd"));
+    ASSERT_EQ(::write(othersReady[1], &go, 1), 1);
+    EXPECT_EQ(ExitStatus(first), 0);
+    for (const int end : {opened[0], opened[1], othersReady[0], othersReady[1]}) ::close(end);
+
+    EXPECT_EQ(staying.Checks(kNetwork, Minute(0), Minute(100)).size(), 20u);
+    EXPECT_EQ(staying.Checks("/other.nwd", Minute(0), Minute(100)).size(), 3u);
+    EXPECT_EQ(RunSql(path, "PRAGMA integrity_check"), "ok");
+  }
+}
+
+// Reading asks for no permission to write, and changes nothing: no version step, no
+// journal mode, no file made.
+TEST_F(HistoryTest, AReaderWritesNothing) {
+  struct Case {
+    const char* label;
+    std::function<void(const std::string& path)> make;
+    std::string refusal;  ///< empty: read
+  };
+  const std::vector<Case> cases = {
+      {"a history with a rollback journal",
+       [](const std::string& path) {
+         HistoryStore(path).Record(NumberedCheck(0));
+         RunSql(path, "PRAGMA journal_mode=DELETE");
+       },
+       ""},
+      {"an older history",
+       [](const std::string& path) {
+         SqliteDatabase database(path, std::chrono::seconds(1));
+         MigrateHistoryForTest(database, HistorySchemaVersion() - 1);
+       },
+       "it was written by an older Lanterix (history version " +
+           std::to_string(HistorySchemaVersion() - 1) + "; this one reads " +
+           std::to_string(HistorySchemaVersion()) +
+           "): the next check recorded in it brings it up to date"},
+      {"an empty file", [](const std::string& path) { std::ofstream{path}; },
+       "it holds no history yet"},
+      {"no file", [](const std::string&) {}, "cannot open it"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = FileNamed(std::string(c.label) + "/history.sqlite");
+    fs::create_directory(fs::path(path).parent_path());
+    c.make(path);
+    const auto listing = [&] {
+      std::set<std::string> names;
+      for (const auto& entry : fs::directory_iterator(fs::path(path).parent_path()))
+        names.insert(entry.path().filename().string() + " " +
+                     std::to_string(fs::is_regular_file(entry) ? fs::file_size(entry) : 0));
+      return names;
+    };
+    const std::set<std::string> before = listing();
+    const std::string version = fs::exists(path) ? RunSql(path, "PRAGMA user_version") : "";
+    try {
+      const HistoryStore store(path, HistoryAccess::Read);
+      EXPECT_EQ(c.refusal, "") << c.label;
+      EXPECT_EQ(store.LastSeen(kNetwork).size(), 100u) << c.label;
+    } catch (const HistoryError& error) {
+      EXPECT_NE(c.refusal, "") << c.label << ": " << error.what();
+      EXPECT_NE(std::string(error.what()).find("\"" + path + "\": " + c.refusal),
+                std::string::npos)
+          << error.what();
+    }
+    EXPECT_EQ(listing(), before) << c.label;
+    if (fs::exists(path)) {
+      EXPECT_EQ(RunSql(path, "PRAGMA user_version"), version) << c.label;
+      EXPECT_NE(RunSql(path, "PRAGMA journal_mode"), "wal") << c.label;
+    }
+  }
 }
 
 }  // namespace
