@@ -129,7 +129,7 @@ int SqliteDatabase::RowsChanged() const { return sqlite3_changes(handle_); }
 void SqliteDatabase::FailedQuery() const {
   // SQLite's own verdict on what the file is, from its first read.
   switch (sqlite3_errcode(handle_)) {
-    case SQLITE_NOTADB: Fail("it is not an SQLite database");
+    case SQLITE_NOTADB: throw HistoryError(path_, "it is not an SQLite database");
     case SQLITE_CORRUPT: Fail("it is damaged");
     default: Fail(IsReadOnly() ? "cannot read it" : "cannot read or write it");
   }
