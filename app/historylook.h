@@ -63,7 +63,9 @@ signals:
 private:
   void KeepChanged(bool keep);
   HistoryStore* Store();
-  void ReportUnusable(const std::string& reason);
+  /// Shows reason in a message box once per file (and caption): with the caption
+  /// "History" as a history that cannot be used.
+  void ReportUnusable(const std::string& reason, const std::string& caption = "History");
 
   QAction* keep_;
   MessageBoxes& boxes_;

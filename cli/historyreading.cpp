@@ -7,7 +7,9 @@
 #include "history/historypath.h"
 #include "history/historystore.h"
 #include "history/hosthistory.h"
+#include "model/secretfile.h"
 #include "model/utf8path.h"
+#include "model/wakepasswords.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -61,19 +63,20 @@ WakeMemory HistoryWakeMemory(const HistoryChoices& choices) {
       return std::nullopt;
     }
   };
-  memory.password = [store](const std::string& mac) -> std::optional<std::string> {
+  const WakePasswordFile passwords(WakePasswordFileOf(path));
+  memory.password = [passwords](const std::string& mac) -> std::optional<std::string> {
     try {
-      return store->WakePassword(mac);
-    } catch (const HistoryError& failure) {
-      Complain(failure.what());
+      return passwords.Of(mac);
+    } catch (const SecretFileError& failure) {
+      Complain(std::string(failure.what()) + "; none is sent");
       return std::nullopt;
     }
   };
   if (!choices.file) return memory;  // kept only where --history asks for it
-  memory.keepPassword = [path](const std::string& mac, const std::string& password) {
+  memory.keepPassword = [passwords](const std::string& mac, const std::string& password) {
     try {
-      HistoryStore(path).RememberWakePassword(mac, password);
-    } catch (const HistoryError& failure) {
+      WakePasswordFile(passwords).Keep(mac, password);
+    } catch (const SecretFileError& failure) {
       Complain(failure.what());
     }
   };

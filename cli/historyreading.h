@@ -11,9 +11,11 @@
 /// The history file the options name: --history's FILE, or the default file.
 std::string HistoryPath(const HistoryChoices& choices);
 
-/// What --wake takes from the history under --history: the MAC address last read for an
-/// address. A missing history file knows nothing; one that cannot be used is reported in
-/// one line and knows nothing either. Without --history: nothing.
+/// What --wake takes from the history (--history's file, or the default one): the MAC
+/// address last read for an address, and the SecureOn password kept for a card in the
+/// file beside the history (WakePasswordFileOf); with --history it also keeps the
+/// password given. A missing history file knows nothing; one that cannot be used is
+/// reported in one line and knows nothing either.
 WakeMemory HistoryWakeMemory(const HistoryChoices& choices);
 
 /// --changes, --last-seen and --uptime: prints what the history knows of the description file's

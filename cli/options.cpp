@@ -39,7 +39,9 @@ const option kLongOptions[] = {
     {"wake", required_argument, nullptr, kWakeOption},
     {"wait", required_argument, nullptr, kWaitOption},
     {"port", required_argument, nullptr, kPortOption},
-    {"password", required_argument, nullptr, kPasswordOption},
+    {"password", optional_argument, nullptr, kPasswordOption},
+    {"password-file", required_argument, nullptr, kPasswordFileOption},
+    {"no-password", no_argument, nullptr, kNoPasswordOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -156,7 +158,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       case kWaitOption:
       case kPortOption:
       case kPasswordOption:
-        if (std::string error = ReadWakeOption(c, optarg, options.wake); !error.empty())
+      case kPasswordFileOption:
+      case kNoPasswordOption:
+        if (std::string error = ReadWakeOption(c, optarg ? optarg : "", options.wake);
+            !error.empty())
           return fail(std::move(error));
         break;
       case 'h':
@@ -206,6 +211,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                                                : nullptr;
   if (std::string error = WakeChoiceError(options.wake, checkOnly); !error.empty())
     return fail(std::move(error));
+  if (options.file == "-" && options.wake.passwordFile == "-")
+    return fail("--password-file=- and the description file from standard input: one or the "
+                "other");
   if (std::string error = CheckHistoryChoices(options); !error.empty()) return fail(error);
   return parsed;
 }

@@ -2,10 +2,13 @@
 
 #include "history/historyerror.h"
 #include "history/sqlitedatabase.h"
+#include "model/secretfile.h"
 #include "model/utf8path.h"
+#include "model/wakepasswords.h"
 
 #include <filesystem>
 #include <iterator>
+#include <map>
 #include <stdexcept>
 #include <string_view>
 
@@ -80,7 +83,7 @@ void CreateFirstTables(SqliteDatabase& database) {
 }
 
 // The SecureOn passwords given when waking hosts, by the MAC address of the card that
-// wants it. The store keeps the file readable by its owner only while it holds one.
+// wants it (moved out again by MoveWakePasswordsOut).
 void AddWakePasswords(SqliteDatabase& database) {
   database.Execute(R"(
     CREATE TABLE wake_passwords(
@@ -119,6 +122,26 @@ void AddLastSeenToChanges(SqliteDatabase& database) {
   database.Execute("ALTER TABLE changes ADD COLUMN last_seen INTEGER");
 }
 
+// The SecureOn passwords leave the history, which others may be allowed to read, for a
+// file of their own that only its owner may read (WakePasswordFileOf); the pages that
+// held them are overwritten.
+void MoveWakePasswordsOut(SqliteDatabase& database) {
+  std::map<std::string, std::string> passwords;
+  {
+    SqliteStatement rows(database, "SELECT mac, password FROM wake_passwords");
+    while (rows.Step()) passwords[rows.Text(0)] = rows.Text(1);
+  }
+  try {
+    WakePasswordFile(WakePasswordFileOf(database.Path())).Keep(passwords);
+  } catch (const SecretFileError& error) {
+    throw HistoryError(database.Path(), std::string("its SecureOn passwords cannot be moved to "
+                                                    "a file of their own: ") +
+                                            error.what());
+  }
+  database.Execute(
+      "PRAGMA secure_delete=ON; DROP TABLE wake_passwords; PRAGMA secure_delete=OFF;");
+}
+
 /// One step per change of the file's tables, in order: step n takes a history from
 /// version n to n + 1. Steps are never changed once released; a new one goes at the end.
 struct Migration {
@@ -130,6 +153,7 @@ constexpr Migration kMigrations[] = {
     {"wake passwords", &AddWakePasswords},
     {"change kinds", &AddChangeKinds},
     {"last seen of changes", &AddLastSeenToChanges},
+    {"wake passwords out", &MoveWakePasswordsOut},
 };
 constexpr int kVersion = static_cast<int>(std::size(kMigrations));
 

@@ -5,10 +5,6 @@
 #include "history/observations.h"
 #include "history/sqlitedatabase.h"
 
-#include "model/macaddress.h"
-#include "model/utf8path.h"
-
-#include <filesystem>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -34,26 +30,6 @@ HistoryTime TimeOf(std::int64_t millis) {
 std::optional<HistoryTime> TimeOf(const std::optional<std::int64_t>& millis) {
   if (!millis) return std::nullopt;
   return TimeOf(*millis);
-}
-
-/// Takes every permission but the owner's reading and writing from the history file and
-/// the files SQLite keeps beside it.
-void KeepToOwner(const std::string& path) {
-  namespace fs = std::filesystem;
-  constexpr fs::perms kOwnerOnly = fs::perms::owner_read | fs::perms::owner_write;
-  for (const char* suffix : {"", "-wal", "-shm"}) {
-    const fs::path file = PathFromUtf8(path + suffix);
-    std::error_code error;
-    const fs::file_status status = fs::status(file, error);
-    if (status.type() == fs::file_type::not_found) continue;
-    if (!error && (status.permissions() & ~kOwnerOnly) == fs::perms::none) continue;
-    if (!error) fs::permissions(file, kOwnerOnly, error);
-    if (error) {
-      throw HistoryError(path, "cannot make " + Utf8FromPath(file) +
-                                   " readable by its owner only, so no password is kept in "
-                                   "it: " + error.message());
-    }
-  }
 }
 
 HostMemory NewHost(const HostObservation& seen, HistoryTime at) {
@@ -396,29 +372,4 @@ std::optional<std::string> HistoryStore::LastMacAddress(const std::string& addre
   std::string mac = query.Text(0);
   query.Reset();
   return mac;
-}
-
-void HistoryStore::RememberWakePassword(const std::string& macAddress,
-                                        const std::string& password) {
-  // One card, however its address is written.
-  const std::string card = MacAddressInColonForm(macAddress);
-  if (password.empty()) {
-    database_->Prepared("DELETE FROM wake_passwords WHERE mac = ?1").Bind(card).Run();
-    return;
-  }
-  KeepToOwner(Path());
-  database_->Prepared("INSERT OR REPLACE INTO wake_passwords VALUES (?1, ?2)")
-      .Bind(card, password)
-      .Run();
-}
-
-std::optional<std::string> HistoryStore::WakePassword(const std::string& macAddress) const {
-  SqliteStatement& query =
-      database_->Prepared("SELECT password FROM wake_passwords WHERE mac = ?1");
-  const std::string card = MacAddressInColonForm(macAddress);
-  query.Bind(card);
-  if (!query.Step()) return std::nullopt;
-  std::string password = query.Text(0);
-  query.Reset();
-  return password;
 }

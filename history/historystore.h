@@ -32,7 +32,7 @@ public:
   /// Opens the history at path for access. To read it, the file must exist and be of this
   /// version (an older one is refused: the next check recorded brings it up to date); an
   /// empty file is refused as holding no history yet. Reading needs no permission to
-  /// write the file or its folder, and none of Record, RememberWakePassword may be used.
+  /// write the file or its folder; Record may not be used.
   HistoryStore(const std::string& path, HistoryAccess access, const HistoryOptions& options = {});
   ~HistoryStore();
   HistoryStore(const HistoryStore&) = delete;
@@ -68,14 +68,6 @@ public:
   /// The MAC address last read for address in any network; none when never read.
   std::optional<std::string> LastMacAddress(const std::string& address) const;
 
-  /// Remembers the SecureOn password of the card with this MAC address (with dashes or
-  /// colons, in either case); an empty password forgets it. Before one is written the
-  /// file (with its write-ahead log) is made readable by its owner only; where that
-  /// fails, nothing is written and it throws.
-  void RememberWakePassword(const std::string& macAddress, const std::string& password);
-
-  /// The SecureOn password remembered for the card with this MAC address; none when none.
-  std::optional<std::string> WakePassword(const std::string& macAddress) const;
 
 private:
   struct KnownHost;

@@ -434,12 +434,16 @@ TEST_F(HistoryWakeMemoryTest, KnowsTheMacAddressesOfEarlierChecks) {
   ASSERT_TRUE(memory.macAddress);
   EXPECT_EQ(memory.macAddress("10.0.0.5"), "00-11-22-33-44-55");
   EXPECT_EQ(memory.macAddress("10.0.0.6"), std::nullopt);
-  // A password kept for a card, in whatever form its MAC address is written.
+  // A password kept for a card, in whatever form its MAC address is written, in a file
+  // of its own that only its owner may read.
   ASSERT_TRUE(memory.password && memory.keepPassword);
   EXPECT_EQ(memory.password("00-11-22-33-44-55"), std::nullopt);
   memory.keepPassword("00-11-22-33-44-55", "01-02-03-04");
   EXPECT_EQ(HistoryWakeMemory(history_).password("00:11:22:33:44:55"), "01-02-03-04");
   EXPECT_EQ(memory.password("00-11-22-33-44-56"), std::nullopt);
+  const std::string kept = *history_.file + ".wake-passwords";
+  EXPECT_EQ(std::filesystem::status(kept).permissions() & std::filesystem::perms::mask,
+            std::filesystem::perms(0600));
 }
 
 TEST_F(HistoryWakeMemoryTest, WithoutHistoryTheDefaultFileIsReadButKeepsNothing) {

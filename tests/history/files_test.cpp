@@ -1,5 +1,6 @@
 #include "history/historyschema.h"
 #include "history/sqlitedatabase.h"
+#include "model/wakepasswords.h"
 #include "historytest.h"
 
 #include <gtest/gtest.h>
@@ -370,11 +371,7 @@ void ExpectKinds(const std::vector<LoggedChange>& log, const std::vector<ChangeK
 
 const MigrationCase kMigrationCases[] = {
     {"wake passwords", kOneHost,
-     [](HistoryStore& store) {
-       EXPECT_EQ(store.LastSeen(HistoryTest::kNetwork).size(), 1u);
-       store.RememberWakePassword("02-00-00-00-00-01", "c0-ff-ee-01-23-45");
-       EXPECT_EQ(store.WakePassword("02-00-00-00-00-01"), "c0-ff-ee-01-23-45");
-     }},
+     [](HistoryStore& store) { EXPECT_EQ(store.LastSeen(HistoryTest::kNetwork).size(), 1u); }},
     {"change kinds", kOneHost + R"(
        INSERT INTO changes VALUES ({MINUTE 1}, 1, 1, 2, 1, 0, 0, NULL, NULL),
                                   ({MINUTE 3}, 1, 2, 2, 0, 0, 2, NULL, NULL),
@@ -402,6 +399,21 @@ const MigrationCase kMigrationCases[] = {
        EXPECT_EQ(log[0].lastSeen, std::nullopt);  // not known then
        EXPECT_EQ(log[1].lastSeen, HistoryTest::Minute(4));
      }},
+    // The passwords move to a file that only its owner may read; no byte of them stays in
+    // the history, which others may be allowed to read.
+    {"wake passwords out", kOneHost + R"(
+       INSERT INTO wake_passwords VALUES ('02:00:00:00:00:01', 'c0-ff-ee-01-23-45'),
+                                         ('02:00:00:00:00:02', 'de-ad-be-ef');
+     )",
+     [](HistoryStore& store) {
+       const WakePasswordFile kept(WakePasswordFileOf(store.Path()));
+       EXPECT_EQ(kept.Of("02-00-00-00-00-01"), "c0-ff-ee-01-23-45");
+       EXPECT_EQ(kept.Of("02:00:00:00:00:02"), "de-ad-be-ef");
+       EXPECT_EQ(fs::status(kept.Path()).permissions() & fs::perms::mask, fs::perms(0600));
+       EXPECT_EQ(RunSql(store.Path(), "SELECT count(*) FROM sqlite_schema WHERE name LIKE 'wake%'"),
+                 "0");
+       EXPECT_EQ(store.LastSeen(HistoryTest::kNetwork).size(), 1u);
+     }},
 };
 
 TEST_F(HistoryTest, EachStepBringsTheVersionBeforeItUpToDateWithItsData) {
@@ -422,31 +434,9 @@ TEST_F(HistoryTest, EachStepBringsTheVersionBeforeItUpToDateWithItsData) {
     EXPECT_EQ(RunSql(path, "PRAGMA user_version"), std::to_string(HistorySchemaVersion()))
         << migration.step;
     EXPECT_EQ(RunSql(path, "PRAGMA integrity_check"), "ok") << migration.step;
+    for (const char* suffix : {"", "-wal"}) {
+      const std::string bytes = ReadBytes(path + suffix);
+      EXPECT_EQ(bytes.find("c0-ff-ee"), std::string::npos) << migration.step << suffix;
+    }
   }
-}
-
-TEST_F(HistoryTest, KeepsAWakePasswordOnlyInAFileForItsOwner) {
-  const std::string path = HistoryFile();
-  HistoryStore(path).Record(NumberedCheck(0));
-  HistoryStore store(path);
-  store.Record(NumberedCheck(1));  // the write-ahead log is there as well
-  for (const char* suffix : {"", "-wal"}) {
-    ASSERT_TRUE(fs::exists(path + suffix)) << suffix;
-    fs::permissions(path + suffix, fs::perms::owner_read | fs::perms::owner_write |
-                                       fs::perms::group_read | fs::perms::others_read);
-  }
-  EXPECT_EQ(store.WakePassword("02-00-00-00-00-01"), std::nullopt);
-
-  store.RememberWakePassword("02-00-00-00-00-01", "01-02-03-04");
-  for (const char* suffix : {"", "-wal", "-shm"}) {
-    if (!fs::exists(path + suffix)) continue;
-    EXPECT_EQ(fs::status(path + suffix).permissions(),
-              fs::perms::owner_read | fs::perms::owner_write)
-        << suffix;
-  }
-  EXPECT_EQ(HistoryStore(path).WakePassword("02-00-00-00-00-01"), "01-02-03-04");
-  EXPECT_EQ(store.WakePassword("02-00-00-00-00-02"), std::nullopt);
-
-  store.RememberWakePassword("02-00-00-00-00-01", "");  // forgets it
-  EXPECT_EQ(HistoryStore(path).WakePassword("02-00-00-00-00-01"), std::nullopt);
 }
