@@ -116,7 +116,8 @@ History (one SQLite file, shared with the Lanterix window):
                           a row of checks, and came when it is present again
       --gone-after=N      checks in a row a host must miss before it went
                           (1 to 10; default: 3)
-      --keep-days=N       remove changes older than N days (default: 400)
+      --keep-days=N       remove the changes of FILE's network older than N days
+                          (default: 400); other networks keep theirs
       --on-change=COMMAND run COMMAND for each host that came or went, without a
                           shell: words split at spaces, quotes keep a word
                           together; the data only in its environment:

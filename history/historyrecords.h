@@ -104,7 +104,9 @@ struct RecordedCheck {
 };
 
 struct HistoryOptions {
-  std::chrono::days retention{400};  ///< older changes, spans and hosts are removed
+  /// The recorded network's changes, spans and hosts older than this are removed; each
+  /// network is pruned by the retention of the program recording it.
+  std::chrono::days retention{400};
   std::chrono::days checksKept{7};   ///< single checks older than this live on in spans only
   /// The longest time between one check's end and the next one's start that still counts
   /// as checked.

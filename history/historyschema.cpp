@@ -142,6 +142,16 @@ void MoveWakePasswordsOut(SqliteDatabase& database) {
       "PRAGMA secure_delete=ON; DROP TABLE wake_passwords; PRAGMA secure_delete=OFF;");
 }
 
+// Each network is pruned by its own retention, so each keeps when it was last pruned
+// (from the file's one time, which goes).
+void PruneEachNetwork(SqliteDatabase& database) {
+  database.Execute(R"(
+    ALTER TABLE networks ADD COLUMN pruned INTEGER NOT NULL DEFAULT 0;
+    UPDATE networks SET pruned = (SELECT pruned FROM upkeep);
+    DROP TABLE upkeep;
+  )");
+}
+
 /// One step per change of the file's tables, in order: step n takes a history from
 /// version n to n + 1. Steps are never changed once released; a new one goes at the end.
 struct Migration {
@@ -154,6 +164,7 @@ constexpr Migration kMigrations[] = {
     {"change kinds", &AddChangeKinds},
     {"last seen of changes", &AddLastSeenToChanges},
     {"wake passwords out", &MoveWakePasswordsOut},
+    {"pruning per network", &PruneEachNetwork},
 };
 constexpr int kVersion = static_cast<int>(std::size(kMigrations));
 

@@ -5,6 +5,7 @@
 #include "history/observations.h"
 #include "history/sqlitedatabase.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -86,6 +87,8 @@ std::vector<HostChange> HistoryStore::Record(const CheckRecord& check, int misse
   }
   const std::vector<HostObservation> hosts = OnePerHost(check.hosts);
   SqliteTransaction transaction(*database_);
+  const std::optional<std::int64_t> newestBefore =
+      database_->QueryOptionalInteger("SELECT ended FROM spans ORDER BY ended DESC LIMIT 1");
   NetworkHosts known = TakeNetworkHosts(check.network);
   std::vector<HostChange> changes;
   for (const HostObservation& seen : hosts) {
@@ -99,7 +102,7 @@ std::vector<HostChange> HistoryStore::Record(const CheckRecord& check, int misse
   }
   AddCheck(known.id, check, hosts);
   ExtendSpans(known.id, check);
-  const bool pruned = PruneIfDue(check.started);
+  const bool pruned = PruneIfDue(known.id, check.started, TimeOf(newestBefore));
   transaction.Commit();
   if (!pruned) lastRecorded_ = std::make_unique<NetworkHosts>(std::move(known));
   return changes;
@@ -261,40 +264,55 @@ void HistoryStore::ExtendSpans(std::int64_t network, const CheckRecord& check) {
   }
 }
 
-// Runs at most once a day, by the checks' own times, so a check in a program of its own
-// (lanterix-check from a timer) does not pay for it every time. Returns whether it ran.
-bool HistoryStore::PruneIfDue(HistoryTime now) {
-  const std::int64_t pruned = database_->QueryInteger("SELECT pruned FROM upkeep");
-  if (Millis(now) < pruned + duration_cast<milliseconds>(std::chrono::days{1}).count()) {
-    return false;
-  }
-  const std::int64_t cutoff = Millis(now - options_.retention);
-  database_->Prepared("DELETE FROM changes WHERE at < ?1").Bind(cutoff).Run();
+// Removes what is older than the retention of network, the one being recorded, and of no
+// other: each network keeps its own. Runs at most once a day per network, by the checks'
+// own times, so a check in a program of its own (lanterix-check from a timer) does not pay
+// for it every time; a last pruning later than now (a clock set back) is no reason to
+// wait. Old is counted from now, but never from more than a day beyond the newest check
+// recorded before: one check with a clock set far ahead removes nothing that is not old.
+// Returns whether it ran.
+bool HistoryStore::PruneIfDue(std::int64_t network, HistoryTime now,
+                              std::optional<HistoryTime> newestBefore) {
+  const auto day = std::chrono::days{1};
+  if (!newestBefore) return false;  // a new file holds nothing old
+  const HistoryTime pruned =
+      TimeOf(database_->QueryInteger("SELECT pruned FROM networks WHERE id = ?1", network));
+  if (now >= pruned && now < pruned + day) return false;
+  const std::int64_t cutoff = Millis(std::min(now, *newestBefore + day) - options_.retention);
+  database_
+      ->Prepared("DELETE FROM changes WHERE at < ?2 AND host IN "
+                 "(SELECT id FROM hosts WHERE network = ?1)")
+      .Bind(network, cutoff)
+      .Run();
   bool changesRemoved = database_->RowsChanged() > 0;
-  // Hosts no longer in their files, and their changes (the log has no index by host).
-  if (database_->QueryOptionalInteger("SELECT 1 FROM hosts WHERE last_checked < ?1", cutoff)) {
+  // Hosts no longer in their file, and their changes (the log has no index by host).
+  if (database_->QueryOptionalInteger(
+          "SELECT 1 FROM hosts WHERE network = ?1 AND last_checked < ?2", network, cutoff)) {
     database_
         ->Prepared("DELETE FROM changes WHERE host IN "
-                   "(SELECT id FROM hosts WHERE last_checked < ?1)")
-        .Bind(cutoff)
+                   "(SELECT id FROM hosts WHERE network = ?1 AND last_checked < ?2)")
+        .Bind(network, cutoff)
         .Run();
-    database_->Prepared("DELETE FROM hosts WHERE last_checked < ?1").Bind(cutoff).Run();
+    database_->Prepared("DELETE FROM hosts WHERE network = ?1 AND last_checked < ?2")
+        .Bind(network, cutoff)
+        .Run();
     changesRemoved = true;
   }
-  database_->Prepared("DELETE FROM spans WHERE ended < ?1").Bind(cutoff).Run();
-  database_->Prepared("DELETE FROM checks WHERE started < ?1")
-      .Bind(Millis(now - options_.checksKept))
+  database_->Prepared("DELETE FROM spans WHERE network = ?1 AND ended < ?2")
+      .Bind(network, cutoff)
       .Run();
-  database_->Execute(
-      "DELETE FROM networks WHERE id NOT IN (SELECT network FROM hosts) AND "
-      "id NOT IN (SELECT network FROM spans) AND id NOT IN (SELECT network FROM checks)");
+  database_->Prepared("DELETE FROM checks WHERE network = ?1 AND started < ?2")
+      .Bind(network, Millis(std::min(now, *newestBefore + day) - options_.checksKept))
+      .Run();
   if (changesRemoved) {
     database_->Execute(
         "DELETE FROM texts WHERE id NOT IN (SELECT from_state FROM changes UNION "
         "SELECT to_state FROM changes UNION SELECT mac FROM changes WHERE mac IS NOT NULL "
         "UNION SELECT dns FROM changes WHERE dns IS NOT NULL)");
   }
-  database_->Prepared("UPDATE upkeep SET pruned = ?1").Bind(Millis(now)).Run();
+  database_->Prepared("UPDATE networks SET pruned = ?2 WHERE id = ?1")
+      .Bind(network, Millis(now))
+      .Run();
   return true;
 }
 

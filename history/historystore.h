@@ -44,8 +44,11 @@ public:
   /// came or went, in file order. A host went once it was not present in missesBeforeGone
   /// (1 to 10) checks in a row; it came at the first check that finds it present again.
   /// Every change of state or presence is logged, announced or not. Once a day (by the
-  /// checks' own times) rows older than the retention period are removed. A count outside
-  /// 1 to 10 throws std::invalid_argument.
+  /// checks' own times) the network's rows older than its retention period
+  /// (HistoryOptions::retention) are removed; other networks keep theirs. Old counts from
+  /// the check's start, or from a day after the newest check recorded before where that is
+  /// earlier (a clock set far ahead). A count outside 1 to 10 throws
+  /// std::invalid_argument.
   std::vector<HostChange> Record(const CheckRecord& check, int missesBeforeGone = 3);
 
   /// Every host the history knows of in network, in the order they were first seen; also
@@ -83,7 +86,7 @@ private:
   void AddCheck(std::int64_t network, const CheckRecord& check,
                 const std::vector<HostObservation>& hosts);
   void ExtendSpans(std::int64_t network, const CheckRecord& check);
-  bool PruneIfDue(HistoryTime now);
+  bool PruneIfDue(std::int64_t network, HistoryTime now, std::optional<HistoryTime> newestBefore);
 
   HistoryOptions options_;
   std::unique_ptr<SqliteDatabase> database_;

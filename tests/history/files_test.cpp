@@ -414,6 +414,14 @@ const MigrationCase kMigrationCases[] = {
                  "0");
        EXPECT_EQ(store.LastSeen(HistoryTest::kNetwork).size(), 1u);
      }},
+    // Each network keeps the file's last pruning time as its own.
+    {"pruning per network", kOneHost + "UPDATE upkeep SET pruned = {MINUTE 4};",
+     [](HistoryStore& store) {
+       EXPECT_EQ(RunSql(store.Path(), "SELECT pruned FROM networks"),
+                 WithMinutes("{MINUTE 4}"));
+       EXPECT_EQ(RunSql(store.Path(), "SELECT count(*) FROM sqlite_schema WHERE name = 'upkeep'"),
+                 "0");
+     }},
 };
 
 TEST_F(HistoryTest, EachStepBringsTheVersionBeforeItUpToDateWithItsData) {

@@ -271,6 +271,7 @@ TEST_F(HistoryTest, RemovesRowsOlderThanTheRetentionPeriod) {
   store.Record(Check(Minute(1), {Seen("10.0.0.1", 'D'), Seen("10.0.0.2", 'D')}));
   // 10.0.0.1 left the file; 10.0.0.2 is still checked.
   store.Record(Check(Day(399), {Seen("10.0.0.2", 'A')}));
+  store.Record(Check(Day(400), {Seen("10.0.0.2", 'A')}));
   EXPECT_EQ(store.LastSeen(kNetwork).size(), 2u);
   EXPECT_EQ(store.Changes(kNetwork, Day(0)).size(), 3u);
 
@@ -284,8 +285,46 @@ TEST_F(HistoryTest, RemovesRowsOlderThanTheRetentionPeriod) {
   EXPECT_EQ(log[0].at, Day(399));
   EXPECT_EQ(store.LastMacAddress("10.0.0.1"), std::nullopt);
   const std::vector<CheckedSpan> spans = store.CheckedSpans(kNetwork, Day(0), Day(402));
-  ASSERT_EQ(spans.size(), 2u);
+  ASSERT_EQ(spans.size(), 3u);
   EXPECT_EQ(spans[0].started, Day(399));
+}
+
+// A check with a retention of its own prunes its own network, never another one.
+TEST_F(HistoryTest, EachNetworkIsPrunedByItsOwnRetention) {
+  const std::string office = "/etc/lanterix/office.nwd";
+  const std::string lab = "/etc/lanterix/lab.nwd";
+  HistoryOptions oneDay;
+  oneDay.retention = std::chrono::days{1};
+  HistoryStore kept(HistoryFile());
+  HistoryStore brief(HistoryFile(), oneDay);
+  for (int day = 0; day < 5; ++day) {
+    const char letter = day % 2 == 0 ? 'A' : 'D';
+    kept.Record(Check(Day(day), {Seen("10.0.0.1", letter, "02-00-00-00-00-01")}, office), 1);
+    brief.Record(Check(Day(day) + std::chrono::hours{1}, {Seen("10.0.0.1", letter)}, lab), 1);
+  }
+  EXPECT_EQ(kept.Changes(office, Day(0)).size(), 4u);  // 400 days
+  EXPECT_EQ(kept.Changes(lab, Day(0)).size(), 2u);     // the last day
+  EXPECT_EQ(kept.CheckedSpans(office, Day(0), Day(5)).size(), 5u);
+  EXPECT_EQ(kept.CheckedSpans(lab, Day(0), Day(5)).size(), 2u);
+  EXPECT_EQ(kept.LastMacAddress("10.0.0.1"), "02-00-00-00-00-01");
+}
+
+// One check with the clock two years ahead removes only what a check a day after the
+// newest one would, and the pruning time it leaves in the future holds up no later
+// pruning once the clock is right again.
+TEST_F(HistoryTest, AClockFarAheadRemovesNothingThatIsNotOld) {
+  HistoryOptions twoDays;
+  twoDays.retention = std::chrono::days{2};
+  HistoryStore store(HistoryFile(), twoDays);
+  const auto record = [&](HistoryTime at, char letter) {
+    store.Record(Check(at, {Seen("10.0.0.1", letter)}), 1);
+    return store.Changes(kNetwork, Day(0)).size();
+  };
+  for (int day = 0; day < 4; ++day) record(Day(day), "ADAD"[day]);
+  EXPECT_EQ(record(Day(4), 'A'), 3u);  // day 1's change is more than two days old
+  EXPECT_EQ(record(Day(730), 'A'), 1u);  // not everything: day 4's is not old
+  EXPECT_EQ(store.LastSeen(kNetwork).size(), 1u);
+  EXPECT_EQ(record(Day(6) + std::chrono::hours{2}, 'A'), 0u);  // day 4's is now
 }
 
 TEST_F(HistoryTest, KnowsTheLastMacAddressOfAnAddressInAnyNetwork) {
