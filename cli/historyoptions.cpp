@@ -133,7 +133,7 @@ History (one SQLite file, shared with the Lanterix window):
                           before now: 90m, 24h, 7d, 2w
       --last-seen         print when each of FILE's hosts was last seen, its
                           MAC address and DNS name, and exit, without a check
-      --uptime            print each of FILE's hosts' uptime (time alive / time
+      --uptime            print each of FILE's hosts' uptime (time present / time
                           checked), time checked, outages and the longest one,
                           and exit, without a check (every format); time without
                           checks counts neither as up nor as down

@@ -86,6 +86,14 @@ struct LoggedChange {
   std::string dnsName;     ///< as known then
 };
 
+/// A stretch of time [begin, end).
+struct TimeStretch {
+  HistoryTime begin;
+  HistoryTime end;
+
+  bool operator==(const TimeStretch&) const = default;
+};
+
 /// A stretch of time over which a network was checked without a gap longer than
 /// HistoryOptions::longestCheckGap.
 struct CheckedSpan {

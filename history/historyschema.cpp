@@ -152,6 +152,18 @@ void PruneEachNetwork(SqliteDatabase& database) {
   )");
 }
 
+// The stretches in which a network was checked without a host its file listed before and
+// again after (a host taken out of the file and put back): no check of that host.
+void AddUnlistedStretches(SqliteDatabase& database) {
+  database.Execute(R"(
+    CREATE TABLE unlisted(
+      host INTEGER NOT NULL,
+      started INTEGER NOT NULL,
+      ended INTEGER NOT NULL,
+      PRIMARY KEY (host, started)) WITHOUT ROWID;
+  )");
+}
+
 /// One step per change of the file's tables, in order: step n takes a history from
 /// version n to n + 1. Steps are never changed once released; a new one goes at the end.
 struct Migration {
@@ -165,6 +177,7 @@ constexpr Migration kMigrations[] = {
     {"last seen of changes", &AddLastSeenToChanges},
     {"wake passwords out", &MoveWakePasswordsOut},
     {"pruning per network", &PruneEachNetwork},
+    {"unlisted stretches", &AddUnlistedStretches},
 };
 constexpr int kVersion = static_cast<int>(std::size(kMigrations));
 

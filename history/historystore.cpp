@@ -6,6 +6,7 @@
 #include "history/sqlitedatabase.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -90,11 +91,23 @@ std::vector<HostChange> HistoryStore::Record(const CheckRecord& check, int misse
   const std::optional<std::int64_t> newestBefore =
       database_->QueryOptionalInteger("SELECT ended FROM spans ORDER BY ended DESC LIMIT 1");
   NetworkHosts known = TakeNetworkHosts(check.network);
+  // The network's previous check: the latest of its hosts'.
+  HistoryTime previousCheck{};
+  for (const KnownHost& host : known.hosts) {
+    previousCheck = std::max(previousCheck, host.memory.lastChecked);
+  }
   std::vector<HostChange> changes;
   for (const HostObservation& seen : hosts) {
     const auto [found, firstCheck] = known.indexOf.try_emplace(seen.address, known.hosts.size());
     if (firstCheck) known.hosts.push_back({0, NewHost(seen, check.started)});
     KnownHost& host = known.hosts[found->second];
+    if (!firstCheck && host.memory.lastChecked < previousCheck) {
+      // Listed again after checks of its network that did not list it.
+      database_
+          ->Prepared("INSERT OR REPLACE INTO unlisted(host, started, ended) VALUES (?1, ?2, ?3)")
+          .Bind(host.id, Millis(host.memory.lastChecked), Millis(check.started))
+          .Run();
+    }
     if (auto change = RecordHost(host, firstCheck, seen, check.started, missesBeforeGone)) {
       changes.push_back(std::move(*change));
     }
@@ -186,10 +199,11 @@ void HistoryStore::SaveHost(std::int64_t network, KnownHost& host) {
     database_
         ->Prepared("UPDATE hosts SET name = ?2, last_checked = ?3, last_present = ?4, mac = ?5, "
                    "mac_seen = ?6, dns = ?7, state = ?8, state_since = ?9, "
-                   "counted_present = ?10, missed_checks = ?11, absent_since = ?12 WHERE id = ?1")
+                   "counted_present = ?10, missed_checks = ?11, absent_since = ?12, "
+                   "first_seen = ?13 WHERE id = ?1")
         .Bind(host.id, m.name, Millis(m.lastChecked), Millis(m.lastPresent), m.macAddress,
               Millis(m.macSeen), m.dnsName, m.state, Millis(m.stateSince), m.present,
-              m.missedChecks, Millis(m.absentSince))
+              m.missedChecks, Millis(m.absentSince), Millis(m.firstSeen))
         .Run();
     return;
   }
@@ -234,33 +248,40 @@ void HistoryStore::AddCheck(std::int64_t network, const CheckRecord& check,
       .Run();
 }
 
-// A check that starts within longestCheckGap of the latest span's end (or overlaps it)
-// extends that span; otherwise it begins a new one.
+// The check joins every span of the network that it overlaps or comes within
+// longestCheckGap of, in whatever order the checks came (a clock set back); those spans
+// become one. Otherwise it begins a span of its own.
 void HistoryStore::ExtendSpans(std::int64_t network, const CheckRecord& check) {
   const std::int64_t gap = duration_cast<milliseconds>(options_.longestCheckGap).count();
-  const std::int64_t started = Millis(check.started);
-  const std::int64_t ended = Millis(check.ended);
-  SqliteStatement& latest = database_->Prepared(
-      "SELECT id, started, ended FROM spans WHERE network = ?1 ORDER BY ended DESC LIMIT 1");
-  latest.Bind(network);
-  std::optional<std::int64_t> span;
-  if (latest.Step()) {
-    if (started <= latest.Integer(2) + gap && ended >= latest.Integer(1) - gap) {
-      span = latest.Integer(0);
-    }
-    latest.Reset();
+  std::int64_t started = Millis(check.started);
+  std::int64_t ended = Millis(check.ended);
+  std::int64_t checks = 1;
+  const auto touching =
+      database_
+          ->Prepared("SELECT id, started, ended, checks FROM spans "
+                     "WHERE network = ?1 AND ended >= ?2 AND started <= ?3 ORDER BY id")
+          .Bind(network, started - gap, ended + gap)
+          .Rows([](const SqliteStatement& row) {
+            return std::array<std::int64_t, 4>{row.Integer(0), row.Integer(1), row.Integer(2),
+                                               row.Integer(3)};
+          });
+  for (const auto& [id, spanStarted, spanEnded, spanChecks] : touching) {
+    started = std::min(started, spanStarted);
+    ended = std::max(ended, spanEnded);
+    checks += spanChecks;
   }
-  if (span) {
+  if (touching.empty()) {
     database_
-        ->Prepared("UPDATE spans SET started = min(started, ?2), ended = max(ended, ?3), "
-                   "checks = checks + 1 WHERE id = ?1")
-        .Bind(*span, started, ended)
+        ->Prepared("INSERT INTO spans(network, started, ended, checks) VALUES (?1, ?2, ?3, ?4)")
+        .Bind(network, started, ended, checks)
         .Run();
-  } else {
-    database_
-        ->Prepared("INSERT INTO spans(network, started, ended, checks) VALUES (?1, ?2, ?3, 1)")
-        .Bind(network, started, ended)
-        .Run();
+    return;
+  }
+  database_->Prepared("UPDATE spans SET started = ?2, ended = ?3, checks = ?4 WHERE id = ?1")
+      .Bind(touching.front()[0], started, ended, checks)
+      .Run();
+  for (std::size_t n = 1; n < touching.size(); ++n) {
+    database_->Prepared("DELETE FROM spans WHERE id = ?1").Bind(touching[n][0]).Run();
   }
 }
 
@@ -285,6 +306,11 @@ bool HistoryStore::PruneIfDue(std::int64_t network, HistoryTime now,
       .Bind(network, cutoff)
       .Run();
   bool changesRemoved = database_->RowsChanged() > 0;
+  database_
+      ->Prepared("DELETE FROM unlisted WHERE ended < ?2 AND host IN "
+                 "(SELECT id FROM hosts WHERE network = ?1)")
+      .Bind(network, cutoff)
+      .Run();
   // Hosts no longer in their file, and their changes (the log has no index by host).
   if (database_->QueryOptionalInteger(
           "SELECT 1 FROM hosts WHERE network = ?1 AND last_checked < ?2", network, cutoff)) {
@@ -364,6 +390,19 @@ std::vector<CheckedSpan> HistoryStore::CheckedSpans(const std::string& network, 
       .Rows([](const SqliteStatement& row) {
         return CheckedSpan{TimeOf(row.Integer(0)), TimeOf(row.Integer(1)),
                            static_cast<int>(row.Integer(2))};
+      });
+}
+
+std::vector<std::pair<std::string, TimeStretch>> HistoryStore::UnlistedStretches(
+    const std::string& network, HistoryTime from, HistoryTime to) const {
+  return database_
+      ->Prepared("SELECT h.address, u.started, u.ended FROM unlisted u "
+                 "JOIN hosts h ON h.id = u.host "
+                 "WHERE h.network = (SELECT id FROM networks WHERE file = ?1) "
+                 "AND u.ended >= ?2 AND u.started <= ?3 ORDER BY u.started")
+      .Bind(network, Millis(from), Millis(to))
+      .Rows([](const SqliteStatement& row) {
+        return std::pair{row.Text(0), TimeStretch{TimeOf(row.Integer(1)), TimeOf(row.Integer(2))}};
       });
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class SqliteDatabase;
@@ -62,6 +63,13 @@ public:
   /// The checked spans of network that reach into [from, to], oldest first.
   std::vector<CheckedSpan> CheckedSpans(const std::string& network, HistoryTime from,
                                         HistoryTime to) const;
+
+  /// The stretches in which network was checked without a host that its file listed before
+  /// and after (see HostHistory::unlisted), by the host's address, that reach into
+  /// [from, to]; oldest first.
+  std::vector<std::pair<std::string, TimeStretch>> UnlistedStretches(const std::string& network,
+                                                                     HistoryTime from,
+                                                                     HistoryTime to) const;
 
   /// The single checks of network that reach into [from, to], oldest first (only those
   /// of the last HistoryOptions::checksKept are kept).

@@ -16,7 +16,7 @@ NetworkHistory ReadNetworkHistory(const HistoryStore& store, const std::string& 
   for (HostMemory& memory : store.LastSeen(network)) {
     latestCheck = std::max(latestCheck, memory.lastChecked);
     history.indexOf.emplace(memory.address, history.hosts.size());
-    history.hosts.push_back({std::move(memory), {}, std::nullopt});
+    history.hosts.push_back({std::move(memory), {}, std::nullopt, {}});
   }
   for (HostHistory& host : history.hosts) {
     if (host.memory.lastChecked < latestCheck) host.listedUntil = host.memory.lastChecked;
@@ -26,6 +26,10 @@ NetworkHistory ReadNetworkHistory(const HistoryStore& store, const std::string& 
     if (found != history.indexOf.end()) {
       history.hosts[found->second].changes.push_back(std::move(change));
     }
+  }
+  for (auto& [address, stretch] : store.UnlistedStretches(network, since, until)) {
+    const auto found = history.indexOf.find(address);
+    if (found != history.indexOf.end()) history.hosts[found->second].unlisted.push_back(stretch);
   }
   history.spans = store.CheckedSpans(network, since, until);
   return history;

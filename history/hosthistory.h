@@ -18,10 +18,15 @@ struct HostHistory {
   /// The start of its latest check when later checks of its network no longer list it;
   /// none when the latest check did.
   std::optional<HistoryTime> listedUntil;
+  /// Earlier stretches in which its network was checked without it (its file did not list
+  /// it), each from the start of its last check before to the check that listed it again;
+  /// oldest first.
+  std::vector<TimeStretch> unlisted;
 };
 
 /// What the history holds of one network from a time on: every host it knows of, in the
-/// order they were first seen, with its changes since then, and the checked spans.
+/// order they were first seen, with its changes and the stretches it was not listed since
+/// then, and the checked spans.
 struct NetworkHistory {
   std::vector<HostHistory> hosts;
   std::vector<CheckedSpan> spans;

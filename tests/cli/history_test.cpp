@@ -393,7 +393,7 @@ TEST(PrometheusReport, GivesTheLastDaysUptimeWhereTheHistoryKnowsIt) {
   report.rows[1].dayUptime = 0.75;
   const std::string text = PrometheusReport(report);
   EXPECT_NE(text.find("# TYPE " + family + " gauge\n" + family +
-                      "{network=\"Office\",address=\"10.0.0.2\",name=\"nas\"} 0.75\n#"),
+                      "{network=\"Office\",address=\"10.0.0.2\",name=\"nas\",window=\"24h\"} 0.75\n#"),
             std::string::npos)
       << text;
 }

@@ -357,7 +357,7 @@ std::string WithMinutes(std::string sql) {
 // A host of the office network that was alive at minute 0, dead from minute 1 and went at
 // minute 3; back at minute 4.
 const std::string kOneHost = R"(
-  INSERT INTO networks VALUES (1, '/etc/lanterix/office.nwd');
+  INSERT INTO networks(id, file) VALUES (1, '/etc/lanterix/office.nwd');
   INSERT INTO hosts VALUES (1, 1, '10.0.0.5', 'pc', {MINUTE 0}, {MINUTE 4}, {MINUTE 4}, '',
                             NULL, '', 'alive', {MINUTE 4}, 1, 0, NULL);
   INSERT INTO texts VALUES (1, 'alive'), (2, 'dead');
@@ -421,6 +421,20 @@ const MigrationCase kMigrationCases[] = {
                  WithMinutes("{MINUTE 4}"));
        EXPECT_EQ(RunSql(store.Path(), "SELECT count(*) FROM sqlite_schema WHERE name = 'upkeep'"),
                  "0");
+     }},
+    // A host taken out of the file and put back is not checked in between.
+    {"unlisted stretches", kOneHost,
+     [](HistoryStore& store) {
+       const auto check = [&](long long minute, std::vector<HostObservation> hosts) {
+         store.Record(HistoryTest::Check(HistoryTest::Minute(minute), std::move(hosts)));
+       };
+       check(6, {HistoryTest::Seen("10.0.0.9", 'A')});
+       check(7, {HistoryTest::Seen("10.0.0.5", 'A'), HistoryTest::Seen("10.0.0.9", 'A')});
+       const auto unlisted = store.UnlistedStretches(HistoryTest::kNetwork, HistoryTest::Minute(0),
+                                                     HistoryTest::Minute(10));
+       ASSERT_EQ(unlisted.size(), 1u);
+       EXPECT_EQ(unlisted[0].first, "10.0.0.5");
+       EXPECT_EQ(unlisted[0].second, (TimeStretch{HistoryTest::Minute(4), HistoryTest::Minute(7)}));
      }},
 };
 
