@@ -71,6 +71,10 @@ void WindowHistory::SetSettings(QSettings* settings) {
 
 bool WindowHistory::IsKept() const { return keep_->isChecked() && path_.has_value(); }
 
+void WindowHistory::SetDescriptionFile(const std::string& descriptionFile) {
+  network_ = NetworkOfFile(descriptionFile);
+}
+
 void WindowHistory::KeepChanged(bool keep) {
   if (settings_) settings_->setValue(kKeepHistoryKey, keep);
   // Turned off, the file is let go at once.
@@ -107,7 +111,7 @@ WakeMemory WindowHistory::WakeLookups() {
   memory.macAddress = [this](const std::string& address) -> std::optional<std::string> {
     if (!IsKept()) return std::nullopt;
     try {
-      return Store()->LastMacAddress(address);
+      return Store()->LastMacAddress(network_, address);
     } catch (const HistoryError&) {
       return std::nullopt;
     }

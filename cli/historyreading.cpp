@@ -42,7 +42,7 @@ std::string HistoryPath(const HistoryChoices& choices) {
   return choices.file && !choices.file->empty() ? *choices.file : DefaultHistoryPath();
 }
 
-WakeMemory HistoryWakeMemory(const HistoryChoices& choices) {
+WakeMemory HistoryWakeMemory(const HistoryChoices& choices, const std::string& descriptionFile) {
   // Read like --changes reads it: the default history when --history names none.
   const std::string path = HistoryPath(choices);
   std::error_code error;
@@ -55,9 +55,10 @@ WakeMemory HistoryWakeMemory(const HistoryChoices& choices) {
     return {};
   }
   WakeMemory memory;
-  memory.macAddress = [store](const std::string& address) -> std::optional<std::string> {
+  const std::string network = NetworkOfFile(descriptionFile);
+  memory.macAddress = [store, network](const std::string& address) -> std::optional<std::string> {
     try {
-      return store->LastMacAddress(address);
+      return store->LastMacAddress(network, address);
     } catch (const HistoryError& failure) {
       Complain(failure.what());
       return std::nullopt;

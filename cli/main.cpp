@@ -113,8 +113,8 @@ int main(int argc, char** argv) {
       return kExitTrouble;
     }
     // With --history, the MAC addresses that earlier checks read.
-    WakeRunner waker(wake, network->hosts, tools, HistoryWakeMemory(options.history),
-                     options.quiet);
+    WakeRunner waker(wake, network->hosts, tools,
+                     HistoryWakeMemory(options.history, options.file), options.quiet);
     if (!waker.UsageError().empty()) {
       Complain(waker.UsageError() + " (see lanterix-check --help)");
       return kExitTrouble;

@@ -420,11 +420,12 @@ std::vector<RecordedCheck> HistoryStore::Checks(const std::string& network, Hist
       });
 }
 
-std::optional<std::string> HistoryStore::LastMacAddress(const std::string& address) const {
+std::optional<std::string> HistoryStore::LastMacAddress(const std::string& network,
+                                                       const std::string& address) const {
   SqliteStatement& query = database_->Prepared(
-      "SELECT mac FROM hosts WHERE address = ?1 AND mac_seen IS NOT NULL "
-      "ORDER BY mac_seen DESC LIMIT 1");
-  query.Bind(address);
+      "SELECT mac FROM hosts WHERE network = (SELECT id FROM networks WHERE file = ?1) "
+      "AND address = ?2 AND mac_seen IS NOT NULL");
+  query.Bind(network, address);
   if (!query.Step()) return std::nullopt;
   std::string mac = query.Text(0);
   query.Reset();

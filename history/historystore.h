@@ -76,8 +76,11 @@ public:
   std::vector<RecordedCheck> Checks(const std::string& network, HistoryTime from,
                                     HistoryTime to) const;
 
-  /// The MAC address last read for address in any network; none when never read.
-  std::optional<std::string> LastMacAddress(const std::string& address) const;
+  /// The MAC address last read for address in network; none when never read there.
+  /// Another network's host of the same address (another site's private addresses) is
+  /// another card. One lookup of the hosts' index.
+  std::optional<std::string> LastMacAddress(const std::string& network,
+                                            const std::string& address) const;
 
 
 private:

@@ -456,22 +456,24 @@ protected:
 
 TEST_F(HistoryWakeMemoryTest, KnowsTheMacAddressesOfEarlierChecks) {
   // Nothing to know while there is no file (and none is made).
-  EXPECT_FALSE(HistoryWakeMemory(history_).macAddress);
-  EXPECT_FALSE(HistoryWakeMemory({}).macAddress);
+  EXPECT_FALSE(HistoryWakeMemory(history_, "/o.nwd").macAddress);
+  EXPECT_FALSE(HistoryWakeMemory({}, "/o.nwd").macAddress);
   EXPECT_FALSE(std::filesystem::exists(*history_.file));
   EXPECT_FALSE(std::filesystem::exists(DefaultHistoryPath()));
 
   RecordPc(*history_.file);
-  const WakeMemory memory = HistoryWakeMemory(history_);
+  const WakeMemory memory = HistoryWakeMemory(history_, "/o.nwd");
   ASSERT_TRUE(memory.macAddress);
   EXPECT_EQ(memory.macAddress("10.0.0.5"), "00-11-22-33-44-55");
   EXPECT_EQ(memory.macAddress("10.0.0.6"), std::nullopt);
+  // Another file is another network, whose 10.0.0.5 is another card.
+  EXPECT_EQ(HistoryWakeMemory(history_, "/other.nwd").macAddress("10.0.0.5"), std::nullopt);
   // A password kept for a card, in whatever form its MAC address is written, in a file
   // of its own that only its owner may read.
   ASSERT_TRUE(memory.password && memory.keepPassword);
   EXPECT_EQ(memory.password("00-11-22-33-44-55"), std::nullopt);
   memory.keepPassword("00-11-22-33-44-55", "01-02-03-04");
-  EXPECT_EQ(HistoryWakeMemory(history_).password("00:11:22:33:44:55"), "01-02-03-04");
+  EXPECT_EQ(HistoryWakeMemory(history_, "/o.nwd").password("00:11:22:33:44:55"), "01-02-03-04");
   EXPECT_EQ(memory.password("00-11-22-33-44-56"), std::nullopt);
   const std::string kept = *history_.file + ".wake-passwords";
   EXPECT_EQ(std::filesystem::status(kept).permissions() & std::filesystem::perms::mask,
@@ -480,7 +482,7 @@ TEST_F(HistoryWakeMemoryTest, KnowsTheMacAddressesOfEarlierChecks) {
 
 TEST_F(HistoryWakeMemoryTest, WithoutHistoryTheDefaultFileIsReadButKeepsNothing) {
   RecordPc(DefaultHistoryPath());
-  const WakeMemory memory = HistoryWakeMemory({});
+  const WakeMemory memory = HistoryWakeMemory({}, "/o.nwd");
   ASSERT_TRUE(memory.macAddress && memory.password);
   EXPECT_EQ(memory.macAddress("10.0.0.5"), "00-11-22-33-44-55");
   EXPECT_FALSE(memory.keepPassword);
@@ -489,7 +491,7 @@ TEST_F(HistoryWakeMemoryTest, WithoutHistoryTheDefaultFileIsReadButKeepsNothing)
 TEST_F(HistoryWakeMemoryTest, AFileThatCannotBeUsedKnowsNothing) {
   std::ofstream(*history_.file) << "no history";
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(HistoryWakeMemory(history_).macAddress);
+  EXPECT_FALSE(HistoryWakeMemory(history_, "/o.nwd").macAddress);
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_NE(said.find("not an SQLite database; no MAC address is known from it\n"),
             std::string::npos)

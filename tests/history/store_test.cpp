@@ -283,7 +283,7 @@ TEST_F(HistoryTest, RemovesRowsOlderThanTheRetentionPeriod) {
   const std::vector<LoggedChange> log = store.Changes(kNetwork, Day(0));
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0].at, Day(399));
-  EXPECT_EQ(store.LastMacAddress("10.0.0.1"), std::nullopt);
+  EXPECT_EQ(store.LastMacAddress(kNetwork, "10.0.0.1"), std::nullopt);
   const std::vector<CheckedSpan> spans = store.CheckedSpans(kNetwork, Day(0), Day(402));
   ASSERT_EQ(spans.size(), 3u);
   EXPECT_EQ(spans[0].started, Day(399));
@@ -306,7 +306,7 @@ TEST_F(HistoryTest, EachNetworkIsPrunedByItsOwnRetention) {
   EXPECT_EQ(kept.Changes(lab, Day(0)).size(), 2u);     // the last day
   EXPECT_EQ(kept.CheckedSpans(office, Day(0), Day(5)).size(), 5u);
   EXPECT_EQ(kept.CheckedSpans(lab, Day(0), Day(5)).size(), 2u);
-  EXPECT_EQ(kept.LastMacAddress("10.0.0.1"), "02-00-00-00-00-01");
+  EXPECT_EQ(kept.LastMacAddress(office, "10.0.0.1"), "02-00-00-00-00-01");
 }
 
 // One check with the clock two years ahead removes only what a check a day after the
@@ -327,13 +327,17 @@ TEST_F(HistoryTest, AClockFarAheadRemovesNothingThatIsNotOld) {
   EXPECT_EQ(record(Day(6) + std::chrono::hours{2}, 'A'), 0u);  // day 4's is now
 }
 
-TEST_F(HistoryTest, KnowsTheLastMacAddressOfAnAddressInAnyNetwork) {
+// Two sites with the same private addresses: each host's card is the one its own
+// network's checks read, never the other site's.
+TEST_F(HistoryTest, KnowsTheLastMacAddressOfAnAddressWithinItsNetwork) {
   HistoryStore store(HistoryFile());
   store.Record(Check(Minute(0), {Seen("10.0.0.5", 'A', "02-00-00-00-00-05")}, "/a.nwd"));
   store.Record(Check(Minute(5), {Seen("10.0.0.5", 'A', "02-00-00-00-00-55")}, "/b.nwd"));
   store.Record(Check(Minute(9), {Seen("10.0.0.5", 'D')}, "/a.nwd"));  // read no MAC address
-  EXPECT_EQ(store.LastMacAddress("10.0.0.5"), "02-00-00-00-00-55");
-  EXPECT_EQ(store.LastMacAddress("10.0.0.6"), std::nullopt);
+  EXPECT_EQ(store.LastMacAddress("/a.nwd", "10.0.0.5"), "02-00-00-00-00-05");
+  EXPECT_EQ(store.LastMacAddress("/b.nwd", "10.0.0.5"), "02-00-00-00-00-55");
+  EXPECT_EQ(store.LastMacAddress("/a.nwd", "10.0.0.6"), std::nullopt);
+  EXPECT_EQ(store.LastMacAddress("/c.nwd", "10.0.0.5"), std::nullopt);
 }
 
 TEST_F(HistoryTest, TakesTheHostsOfACheckedFile) {
