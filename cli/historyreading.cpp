@@ -11,6 +11,7 @@
 #include "model/utf8path.h"
 #include "model/wakepasswords.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -95,6 +96,10 @@ int PrintHistory(const CheckOptions& options, const std::string& title, const TC
   std::string text;
   try {
     const HistoryStore store(path, HistoryAccess::Read);
+    // The history knows a network by its file's path: a copy elsewhere has none yet.
+    const std::vector<std::string> networks = store.Networks();
+    if (!std::binary_search(networks.begin(), networks.end(), network))
+      Complain(NoHistoryYet(network, networks));
     if (options.history.query == HistoryQuery::Changes) {
       ChangeLogList log{title, network, std::nullopt, {}};
       if (options.history.since) log.since = options.history.since->At(std::chrono::system_clock::now());

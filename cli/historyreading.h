@@ -19,6 +19,7 @@ std::string HistoryPath(const HistoryChoices& choices);
 WakeMemory HistoryWakeMemory(const HistoryChoices& choices, const std::string& descriptionFile);
 
 /// --changes, --last-seen and --uptime: prints what the history knows of the description file's
-/// hosts to standard output or --output; returns the exit status (0, or 2 after a message
+/// hosts to standard output or --output, after one line on standard error when it has no
+/// history of the file (NoHistoryYet); returns the exit status (0, or 2 after a message
 /// when the history file is missing or cannot be read, or the output cannot be written).
 int PrintHistory(const CheckOptions& options, const std::string& title, const TComputers& hosts);

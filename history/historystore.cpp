@@ -342,6 +342,13 @@ bool HistoryStore::PruneIfDue(std::int64_t network, HistoryTime now,
   return true;
 }
 
+std::vector<std::string> HistoryStore::Networks() const {
+  return database_
+      ->Prepared("SELECT file FROM networks WHERE id IN (SELECT network FROM hosts) ORDER BY file")
+      .Bind()
+      .Rows([](const SqliteStatement& row) { return row.Text(0); });
+}
+
 std::vector<HostMemory> HistoryStore::LastSeen(const std::string& network) const {
   std::vector<HostMemory> hosts;
   for (KnownHost& host : ReadHosts(network)) hosts.push_back(std::move(host.memory));

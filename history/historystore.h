@@ -52,6 +52,9 @@ public:
   /// std::invalid_argument.
   std::vector<HostChange> Record(const CheckRecord& check, int missesBeforeGone = 3);
 
+  /// The networks the history holds checks of (their description files' paths), sorted.
+  std::vector<std::string> Networks() const;
+
   /// Every host the history knows of in network, in the order they were first seen; also
   /// those no longer in the file (their lastChecked stays behind).
   std::vector<HostMemory> LastSeen(const std::string& network) const;

@@ -34,3 +34,16 @@ NetworkHistory ReadNetworkHistory(const HistoryStore& store, const std::string& 
   history.spans = store.CheckedSpans(network, since, until);
   return history;
 }
+
+std::string NoHistoryYet(const std::string& network, const std::vector<std::string>& networks) {
+  constexpr std::size_t kNamed = 3;
+  std::string held;
+  const std::size_t named = std::min(networks.size(), kNamed);
+  for (std::size_t n = 0; n < named; ++n) {
+    const bool last = n + 1 == named && networks.size() <= kNamed;
+    held += (n == 0 ? "" : last ? " and " : ", ") + networks[n];
+  }
+  if (networks.size() > kNamed) held += " and " + std::to_string(networks.size() - kNamed) + " more";
+  return "No history of " + network + " yet; the history holds " +
+         (networks.empty() ? std::string("no network yet") : held) + ".";
+}

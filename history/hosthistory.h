@@ -37,6 +37,13 @@ struct NetworkHistory {
   std::unordered_map<std::string, std::size_t> indexOf;  ///< by address
 };
 
+/// The line that says a network has no history yet, and which networks the history holds
+/// (the history is kept per description file, by its path, so a copy of a file elsewhere
+/// starts a history of its own): "No history of /home/ann/office.nwd yet; the history holds
+/// /etc/lanterix/office.nwd and /etc/lanterix/lab.nwd." (at most three named, then "and
+/// 4 more"), or "...; the history holds no network yet."
+std::string NoHistoryYet(const std::string& network, const std::vector<std::string>& networks);
+
 /// Reads network's history over [since, until]; the changes after until too (they tell the
 /// state before them).
 NetworkHistory ReadNetworkHistory(const HistoryStore& store, const std::string& network,

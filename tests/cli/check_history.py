@@ -198,6 +198,18 @@ def check_reading_back(nwd, history, started):
     else:
         print(f"ok   {what}: each host's last sighting and the checks it missed")
 
+    what = "--last-seen of a copy of the file"
+    os.makedirs(os.path.join(WORK, "copy"), exist_ok=True)
+    copy = os.path.join(WORK, "copy", "office.nwd")
+    with open(nwd, "rb") as original, open(copy, "wb") as out:
+        out.write(original.read())
+    done = run(["--last-seen", "-f", "csv", f"--history={history}", copy])
+    said = f"No history of {os.path.realpath(copy)} yet; the history holds {os.path.realpath(nwd)}"
+    if done.returncode != 0 or done.stderr.count("\n") != 1 or said not in done.stderr:
+        fail(f"{what}: status {done.returncode}, {done.stderr!r}")
+    else:
+        print(f"ok   {what}: said in one line ({done.stderr.strip()})")
+
     what = "Prometheus with a history"
     done = run(["-f", "prometheus", f"--history={history}", nwd])
     seen = {}

@@ -1,4 +1,5 @@
 #include "history/historypath.h"
+#include "history/hosthistory.h"
 #include "history/observations.h"
 #include "historytest.h"
 
@@ -369,6 +370,27 @@ TEST_F(HistoryTest, TakesTheHostsOfACheckedFile) {
     EXPECT_EQ(seen[n].state, "unknown") << n;
     EXPECT_FALSE(seen[n].present) << n;
     EXPECT_EQ(seen[n].macAddress, "") << n;
+  }
+}
+
+// The history is kept per description file, by its path: a network it has no checks of
+// is said to have none yet, with those it has.
+TEST_F(HistoryTest, SaysWhichNetworksItHoldsForOneItHasNoHistoryOf) {
+  HistoryStore store(HistoryFile());
+  EXPECT_EQ(NoHistoryYet("/a.nwd", store.Networks()),
+            "No history of /a.nwd yet; the history holds no network yet.");
+  const struct {
+    const char* recorded;
+    const char* said;
+  } cases[] = {
+      {"/c.nwd", "No history of /a.nwd yet; the history holds /c.nwd."},
+      {"/b.nwd", "No history of /a.nwd yet; the history holds /b.nwd and /c.nwd."},
+      {"/e.nwd", "No history of /a.nwd yet; the history holds /b.nwd, /c.nwd and /e.nwd."},
+      {"/d.nwd", "No history of /a.nwd yet; the history holds /b.nwd, /c.nwd, /d.nwd and 1 more."},
+  };
+  for (const auto& c : cases) {
+    store.Record(Check(Minute(0), {Seen("10.0.0.1", 'A')}, c.recorded));
+    EXPECT_EQ(NoHistoryYet("/a.nwd", store.Networks()), c.said) << c.recorded;
   }
 }
 
