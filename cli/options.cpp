@@ -246,8 +246,10 @@ Options:
                           them one after another, as the window does
   -w, --watch=SECONDS     check again every SECONDS until interrupted, reading
                           FILE again when it has changed; a table then shows the
-                          hosts whose state or presence changed and a line for
-                          each check, JSON one object a line, CSV its header once
+                          hosts whose state or presence changed (marked changed),
+                          with --history those that came or went (marked came or
+                          went), and a line for each check; JSON one object a
+                          line, CSV its header once
       --dns=ADDRESS       the DNS server of addresses given instead of a file;
                           without it no DNS names are read
   -q, --quiet             show no progress on standard error
