@@ -7,12 +7,14 @@
 #include "cli/historyreading.h"
 #include "cli/limits.h"
 #include "cli/networksource.h"
+#include "cli/notifytest.h"
 #include "cli/options.h"
 #include "cli/wakerunner.h"
 #include "vendors/vendors.h"
 #include "cli/signals.h"
 #include "cli/standardstreams.h"
 #include "engine/toollocator.h"
+#include "notify/sender.h"
 #include "vendors/vendors.h"
 
 #include <QCoreApplication>
@@ -80,6 +82,7 @@ int main(int argc, char** argv) {
     std::printf("lanterix-check %s\n", LANTERIX_VERSION);
     return 0;
   }
+  if (options.notify.test) return RunNotifyTest(options.notify, std::make_shared<CurlSender>());
 
   QCoreApplication application(argc, argv);
   StderrMessages messages(options.file);

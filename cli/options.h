@@ -2,6 +2,7 @@
 
 #include "cli/formats.h"
 #include "cli/historyoptions.h"
+#include "cli/notifyoptions.h"
 #include "cli/wakeoptions.h"
 
 #include <optional>
@@ -24,6 +25,7 @@ struct CheckOptions {
   bool quiet = false;
   HistoryChoices history;  ///< --history and the options that read or feed it
   WakeChoice wake;                        ///< --wake and its companions
+  NotifyChoices notify;                   ///< --notify-test and its file
   ColourChoice colour = ColourChoice::Auto;
   bool help = false;
   bool version = false;
