@@ -94,15 +94,14 @@ void Notifier::Run(Lane& lane) {
     const SendOutcome outcome = sender_->Send(lane.channel, ComposeMessage(rounds, via, now));
     lock.lock();
     const NoticeTime ended = std::chrono::system_clock::now();
-    const int failures = outcome.sent ? 0 : lane.queue.Failed(ended);
-    if (outcome.sent) lane.queue.Sent(ended);
-    changed_.notify_all();
-    if (failures == 1) {
-      // Said once; the tries that follow are quiet until one succeeds.
-      lock.unlock();
+    if (outcome.sent) {
+      lane.queue.Sent(ended);
+    } else if (const int failures = lane.queue.Failed(ended); failures == 1) {
+      // Said once; the tries that follow are quiet until one succeeds. Told before anyone
+      // waiting in Settle hears of it.
       tell_(lane.channel.shown + ": not sent: " + outcome.error + "; trying again in " +
             RetryText(RetryWait(failures)));
-      lock.lock();
     }
+    changed_.notify_all();
   }
 }

@@ -18,7 +18,7 @@
 /// neither the checks nor the other channels. Messages keep their order per channel; a
 /// failed one is tried again after growing waits (RetryWait) with whatever came meanwhile
 /// folded in. What could not be sent is told once per run of failures, through tell
-/// (called from the channels' threads).
+/// (called from the channels' threads, which wait for it: it must not call the Notifier).
 class Notifier {
 public:
   using Tell = std::function<void(const std::string&)>;
