@@ -24,7 +24,7 @@ public:
 /// a third of it). The desktop channel is left to the program's own desktop notices.
 class CurlSender final : public ISender {
 public:
-  explicit CurlSender(std::chrono::milliseconds timeLimit = std::chrono::seconds(15));
+  explicit CurlSender(std::chrono::milliseconds timeLimit = std::chrono::seconds(10));
   SendOutcome Send(const Channel& channel, const Message& message) override;
 
 private:
