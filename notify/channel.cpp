@@ -1,5 +1,7 @@
 #include "notify/channel.h"
 
+#include "model/text.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,13 +48,6 @@ std::string Lower(std::string_view text) {
   return lower;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 /// The text percent-decoded; nullopt for a broken escape or a decoded control character,
 /// which could split a header or an SMTP command.
 std::optional<std::string> PercentDecoded(std::string_view text) {
@@ -61,8 +56,8 @@ std::optional<std::string> PercentDecoded(std::string_view text) {
     char c = text[n];
     if (c == '%') {
       if (n + 2 >= text.size()) return std::nullopt;
-      const int high = HexDigit(text[n + 1]);
-      const int low = HexDigit(text[n + 2]);
+      const int high = HexDigitValue(text[n + 1]);
+      const int low = HexDigitValue(text[n + 2]);
       if (high < 0 || low < 0) return std::nullopt;
       c = static_cast<char>(high * 16 + low);
       n += 2;
@@ -231,33 +226,40 @@ private:
 
   std::string HttpRoot() const { return std::string(tls_ ? "https://" : "http://") + HostPort(parts_); }
 
-  bool ReadNtfy() {
+  /// The path's last segment, decoded, which names the topic or token (form says how:
+  /// "ntfy://HOST/TOPIC"), and the path before it.
+  bool SplitLastSegment(std::string_view form, std::string_view what, std::string& before,
+                        std::string& last, std::string_view& lastWritten) {
     const std::vector<std::string_view> segments = Segments(parts_.path);
-    if (segments.empty()) return Error("ntfy://HOST/TOPIC: the URL names no topic");
-    const auto topic = PercentDecoded(segments.back());
-    if (!topic) return Error("ntfy://HOST/TOPIC: the topic holds a control character");
-    channel_.topic = *topic;
+    if (segments.empty()) return Error(std::string(form) + ": the URL names no " + std::string(what));
+    const auto decoded = PercentDecoded(segments.back());
+    if (!decoded)
+      return Error(std::string(form) + ": the " + std::string(what) + " holds a control character");
+    for (std::size_t n = 0; n + 1 < segments.size(); ++n) before += "/" + std::string(segments[n]);
+    last = *decoded;
+    lastWritten = segments.back();
+    return true;
+  }
+
+  bool ReadNtfy() {
+    std::string before;
+    std::string_view written;
+    if (!SplitLastSegment("ntfy://HOST/TOPIC", "topic", before, channel_.topic, written)) return false;
     // A server under a path of its own publishes there; the topic goes in the JSON.
-    std::string root = HttpRoot();
-    for (std::size_t n = 0; n + 1 < segments.size(); ++n) root += "/" + std::string(segments[n]);
-    channel_.target = root + "/";
+    channel_.target = HttpRoot() + before + "/";
     channel_.shown = std::string(tls_ ? "ntfys://" : "ntfy://") + ShownUser() + HostPort(parts_) +
                      std::string(parts_.path);
     return true;
   }
 
   bool ReadGotify() {
-    const std::vector<std::string_view> segments = Segments(parts_.path);
-    if (segments.empty()) return Error("gotify://HOST/TOKEN: the URL names no token");
-    const auto token = PercentDecoded(segments.back());
-    if (!token) return Error("gotify://HOST/TOKEN: the token holds a control character");
-    channel_.token = *token;
-    AddSecret(segments.back(), *token);
-    std::string base;
-    for (std::size_t n = 0; n + 1 < segments.size(); ++n) base += "/" + std::string(segments[n]);
-    channel_.target = HttpRoot() + base + "/message";
+    std::string before;
+    std::string_view written;
+    if (!SplitLastSegment("gotify://HOST/TOKEN", "token", before, channel_.token, written)) return false;
+    AddSecret(written, channel_.token);
+    channel_.target = HttpRoot() + before + "/message";
     channel_.shown = std::string(tls_ ? "gotifys://" : "gotify://") + ShownUser() +
-                     HostPort(parts_) + base + "/" + std::string(kMask);
+                     HostPort(parts_) + before + "/" + std::string(kMask);
     return true;
   }
 
