@@ -182,6 +182,11 @@ std::vector<Rejected> RejectedLines() {
       {{"a.nwd", "-o"}, "option '-o' needs a value"},
       {{"-o", "", "a.nwd"}, "--output takes a file name, not ''"},
       {{"--transcript=", "a.nwd"}, "--transcript takes a file name, not ''"},
+      {{"--notify-test", "a.nwd"},
+       "--notify-test sends a test message and checks nothing: it takes no description file "
+       "or address"},
+      {{"--notify-file=n", "a.nwd"}, "--notify-file goes with --notify-test"},
+      {{"--notify-test", "--notify-file="}, "--notify-file takes a file name, not ''"},
   };
 }
 
@@ -209,11 +214,22 @@ TEST(ParseCommandLine, StartsAfreshEachTime) {
   EXPECT_FALSE(again.options.quiet);
 }
 
+TEST(ParseCommandLine, NotifyTestNeedsNoFile) {
+  const ParsedCommandLine alone = Parse({"--notify-test"});
+  EXPECT_EQ(alone.error, "");
+  EXPECT_TRUE(alone.options.notify.test);
+  EXPECT_FALSE(alone.options.notify.file);
+  const ParsedCommandLine withFile = Parse({"--notify-file", "my notifications", "--notify-test"});
+  EXPECT_EQ(withFile.error, "");
+  EXPECT_EQ(withFile.options.notify.file, "my notifications");
+}
+
 TEST(UsageText, ListsEveryOption) {
   const std::string usage = UsageText();
   for (const char* option : {"--format", "-f,", "--output", "-o,", "--transcript", "-t,",
                              "--jobs", "-j,", "--watch", "-w,", "--quiet", "-q,", "--color",
-                             "--dns", "--help", "-h,", "--version", "-V,", "NO_COLOR"})
+                             "--dns", "--help", "-h,", "--version", "-V,", "NO_COLOR",
+                             "--notify-test", "--notify-file"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 
