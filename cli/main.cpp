@@ -14,6 +14,7 @@
 #include "cli/signals.h"
 #include "cli/standardstreams.h"
 #include "engine/toollocator.h"
+#include "notify/notificationsfile.h"
 #include "notify/sender.h"
 #include "vendors/vendors.h"
 
@@ -143,8 +144,18 @@ int main(int argc, char** argv) {
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
     VendorDirectory::Installed();
   });
+  std::unique_ptr<CheckNotifications> notifications;
+  if (options.notify.Sending()) {
+    try {
+      notifications = std::make_unique<CheckNotifications>(
+          options.notify, options.watchSeconds.has_value(), std::make_shared<CurlSender>());
+    } catch (const NotificationsFileError& error) {
+      Complain(error.what());
+      return kExitTrouble;
+    }
+  }
   CheckRunner runner(options, std::move(*network), std::move(fileWatch), tools, limit.jobs,
-                     output, vendorOf);
+                     output, vendorOf, std::move(notifications));
   if (!CatchSignals(application, [&runner](int signal) { runner.Interrupt(signal); })) {
     Complain("cannot catch SIGINT, SIGTERM, SIGHUP and SIGPIPE");
     return kExitTrouble;

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "notify/quiethours.h"
+
+#include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct CheckOptions;
 
@@ -9,12 +13,21 @@ struct CheckOptions;
 struct NotifyChoices {
   bool test = false;                ///< --notify-test: a test message to every channel
   std::optional<std::string> file;  ///< --notify-file: the notifications file
+  std::vector<std::string> urls;    ///< --notify: channels without secrets
+  std::optional<QuietHours> quietHours;        ///< --quiet-hours, before the file's
+  std::optional<std::chrono::minutes> pause;   ///< --pause: muted this long from the start
+
+  /// Whether the checks send notifications.
+  bool Sending() const { return !test && (file || !urls.empty()); }
 };
 
 /// getopt_long's values of the notification options.
 enum NotifyOptionCode : int {
   kNotifyTestOption = 1300,
   kNotifyFileOption,
+  kNotifyOption,
+  kQuietHoursOption,
+  kPauseOption,
 };
 
 /// Takes the value of the option with code into choices; returns the usage error, or an

@@ -42,6 +42,9 @@ const option kLongOptions[] = {
     {"password", required_argument, nullptr, kPasswordOption},
     {"notify-test", no_argument, nullptr, kNotifyTestOption},
     {"notify-file", required_argument, nullptr, kNotifyFileOption},
+    {"notify", required_argument, nullptr, kNotifyOption},
+    {"quiet-hours", required_argument, nullptr, kQuietHoursOption},
+    {"pause", required_argument, nullptr, kPauseOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -163,6 +166,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         break;
       case kNotifyTestOption:
       case kNotifyFileOption:
+      case kNotifyOption:
+      case kQuietHoursOption:
+      case kPauseOption:
         if (std::string error = TakeNotifyOption(c, optarg, options.notify); !error.empty())
           return fail(std::move(error));
         break;

@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -49,11 +50,18 @@ std::size_t ReadUpload(char* buffer, std::size_t size, std::size_t count, void* 
   return bytes;
 }
 
+// libcurl asks about once a second, also while it waits for an answer.
+int AbortWhenStopping(void* stopping, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::atomic<bool>*>(stopping)->load() ? 1 : 0;
+}
+
 /// A request with what every request has: its bounds, no signals (it runs on a thread of
-/// its own), no redirects, only the protocols the channel speaks.
+/// its own), no redirects, only the protocols the channel speaks, an end when the program
+/// ends.
 class Request {
 public:
-  Request(const Channel& channel, const char* protocols, std::chrono::milliseconds timeLimit)
+  Request(const Channel& channel, const char* protocols, std::chrono::milliseconds timeLimit,
+          const std::atomic<bool>& stopping)
       : channel_(channel), handle_(curl_easy_init()) {
     if (!handle_) throw std::bad_alloc();
     CURL* h = handle_.get();
@@ -65,6 +73,9 @@ public:
     curl_easy_setopt(h, CURLOPT_USERAGENT, "Lanterix");
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, KeepAnswer);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &answer_);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, AbortWhenStopping);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(&stopping));
     if (!channel.password.empty()) {
       curl_easy_setopt(h, CURLOPT_USERNAME, channel.user.c_str());
       curl_easy_setopt(h, CURLOPT_PASSWORD, channel.password.c_str());
@@ -99,8 +110,9 @@ private:
 };
 
 SendOutcome PostJson(const Channel& channel, const std::string& url, const std::string& body,
-                     const std::vector<std::string>& headerLines, std::chrono::milliseconds limit) {
-  Request request(channel, "http,https", limit);
+                     const std::vector<std::string>& headerLines, std::chrono::milliseconds limit,
+                     const std::atomic<bool>& stopping) {
+  Request request(channel, "http,https", limit, stopping);
   List headers;
   Append(headers, "Content-Type: application/json; charset=utf-8");
   for (const std::string& line : headerLines) Append(headers, line);
@@ -112,8 +124,9 @@ SendOutcome PostJson(const Channel& channel, const std::string& url, const std::
   return request.Perform();
 }
 
-SendOutcome SendMail(const Channel& channel, const Message& message, std::chrono::milliseconds limit) {
-  Request request(channel, "smtp,smtps", limit);
+SendOutcome SendMail(const Channel& channel, const Message& message, std::chrono::milliseconds limit,
+                     const std::atomic<bool>& stopping) {
+  Request request(channel, "smtp,smtps", limit, stopping);
   CURL* h = request.get();
   const std::string mail = MailText(message, channel.from, channel.to, std::chrono::system_clock::now());
   Upload upload{mail};
@@ -145,6 +158,10 @@ void StartCurlOnce() {
 CurlSender::CurlSender(std::chrono::milliseconds timeLimit) : timeLimit_(timeLimit) { StartCurlOnce(); }
 
 SendOutcome CurlSender::Send(const Channel& channel, const Message& message) {
+  if (stopping_) return {false, "the program is ending"};
+  const std::vector<std::string> bearer =
+      channel.token.empty() ? std::vector<std::string>{}
+                            : std::vector<std::string>{"Authorization: Bearer " + channel.token};
   try {
     switch (channel.kind) {
       case ChannelKind::Ntfy:
@@ -152,21 +169,16 @@ SendOutcome CurlSender::Send(const Channel& channel, const Message& message) {
                         "{\"topic\": " + JsonString(channel.topic) + ", \"title\": " +
                             JsonString(message.title) + ", \"message\": " + JsonString(message.text) +
                             "}",
-                        channel.token.empty() ? std::vector<std::string>{}
-                                              : std::vector<std::string>{"Authorization: Bearer " + channel.token},
-                        timeLimit_);
+                        bearer, timeLimit_, stopping_);
       case ChannelKind::Gotify:
         return PostJson(channel, channel.target,
                         "{\"title\": " + JsonString(message.title) + ", \"message\": " +
                             JsonString(message.text) + ", \"priority\": 5}",
-                        {"X-Gotify-Key: " + channel.token}, timeLimit_);
+                        {"X-Gotify-Key: " + channel.token}, timeLimit_, stopping_);
       case ChannelKind::Webhook:
-        return PostJson(channel, channel.target, message.json,
-                        channel.token.empty() ? std::vector<std::string>{}
-                                              : std::vector<std::string>{"Authorization: Bearer " + channel.token},
-                        timeLimit_);
+        return PostJson(channel, channel.target, message.json, bearer, timeLimit_, stopping_);
       case ChannelKind::Email:
-        return SendMail(channel, message, timeLimit_);
+        return SendMail(channel, message, timeLimit_, stopping_);
       case ChannelKind::Desktop:
         break;
     }

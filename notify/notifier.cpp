@@ -32,6 +32,7 @@ Notifier::~Notifier() {
     const std::lock_guard lock(mutex_);
     stopping_ = true;
   }
+  sender_->Stop();
   changed_.notify_all();
   for (auto& lane : lanes_) lane->thread.join();
 }
@@ -61,6 +62,11 @@ bool Notifier::Settled(NoticeTime now) const {
     const auto due = lane->queue.DueAt(rules_);
     return lane->queue.Sending() || (due && *due <= now);
   });
+}
+
+bool Notifier::Idle() const {
+  const std::lock_guard lock(mutex_);
+  return Settled(std::chrono::system_clock::now());
 }
 
 bool Notifier::Settle(std::chrono::milliseconds limit) {

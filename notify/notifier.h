@@ -25,7 +25,7 @@ public:
 
   Notifier(NotificationSettings settings, DeliveryRules rules, std::shared_ptr<ISender> sender,
            Tell tell);
-  /// Ends the threads; a try in progress ends within the sender's time limit.
+  /// Ends the threads, stopping the sender's tries in progress.
   ~Notifier();
   Notifier(const Notifier&) = delete;
   Notifier& operator=(const Notifier&) = delete;
@@ -38,6 +38,8 @@ public:
   /// Waits until no channel has a message due now or being sent, or limit has passed;
   /// true when none has.
   bool Settle(std::chrono::milliseconds limit);
+  /// Whether no channel has a message due now or being sent.
+  bool Idle() const;
 
 private:
   struct Lane {

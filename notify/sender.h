@@ -3,6 +3,7 @@
 #include "notify/channel.h"
 #include "notify/message.h"
 
+#include <atomic>
 #include <chrono>
 #include <string>
 
@@ -18,6 +19,9 @@ class ISender {
 public:
   virtual ~ISender() = default;
   virtual SendOutcome Send(const Channel& channel, const Message& message) = 0;
+  /// Ends the tries in progress soon (within a second) and refuses further ones: the
+  /// program is ending.
+  virtual void Stop() {}
 };
 
 /// Sends over HTTP and SMTP with libcurl, each try bounded by timeLimit (the connection by
@@ -26,7 +30,9 @@ class CurlSender final : public ISender {
 public:
   explicit CurlSender(std::chrono::milliseconds timeLimit = std::chrono::seconds(10));
   SendOutcome Send(const Channel& channel, const Message& message) override;
+  void Stop() override { stopping_ = true; }
 
 private:
   std::chrono::milliseconds timeLimit_;
+  std::atomic<bool> stopping_ = false;
 };

@@ -185,7 +185,22 @@ std::vector<Rejected> RejectedLines() {
       {{"--notify-test", "a.nwd"},
        "--notify-test sends a test message and checks nothing: it takes no description file "
        "or address"},
-      {{"--notify-file=n", "a.nwd"}, "--notify-file goes with --notify-test"},
+      {{"--notify-file=n", "a.nwd"}, "--notify-file goes with --history and a check"},
+      {{"--notify=ntfy://n/t", "--history", "--changes", "a.nwd"},
+       "--notify goes with --history and a check"},
+      {{"--pause=1h", "--history", "a.nwd"}, "--quiet-hours and --pause go with --notify or --notify-file"},
+      {{"--notify=ntfy://n/t token=tk", "--history", "a.nwd"},
+       "--notify takes a channel without a secret (a token, a password, a webhook's query): put "
+       "that one in a notifications file (--notify-file)"},
+      {{"--notify=gotify://g/AppToken", "a.nwd"},
+       "--notify takes a channel without a secret (a token, a password, a webhook's query): put "
+       "that one in a notifications file (--notify-file)"},
+      {{"--notify=ntfy.sh/t", "a.nwd"}, "--notify: not a channel's URL (it starts with ntfy://, "
+       "ntfys://, gotify://, gotifys://, http://, https://, smtp:// or smtps://, or is desktop)"},
+      {{"--pause=2024-05-01", "--notify=ntfy://n/t", "--history", "a.nwd"},
+       "--pause takes a time such as 30m, 2h or 1d, not '2024-05-01'"},
+      {{"--quiet-hours=22-7", "a.nwd"},
+       "--quiet-hours takes a stretch of the day such as 22:00-07:00, not '22-7'"},
       {{"--notify-test", "--notify-file="}, "--notify-file takes a file name, not ''"},
   };
 }
