@@ -1,7 +1,7 @@
 #include "cli/checknotifications.h"
 
 #include "cli/diagnostics.h"
-#include "model/macaddress.h"
+#include "history/notices.h"
 #include "notify/notificationsfile.h"
 #include "notify/notifier.h"
 
@@ -16,26 +16,17 @@ CheckNotifications::CheckNotifications(const NotifyChoices& choices, bool repeat
   rules.quietHours = choices.quietHours ? choices.quietHours : settings.quietHours;
   if (choices.pause) rules.pausedUntil = std::chrono::system_clock::now() + *choices.pause;
   notifier_ = std::make_unique<Notifier>(std::move(settings), rules, std::move(sender),
-                                         [](const std::string& line) { Complain(line); });
+                                         [](const std::string& channel, const std::string& failure) {
+                                           Complain(channel + (failure.empty() ? ": sent again"
+                                                                               : ": not sent: " + failure));
+                                         });
 }
 
 CheckNotifications::~CheckNotifications() = default;
 
 void CheckNotifications::Announce(const std::vector<HostChange>& changes, const std::string& title,
                                   const std::string& dnsServer, HistoryTime started) {
-  NoticeRound round{title, dnsServer, started, {}};
-  for (const HostChange& change : changes) round.changes.push_back(NoticeOf(change));
-  notifier_->Announce(round);
+  notifier_->Announce(NoticeRoundOf(changes, title, dnsServer, started));
 }
 
 bool CheckNotifications::Idle() const { return notifier_->Idle(); }
-
-NoticeChange NoticeOf(const HostChange& change) {
-  return {change.kind == HostChange::Kind::Came ? "came" : "went",
-          change.name,
-          change.address,
-          change.at,
-          change.since,
-          MacAddressInColonForm(change.macAddress),
-          change.dnsName};
-}

@@ -2,7 +2,6 @@
 
 #include "cli/notifyoptions.h"
 #include "history/historyrecords.h"
-#include "notify/notice.h"
 
 #include <chrono>
 #include <memory>
@@ -32,6 +31,3 @@ public:
 private:
   std::unique_ptr<Notifier> notifier_;
 };
-
-/// A history's announced change as the notifications take it.
-NoticeChange NoticeOf(const HostChange& change);

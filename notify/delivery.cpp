@@ -1,6 +1,7 @@
 #include "notify/delivery.h"
 
 #include <algorithm>
+#include <utility>
 
 std::chrono::seconds RetryWait(int failures) {
   constexpr std::chrono::seconds kFirst{30};
@@ -32,12 +33,12 @@ std::vector<NoticeRound> ChannelQueue::Take() {
   return rounds;
 }
 
-void ChannelQueue::Sent(NoticeTime time) {
+int ChannelQueue::Sent(NoticeTime time) {
   waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(taken_));
   taken_ = 0;
   lastSent_ = time;
-  failures_ = 0;
   retryAt_.reset();
+  return std::exchange(failures_, 0);
 }
 
 int ChannelQueue::Failed(NoticeTime time) {

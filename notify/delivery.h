@@ -42,8 +42,8 @@ public:
   /// The rounds to send as one message now: every one waiting, in order. They stay queued
   /// until Sent or Failed.
   std::vector<NoticeRound> Take();
-  /// The rounds taken went out at time.
-  void Sent(NoticeTime time);
+  /// The rounds taken went out at time. Returns the failures in a row before.
+  int Sent(NoticeTime time);
   /// The rounds taken could not be sent at time: they stay first in the queue, and the
   /// next try waits RetryWait. Returns the failures in a row.
   int Failed(NoticeTime time);

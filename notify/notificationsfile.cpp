@@ -3,6 +3,7 @@
 #include "model/text.h"
 #include "model/userfolders.h"
 #include "model/utf8path.h"
+#include "model/wholewrite.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -128,6 +130,31 @@ NotificationSettings ReadNotificationsFile(const std::string& path) {
     throw fail("holds a token or password and can be read by others; make it readable by its "
                "owner only (chmod 600 " + path + ")");
   return settings;
+}
+
+void WriteNotificationsFile(const std::string& path, const std::string& text) {
+  const auto fail = [&path](const std::string& why) {
+    return NotificationsFileError(path + ": cannot be written: " + why);
+  };
+  const std::filesystem::path file = PathFromUtf8(path);
+  std::error_code error;
+  if (file.has_parent_path() && !std::filesystem::exists(file.parent_path(), error)) {
+    std::filesystem::create_directories(file.parent_path(), error);
+    if (error) throw fail(error.message());
+    std::filesystem::permissions(file.parent_path(), std::filesystem::perms::owner_all, error);
+  }
+  // A new file of the owner's alone, renamed over the old one: no reader ever sees a part,
+  // and the secrets are never readable by others, not even for a moment.
+  const std::string temporary = path + ".new";
+  ::unlink(temporary.c_str());
+  const FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (fd.get() < 0) throw fail(std::strerror(errno));
+  if (!WriteAll(fd.get(), text) || ::fsync(fd.get()) != 0 ||
+      ::rename(temporary.c_str(), path.c_str()) != 0) {
+    const std::string why = std::strerror(errno);
+    ::unlink(temporary.c_str());
+    throw fail(why);
+  }
 }
 
 std::string DefaultNotificationsPath() {

@@ -45,6 +45,11 @@ NotificationSettings ParseNotifications(std::string_view text, const std::string
 /// owner alone may read it.
 NotificationSettings ReadNotificationsFile(const std::string& path);
 
+/// Replaces the notifications file at path with text, atomically, readable and writable
+/// by its owner only from its first byte on; makes its folder (for its owner only) when
+/// missing. Throws NotificationsFileError; the file is then as it was.
+void WriteNotificationsFile(const std::string& path, const std::string& text);
+
 /// The user's notifications file: $XDG_CONFIG_HOME/lanterix/notifications, or
 /// ~/.config/lanterix/notifications.
 std::string DefaultNotificationsPath();

@@ -57,6 +57,14 @@ void Notifier::PauseUntil(NoticeTime until) {
   changed_.notify_all();
 }
 
+void Notifier::SetGathering(bool gather) {
+  {
+    const std::lock_guard lock(mutex_);
+    rules_.gather = gather;
+  }
+  changed_.notify_all();
+}
+
 bool Notifier::Settled(NoticeTime now) const {
   return std::none_of(lanes_.begin(), lanes_.end(), [&](const auto& lane) {
     const auto due = lane->queue.DueAt(rules_);
@@ -100,13 +108,12 @@ void Notifier::Run(Lane& lane) {
     const SendOutcome outcome = sender_->Send(lane.channel, ComposeMessage(rounds, via, now));
     lock.lock();
     const NoticeTime ended = std::chrono::system_clock::now();
+    // Said once; the tries that follow are quiet until one succeeds. Told before anyone
+    // waiting in Settle hears of it.
     if (outcome.sent) {
-      lane.queue.Sent(ended);
+      if (lane.queue.Sent(ended) > 0) tell_(lane.channel.shown, {});
     } else if (const int failures = lane.queue.Failed(ended); failures == 1) {
-      // Said once; the tries that follow are quiet until one succeeds. Told before anyone
-      // waiting in Settle hears of it.
-      tell_(lane.channel.shown + ": not sent: " + outcome.error + "; trying again in " +
-            RetryText(RetryWait(failures)));
+      tell_(lane.channel.shown, outcome.error + "; trying again in " + RetryText(RetryWait(failures)));
     }
     changed_.notify_all();
   }

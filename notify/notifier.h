@@ -17,11 +17,14 @@
 /// on a thread of its own, so that a channel that is down or never answers holds up
 /// neither the checks nor the other channels. Messages keep their order per channel; a
 /// failed one is tried again after growing waits (RetryWait) with whatever came meanwhile
-/// folded in. What could not be sent is told once per run of failures, through tell
-/// (called from the channels' threads, which wait for it: it must not call the Notifier).
+/// folded in. What could not be sent is told once per run of failures, and the first
+/// message sent after them, through tell (called from the channels' threads, which wait
+/// for it: it must not call the Notifier).
 class Notifier {
 public:
-  using Tell = std::function<void(const std::string&)>;
+  /// channel: as shown; failure: why a message could not be sent ("... ; trying again in
+  /// 30 s"), or empty when one was sent again after failures.
+  using Tell = std::function<void(const std::string& channel, const std::string& failure)>;
 
   Notifier(NotificationSettings settings, DeliveryRules rules, std::shared_ptr<ISender> sender,
            Tell tell);
@@ -35,6 +38,8 @@ public:
   void Announce(const NoticeRound& round);
   /// Mutes the notifications until then (a time past ends a pause).
   void PauseUntil(NoticeTime until);
+  /// Whether the changes within the gathering time join one message (repeated checks).
+  void SetGathering(bool gather);
   /// Waits until no channel has a message due now or being sent, or limit has passed;
   /// true when none has.
   bool Settle(std::chrono::milliseconds limit);

@@ -76,7 +76,7 @@ TEST_F(DeliveryTest, FailuresAreTriedAgainAfterGrowingWaitsInOrder) {
   EXPECT_EQ(queue_.DueAt(rules_), kTen + 90s);
   queue_.Add(RoundOf("came", "10.0.0.5", kTen + 50s), kTen + 50s);
   EXPECT_EQ(Addresses(queue_.Take()), (std::vector<std::string>{"10.0.0.5", "10.0.0.6", "10.0.0.5"}));
-  queue_.Sent(kTen + 91s);
+  EXPECT_EQ(queue_.Sent(kTen + 91s), 2);
   queue_.Add(RoundOf("went", "10.0.0.7", kTen + 200s), kTen + 200s);
   EXPECT_EQ(queue_.DueAt(rules_), kTen + 200s) << "a success ends the waits";
 }

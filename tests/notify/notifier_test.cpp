@@ -51,9 +51,9 @@ struct Told {
   std::mutex mutex;
   std::vector<std::string> lines;
   Notifier::Tell Into() {
-    return [this](const std::string& line) {
+    return [this](const std::string& channel, const std::string& failure) {
       const std::lock_guard lock(mutex);
-      lines.push_back(line);
+      lines.push_back(channel + ": " + (failure.empty() ? "sent again" : failure));
     };
   }
 };
@@ -82,8 +82,8 @@ TEST(NotifierTest, AFailureIsToldWithTheChannelsSecretsMasked) {
   EXPECT_TRUE(notifier.Settle(5s)) << "a failed message waits for its next try, not now";
   const std::lock_guard lock(told.mutex);
   EXPECT_EQ(told.lines, std::vector<std::string>{
-                            "ntfy://ntfy.lan/down: not sent: Couldn't connect to server; trying "
-                            "again in 30 s"});
+                            "ntfy://ntfy.lan/down: Couldn't connect to server; trying again in "
+                            "30 s"});
 }
 
 TEST(NotifierTest, OnlyListedHostsAndNothingWhilePaused) {

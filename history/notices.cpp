@@ -1,0 +1,18 @@
+#include "history/notices.h"
+
+#include "model/macaddress.h"
+
+NoticeRound NoticeRoundOf(const std::vector<HostChange>& changes, const std::string& title,
+                          const std::string& dnsServer, HistoryTime started) {
+  NoticeRound round{title, dnsServer, started, {}};
+  for (const HostChange& change : changes) {
+    round.changes.push_back({change.kind == HostChange::Kind::Came ? "came" : "went",
+                             change.name,
+                             change.address,
+                             change.at,
+                             change.since,
+                             MacAddressInColonForm(change.macAddress),
+                             change.dnsName});
+  }
+  return round;
+}
