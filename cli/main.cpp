@@ -2,6 +2,7 @@
 // jobs and monitoring. See UsageText() and the lanterix-check(1) manual page.
 #include "cli/atomicfile.h"
 #include "cli/checkrunner.h"
+#include "cli/desktopnotices.h"
 #include "cli/diagnostics.h"
 #include "cli/filechange.h"
 #include "cli/historyreading.h"
@@ -83,9 +84,11 @@ int main(int argc, char** argv) {
     std::printf("lanterix-check %s\n", LANTERIX_VERSION);
     return 0;
   }
-  if (options.notify.test) return RunNotifyTest(options.notify, std::make_shared<CurlSender>());
 
   QCoreApplication application(argc, argv);
+  if (options.notify.test)
+    return RunNotifyTest(options.notify,
+                         std::make_shared<DesktopNoticeSender>(std::make_shared<CurlSender>()));
   StderrMessages messages(options.file);
   std::optional<FileChangeWatch> fileWatch = WatchOfTheFile(options);
   std::optional<NetworkDescription> network;
@@ -148,7 +151,8 @@ int main(int argc, char** argv) {
   if (options.notify.Sending()) {
     try {
       notifications = std::make_unique<CheckNotifications>(
-          options.notify, options.watchSeconds.has_value(), std::make_shared<CurlSender>());
+          options.notify, options.watchSeconds.has_value(),
+          std::make_shared<DesktopNoticeSender>(std::make_shared<CurlSender>()));
     } catch (const NotificationsFileError& error) {
       Complain(error.what());
       return kExitTrouble;

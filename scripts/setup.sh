@@ -19,6 +19,7 @@ LANTERIX_TEST_PACKAGES=(
   iproute2 dnsmasq-base
   python3 python3-prometheus-client prometheus-node-exporter
   python3-aiosmtpd  # the e-mail server that notifications are sent to in the tests
+  dbus-daemon python3-dbus python3-gi  # a session bus and a stand-in notification service
   shared-mime-info desktop-file-utils  # the installed file type and desktop entry
 )
 # Packages for building the Debian package and checking it (scripts/package).
