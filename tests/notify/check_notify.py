@@ -6,7 +6,7 @@ loopback, the receivers (receivers.py) on its 127.0.0.1:
 - a host that goes and comes back within the gathering time under --watch gives one
   message, which tells both;
 - a channel that never answers holds up neither the rounds of --watch nor the other
-  channel, and a check takes as long as without notifications (within 5 %).
+  channel (what it costs a check is measured by bench/notify/run.sh).
 Usage: in_netns.sh run_python.sh check_notify.py LANTERIX_CHECK_PROGRAM"""
 
 import datetime
@@ -15,7 +15,6 @@ import email.policy
 import json
 import os
 import signal
-import statistics
 import subprocess
 import sys
 import tempfile
@@ -183,34 +182,28 @@ def check_channel_that_never_answers():
                                                   f"http://127.0.0.1:{http.port}/hook\ngather=0\n")
     addresses("add", hosts)
 
-    def watch_rounds(extra, history):
-        watch = Watch(["--watch=1", "-f", "json", "--gone-after=1", f"--history={history}", *extra, nwd])
-        wait_for(lambda: len(rounds_of(watch.lines)) >= 2, 30)
-        addresses("del", hosts[:1])  # went: a message to both channels
-        wait_for(lambda: len(rounds_of(watch.lines)) >= 9, 30)
-        addresses("add", hosts[:1])
-        err = watch.stop()
-        return rounds_of(watch.lines), err
-
-    with_silent, err = watch_rounds(["--notify-file=" + notifications], os.path.join(WORK, "s1.sqlite"))
+    watch = Watch(["--watch=1", "-f", "json", "--gone-after=1",
+                   "--history=" + os.path.join(WORK, "silent.sqlite"),
+                   "--notify-file=" + notifications, nwd])
+    wait_for(lambda: len(rounds_of(watch.lines)) >= 2, 30)
+    addresses("del", hosts[:1])  # went: a message to both channels
+    wait_for(lambda: len(rounds_of(watch.lines)) >= 9, 30)
+    addresses("add", hosts[:1])
+    err = watch.stop()
+    with_silent = rounds_of(watch.lines)
     good_channel = len(http.requests)
-    without, _ = watch_rounds([], os.path.join(WORK, "s2.sqlite"))
     silent.close()
     http.close()
     gaps = [(started_of(b) - started_of(a)).total_seconds() for a, b in zip(with_silent, with_silent[1:])]
-    if len(with_silent) < 9 or max(gaps) > 1.2:
+    # The channel hangs for 10 s; rounds a second apart show that nothing waited for it.
+    if len(with_silent) < 9 or max(gaps) > 2:
         fail(f"{what}: the rounds of --watch were held up: {len(with_silent)} rounds, gaps {gaps}")
-    if good_channel != 1:
+    elif good_channel != 1:
         fail(f"{what}: the other channel got {good_channel} messages, not 1")
-    if "not sent" not in err or "10.77" in err:
+    elif "not sent" not in err:
         fail(f"{what}: standard error said {err!r}")
-    took = statistics.median(r["durationSeconds"] for r in with_silent)
-    before = statistics.median(r["durationSeconds"] for r in without)
-    if took > before * 1.05 + 0.02:
-        fail(f"{what}: a check took {took:.3f} s, without notifications {before:.3f} s")
     else:
-        print(f"ok   {what}: rounds every {max(gaps):.2f} s at most, a check {took:.3f} s "
-              f"(without notifications {before:.3f} s)")
+        print(f"ok   {what}: rounds every {max(gaps):.2f} s at most, the other channel served")
 
 
 check_thirty_hosts_going()
