@@ -3,7 +3,7 @@
 #include "model/text.h"
 #include "model/userfolders.h"
 #include "model/utf8path.h"
-#include "model/wholewrite.h"
+#include "model/secretfile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,6 +16,9 @@
 #include <filesystem>
 
 namespace {
+
+// What messages call the file when it holds a token or password.
+constexpr std::string_view kSecretPurpose = "the notifications file, which holds a token or password,";
 
 // A notifications file lists a few channels; anything larger is not one.
 constexpr off_t kLargestFile = 1 << 20;
@@ -126,34 +129,28 @@ NotificationSettings ReadNotificationsFile(const std::string& path) {
   }
   text.resize(got);
   NotificationSettings settings = ParseNotifications(text, path);
-  if (settings.HoldsSecret() && (about.st_mode & (S_IRGRP | S_IROTH)) != 0)
-    throw fail("holds a token or password and can be read by others; make it readable by its "
-               "owner only (chmod 600 " + path + ")");
-  return settings;
+  if (!settings.HoldsSecret()) return settings;
+  // Read again as the secret it holds: only from a file that its owner alone may read.
+  try {
+    return ParseNotifications(ReadSecret(path, kSecretPurpose), path);
+  } catch (const SecretFileError& error) {
+    throw NotificationsFileError(error.what());
+  }
 }
 
 void WriteNotificationsFile(const std::string& path, const std::string& text) {
-  const auto fail = [&path](const std::string& why) {
-    return NotificationsFileError(path + ": cannot be written: " + why);
-  };
-  const std::filesystem::path file = PathFromUtf8(path);
+  const std::filesystem::path folder = PathFromUtf8(path).parent_path();
   std::error_code error;
-  if (file.has_parent_path() && !std::filesystem::exists(file.parent_path(), error)) {
-    std::filesystem::create_directories(file.parent_path(), error);
-    if (error) throw fail(error.message());
-    std::filesystem::permissions(file.parent_path(), std::filesystem::perms::owner_all, error);
+  if (!folder.empty() && !std::filesystem::exists(folder, error)) {
+    std::filesystem::create_directories(folder, error);
+    if (error) throw NotificationsFileError("Cannot keep " + std::string(kSecretPurpose) + " in \"" +
+                                            path + "\": " + error.message());
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
   }
-  // A new file of the owner's alone, renamed over the old one: no reader ever sees a part,
-  // and the secrets are never readable by others, not even for a moment.
-  const std::string temporary = path + ".new";
-  ::unlink(temporary.c_str());
-  const FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-  if (fd.get() < 0) throw fail(std::strerror(errno));
-  if (!WriteAll(fd.get(), text) || ::fsync(fd.get()) != 0 ||
-      ::rename(temporary.c_str(), path.c_str()) != 0) {
-    const std::string why = std::strerror(errno);
-    ::unlink(temporary.c_str());
-    throw fail(why);
+  try {
+    WriteSecretFile(path, text, kSecretPurpose);
+  } catch (const SecretFileError& error) {
+    throw NotificationsFileError(error.what());
   }
 }
 

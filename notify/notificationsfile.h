@@ -42,12 +42,13 @@ public:
 NotificationSettings ParseNotifications(std::string_view text, const std::string& file);
 
 /// Reads the notifications file at path. A file that holds a secret is refused unless its
-/// owner alone may read it.
+/// owner alone may read it (ReadSecret).
 NotificationSettings ReadNotificationsFile(const std::string& path);
 
-/// Replaces the notifications file at path with text, atomically, readable and writable
-/// by its owner only from its first byte on; makes its folder (for its owner only) when
-/// missing. Throws NotificationsFileError; the file is then as it was.
+/// Replaces the notifications file at path with text as a secret file (WriteSecretFile):
+/// atomically, readable and writable by its owner only from its first byte on; makes its
+/// folder (for its owner only) when missing. Throws NotificationsFileError; the file is
+/// then as it was.
 void WriteNotificationsFile(const std::string& path, const std::string& text);
 
 /// The user's notifications file: $XDG_CONFIG_HOME/lanterix/notifications, or

@@ -266,9 +266,10 @@ TEST_F(NotificationsWindowTest, AFileWithASecretOthersCanReadIsSaidOnce) {
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].caption, "Notifications");
   EXPECT_EQ(boxes.boxes[0].text,
-            notificationsFile + ": holds a token or password and can be read by others; make it "
-            "readable by its owner only (chmod 600 " + notificationsFile +
-            ")\n\nNo notifications are sent until it is mended (Options > Notifications...).");
+            "Cannot read the notifications file, which holds a token or password, from \"" +
+                notificationsFile + "\": its group and all others may read it; make it readable "
+                "by its owner only (chmod 600 " + notificationsFile +
+                ")\n\nNo notifications are sent until it is mended (Options > Notifications...).");
   EXPECT_TRUE(sender->Sent().empty());
 }
 

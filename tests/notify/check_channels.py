@@ -161,8 +161,9 @@ def check_refused_files():
     secret = notifications_file(["ntfy://127.0.0.1:1/office token=tk_hunter2"], mode=0o644)
     done = run("--notify-test", "--notify-file=" + secret)
     check(done.returncode == 2 and done.stdout == "" and done.stderr ==
-          f"lanterix-check: {secret}: holds a token or password and can be read by others; "
-          f"make it readable by its owner only (chmod 600 {secret})\n", f"a shared secret: {done!r}")
+          f"lanterix-check: Cannot read the notifications file, which holds a token or password, "
+          f"from \"{secret}\": its group and all others may read it; make it readable by its "
+          f"owner only (chmod 600 {secret})\n", f"a shared secret: {done!r}")
     broken = notifications_file(["ntfys://127.0.0.1/ token=tk_hunter2"])
     done = run("--notify-test", "--notify-file=" + broken)
     check(done.returncode == 2 and done.stderr == f"lanterix-check: {broken}:1: ntfy://HOST/TOPIC: "

@@ -79,12 +79,15 @@ protected:
 
 TEST_F(NotificationsFileTest, ASecretOthersCanReadIsRefused) {
   const std::string secret = "ntfy://ntfy.lan/office token=tk_hunter2\n";
-  for (const mode_t mode : {0644, 0640, 0604}) {
+  const std::pair<mode_t, std::string> shared[] = {
+      {0644, "its group and all others"}, {0640, "its group"}, {0604, "all others"}};
+  for (const auto& [mode, readers] : shared) {
     const std::string path = Write("shared" + std::to_string(mode), secret, mode);
     const auto refusal = Refusal(path);
     ASSERT_TRUE(refusal) << std::oct << mode;
-    EXPECT_EQ(*refusal, path + ": holds a token or password and can be read by others; make it "
-                               "readable by its owner only (chmod 600 " + path + ")");
+    EXPECT_EQ(*refusal, "Cannot read the notifications file, which holds a token or password, "
+                        "from \"" + path + "\": " + readers +
+                        " may read it; make it readable by its owner only (chmod 600 " + path + ")");
   }
   EXPECT_FALSE(Refusal(Write("private", secret, 0600)));
   // Nothing to keep secret.
