@@ -89,7 +89,7 @@ protected:
   NotificationsWindowTest() {
     fake.cwd = InterpreterText(WorkingDirectory());
     fake.readableAtOnce = true;
-    fake.respond = [this](const std::string& line) { return ToolOutput(line); };
+    fake.respond = [this](const std::string& line) { return PingOrNothing(line, present); };
     file = folder.Write("office.nwd", "Office\nDNS=10.0.0.1\n"
                                       "router          10.0.0.1\n"
                                       "printer         10.0.0.2\n");
@@ -102,16 +102,6 @@ protected:
     window->FormActivate();
     window->LoadFile(file);
     QObject::connect(&window->Engine(), &CheckEngine::finished, [this] { ++checks; });
-  }
-
-  std::string ToolOutput(const std::string& line) const {
-    if (line.find("ping.exe") == std::string::npos) return "\r\n";
-    const std::string address = line.substr(line.rfind(' ') + 1);
-    const std::string reply = present.count(address) ? "Reply from " + address + ": bytes=32 TTL=64"
-                                                     : std::string("Request timed out.");
-    std::string out = "\r\nPinging " + address + " with 32 bytes of data:\r\n";
-    for (int echo = 0; echo < 4; ++echo) out += reply + "\r\n";
-    return out;
   }
 
   void Check() {
