@@ -30,3 +30,8 @@ void CheckNotifications::Announce(const std::vector<HostChange>& changes, const 
 }
 
 bool CheckNotifications::Idle() const { return notifier_->Idle(); }
+
+void CheckNotifications::ReportUnsent() const {
+  for (const std::string& channel : notifier_->Unsent())
+    Complain(channel + ": a message about changes was not sent before the program ended");
+}

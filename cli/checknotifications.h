@@ -27,6 +27,9 @@ public:
                 const std::string& dnsServer, HistoryTime started);
   /// Whether nothing waits to be sent now or is being sent.
   bool Idle() const;
+  /// Says on standard error which channels still have a message that will not be sent,
+  /// since the program ends.
+  void ReportUnsent() const;
 
 private:
   std::unique_ptr<Notifier> notifier_;

@@ -268,15 +268,18 @@ void CheckRunner::Finish(int status) {
   auto* wait = new QTimer(this);
   QElapsedTimer waited;
   waited.start();
-  connect(wait, &QTimer::timeout, this, [this, status, waited] {
+  connect(wait, &QTimer::timeout, this, [this, wait, status, waited] {
     // --on-change's commands end within their own time limit.
     const bool commandsDone = !history_ || history_->CommandsPending() == 0;
     // The last check's messages go out unless the program was told to end.
     const bool notified = !notifications_ || interrupted_ || notifications_->Idle() ||
                           waited.elapsed() > kNotificationsWaitMs;
     if ((engine_.InterpretersAlive() == 0 || waited.elapsed() > kExitWaitMs) && commandsDone &&
-        notified)
+        notified) {
+      wait->stop();
+      if (notifications_) notifications_->ReportUnsent();
       QCoreApplication::exit(status);
+    }
   });
   wait->start(5);
 }

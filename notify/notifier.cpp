@@ -77,6 +77,15 @@ bool Notifier::Idle() const {
   return Settled(std::chrono::system_clock::now());
 }
 
+std::vector<std::string> Notifier::Unsent() const {
+  const std::lock_guard lock(mutex_);
+  std::vector<std::string> unsent;
+  for (const auto& lane : lanes_) {
+    if (!lane->queue.Empty()) unsent.push_back(lane->channel.shown);
+  }
+  return unsent;
+}
+
 bool Notifier::Settle(std::chrono::milliseconds limit) {
   using Steady = std::chrono::steady_clock;
   std::unique_lock lock(mutex_);

@@ -45,6 +45,8 @@ public:
   bool Settle(std::chrono::milliseconds limit);
   /// Whether no channel has a message due now or being sent.
   bool Idle() const;
+  /// The channels (as shown) that have a message waiting, which ends with this object.
+  std::vector<std::string> Unsent() const;
 
 private:
   struct Lane {

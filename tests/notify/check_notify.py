@@ -6,7 +6,8 @@ loopback, the receivers (receivers.py) on its 127.0.0.1:
 - a host that goes and comes back within the gathering time under --watch gives one
   message, which tells both;
 - a channel that never answers holds up neither the rounds of --watch nor the other
-  channel (what it costs a check is measured by bench/notify/run.sh).
+  channel (what it costs a check is measured by bench/notify/run.sh), is reported once,
+  and its message still waiting when the program ends is named.
 Usage: in_netns.sh run_python.sh check_notify.py LANTERIX_CHECK_PROGRAM"""
 
 import datetime
@@ -200,7 +201,8 @@ def check_channel_that_never_answers():
         fail(f"{what}: the rounds of --watch were held up: {len(with_silent)} rounds, gaps {gaps}")
     elif good_channel != 1:
         fail(f"{what}: the other channel got {good_channel} messages, not 1")
-    elif "not sent" not in err:
+    elif f"{silent.port}/never: not sent: " not in err or \
+            f"{silent.port}/never: a message about changes was not sent before the program ended" not in err:
         fail(f"{what}: standard error said {err!r}")
     else:
         print(f"ok   {what}: rounds every {max(gaps):.2f} s at most, the other channel served")
