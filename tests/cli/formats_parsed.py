@@ -48,7 +48,7 @@ def host(row, name, address, description, state, mac=None, dns=None, vendor=None
             "macAddress": colon_form(text(mac)),
             "dnsName": None if no_name else text(dns),
             "dnsNameMissing": "not read" if dns is None else "no name" if no_name else None,
-            "vendor": text(vendor)}
+            "vendor": text(vendor), "lastSeen": None}
 
 
 # The same reports as format_samples.cpp builds.
