@@ -293,7 +293,8 @@ Options:
                           NAME:HASH lines with bcrypt hashes (htpasswd -B); the
                           file must be readable by its owner only
       --max-connections=N serve at most N clients at once (default 64); more
-                          wait, and one idle for a second makes room
+                          wait, and a client that has sent no request for a
+                          quarter of a second makes room for them
   -h, --help              show this help and exit
   -V, --version           show the version and exit
 )" + HistoryUsageText() + R"(

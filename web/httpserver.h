@@ -44,7 +44,8 @@ public:
 struct HttpLimits {
   /// Connections served at once. Further clients wait in the system's queue until one
   /// ends; a connection that has been waiting for a request for longer than idleGrace
-  /// gives its slot up to a newcomer then.
+  /// (a client that means to ask sends its request at once) gives its slot up to a
+  /// newcomer then, so that idle or trickling clients cannot shut others out.
   int maxConnections = 64;
   /// The request line and the header fields together; more gets 431.
   std::size_t headBytes = 8 * 1024;
@@ -54,7 +55,7 @@ struct HttpLimits {
   std::chrono::milliseconds headTime{10'000};
   /// How long writing one response may take (a client that does not read).
   std::chrono::milliseconds writeTime{10'000};
-  std::chrono::milliseconds idleGrace{1'000};
+  std::chrono::milliseconds idleGrace{250};
 };
 
 /// An HTTP/1.1 server on a thread of its own (Boost.Beast on one Asio event loop): every
