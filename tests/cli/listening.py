@@ -25,12 +25,12 @@ def host_line(name, address, description):
 
 
 @contextlib.contextmanager
-def listening(program, arguments, log_path):
-    """Runs program --listen=0 ARGUMENTS; yields (process, (host, port)) once it listens.
-    Its standard error goes to log_path; it is ended with SIGTERM afterwards if still
-    running."""
+def listening(program, arguments, log_path, prefix=()):
+    """Runs program --listen=0 ARGUMENTS (after prefix, such as ip netns exec NAME, which
+    keeps the process); yields (process, (host, port)) once it listens. Its standard error
+    goes to log_path; it is ended with SIGTERM afterwards if still running."""
     with open(log_path, "w") as log:
-        process = subprocess.Popen([program, "--listen=0", *arguments],
+        process = subprocess.Popen([*prefix, program, "--listen=0", *arguments],
                                    stdout=subprocess.DEVNULL, stderr=log)
     try:
         address = None
