@@ -1,5 +1,6 @@
 #include "cli/exporter.h"
 
+#include "cli/diagnostics.h"
 #include "cli/statuspage.h"
 #include "web/gzip.h"
 
@@ -40,6 +41,7 @@ Exporter::Exporter(const ExporterSettings& settings)
   options.limits.maxConnections = settings.maxConnections;
   options.auth = auth_.get();
   options.openPaths = {"/healthz"};
+  options.report = [](const std::string& message) { Complain(message); };
   server_ = std::make_unique<HttpServer>(
       settings.where, [this](const HttpRequest& request) { return Answer(request); }, options);
 }

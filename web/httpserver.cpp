@@ -201,7 +201,17 @@ HttpServer::Impl::Impl(const ListenAddress& where, HttpHandler handler, Options 
   if (acceptor.listen(asio::socket_base::max_listen_connections, error)) fail("listen");
   listening.port = acceptor.local_endpoint().port();
   AcceptNext();
-  thread = std::thread([this] { io.run(); });
+  thread = std::thread([this] {
+    // A handler that throws ends run(); the server is told of it and goes on serving.
+    while (true) {
+      try {
+        io.run();
+        return;
+      } catch (const std::exception& error) {
+        if (this->options.report) this->options.report(std::string("HTTP server: ") + error.what());
+      }
+    }
+  });
 }
 
 HttpServer::Impl::~Impl() {

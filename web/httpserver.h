@@ -73,6 +73,8 @@ public:
     HttpLimits limits;
     BasicAuth* auth = nullptr;         ///< must outlive the server; none: no authentication
     std::set<std::string> openPaths;  ///< served without authentication
+    /// Told of trouble on the server's thread (a handler that threw); the server goes on.
+    std::function<void(const std::string& message)> report;
   };
 
   /// Listens at once and serves until destroyed. Throws HttpServerError when it cannot

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # lanterix-check --listen against Debian's node_exporter serving the same report as a
-# textfile: scrape times while a check of 254 hosts runs, 200 scrapes at once, and the
-# resident memory over 10,000 scrapes and 100 checks. Runs in a network namespace of its
-# own with its own DNS server (loopback addresses answer there), so it sends nothing
-# anywhere else. Needs root, dnsmasq and prometheus-node-exporter.
+# textfile: scrape times while a check of 254 hosts runs, 200 scrapes at once, scrapes
+# beside 100 clients that trickle their requests, and the resident memory over 10,000
+# scrapes and 100 checks. Runs in a network namespace of its own with its own DNS server
+# (loopback addresses answer there), so it sends nothing anywhere else. Needs root,
+# dnsmasq and prometheus-node-exporter.
 # Usage: bench/exporter/run.sh [BUILD]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)

@@ -8,6 +8,7 @@ import http.client
 import os
 import re
 import shutil
+import socket
 import statistics
 import subprocess
 import sys
@@ -22,6 +23,7 @@ AT_ONCE = 200
 SCRAPES_FOR_MEMORY = 10_000
 CHECKS_FOR_MEMORY = 100
 CLIENT_THREADS = 8
+SLOW_CLIENTS = 100
 
 
 def network_file(folder):
@@ -85,6 +87,34 @@ def at_once(address, count):
     for thread in threads:
         thread.join()
     return sum(answered), time.perf_counter() - began
+
+
+def beside_slow_clients(address, count):
+    """Scrape times (median, 99th percentile) while count clients trickle a request's head
+    a byte every 200 ms, more clients than --max-connections serves at once."""
+    stop = threading.Event()
+
+    def trickle():
+        try:
+            with socket.create_connection(address, timeout=30) as client:
+                for byte in b"GET /metrics HTTP/1.1\r\nX-Slow: " + b"s" * 1000:
+                    if stop.is_set():
+                        return
+                    client.sendall(bytes([byte]))
+                    time.sleep(0.2)
+        except OSError:
+            pass  # disconnected: what the server does to a client this slow
+
+    threads = [threading.Thread(target=trickle) for _ in range(count)]
+    for thread in threads:
+        thread.start()
+    time.sleep(1)
+    try:
+        return timed_scrapes(address, 200)
+    finally:
+        stop.set()
+        for thread in threads:
+            thread.join()
 
 
 def many_scrapes(address, count):
@@ -161,6 +191,8 @@ def main():
             checks_meanwhile = checks_done(lanterix_at) - began_checks
             lanterix_burst = at_once(lanterix_at, AT_ONCE)
             node_burst = at_once(node_at, AT_ONCE)
+            lanterix_slow = beside_slow_clients(lanterix_at, SLOW_CLIENTS)
+            node_slow = beside_slow_clients(node_at, SLOW_CLIENTS)
 
             rss_before = resident_kib(lanterix.pid), resident_kib(node.pid)
             checks_before = checks_done(lanterix_at)
@@ -191,6 +223,9 @@ def main():
         row(f"{AT_ONCE} scrapes at once: answered (all in s)",
             f"{lanterix_burst[0]} ({lanterix_burst[1]:.2f})",
             f"{node_burst[0]} ({node_burst[1]:.2f})", f"all {AT_ONCE}")
+        row(f"scrape beside {SLOW_CLIENTS} trickling clients (ms)",
+            f"{lanterix_slow[0]:.2f} / {lanterix_slow[1]:.2f}",
+            f"{node_slow[0]:.2f} / {node_slow[1]:.2f}")
         row("resident memory before (MiB)", f"{rss_before[0] / 1024:.1f}",
             f"{rss_before[1] / 1024:.1f}")
         row(f"after {SCRAPES_FOR_MEMORY} scrapes, {checks_after - checks_before} checks (MiB)",
