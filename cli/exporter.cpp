@@ -13,13 +13,6 @@ constexpr const char* kPagePolicy =
     "default-src 'none'; script-src 'self'; style-src 'self'; connect-src 'self'; "
     "img-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
-HttpResponse Plain(int status, std::string text) {
-  HttpResponse response;
-  response.status = status;
-  response.body = std::make_shared<const std::string>(std::move(text) + "\n");
-  return response;
-}
-
 }  // namespace
 
 Exporter::Body Exporter::MakeBody(std::string text) {
@@ -113,7 +106,7 @@ HttpResponse Exporter::Answer(const HttpRequest& request) const {
   if (path == "/metrics") return send(served->metrics, kMetricsType);
   if (path == "/api/hosts") {
     if (served->hosts) return send(*served->hosts, "application/json");
-    HttpResponse response = Plain(503, "no check has ended yet");
+    HttpResponse response = TextResponse(503, "no check has ended yet");
     response.headers.emplace_back("Retry-After", "5");
     return response;
   }
@@ -124,6 +117,6 @@ HttpResponse Exporter::Answer(const HttpRequest& request) const {
   }
   if (path == "/status.js") return send(script_, "text/javascript; charset=utf-8");
   if (path == "/status.css") return send(style_, "text/css; charset=utf-8");
-  if (path == "/healthz") return Plain(200, "ok");
-  return Plain(404, "Not Found: this server has /, /metrics, /api/hosts and /healthz");
+  if (path == "/healthz") return TextResponse(200, "ok");
+  return TextResponse(404, "Not Found: this server has /, /metrics, /api/hosts and /healthz");
 }

@@ -31,14 +31,14 @@ std::shared_ptr<const std::string> Text(std::string text) {
   return std::make_shared<const std::string>(std::move(text));
 }
 
-HttpResponse Plain(int status, std::string text) {
+}  // namespace
+
+HttpResponse TextResponse(int status, std::string text) {
   HttpResponse response;
   response.status = status;
   response.body = Text(std::move(text) + "\n");
   return response;
 }
-
-}  // namespace
 
 class HttpServer::Impl {
 public:
@@ -98,7 +98,7 @@ private:
   void OnHead(beast::error_code error) {
     waitingSince_.reset();
     if (error == http::error::header_limit || error == http::error::buffer_overflow) {
-      Answer(Plain(431, "Request Header Fields Too Large"), false);
+      Answer(TextResponse(431, "Request Header Fields Too Large"), false);
       return;
     }
     if (error == http::error::end_of_stream || error == beast::error::timeout ||
@@ -109,17 +109,17 @@ private:
       return;
     }
     if (error) {
-      Answer(Plain(400, "Bad Request"), false);
+      Answer(TextResponse(400, "Bad Request"), false);
       return;
     }
     const auto& head = parser_->get();
     const bool keepAlive = head.keep_alive();
     if (!parser_->is_done()) {
-      Answer(Plain(413, "Payload Too Large: a request here has no body"), false);
+      Answer(TextResponse(413, "Payload Too Large: a request here has no body"), false);
       return;
     }
     if (head.method() != http::verb::get && head.method() != http::verb::head) {
-      HttpResponse response = Plain(405, "Method Not Allowed");
+      HttpResponse response = TextResponse(405, "Method Not Allowed");
       response.headers.emplace_back("Allow", "GET, HEAD");
       Answer(std::move(response), keepAlive);
       return;
@@ -142,7 +142,7 @@ private:
           self->Answer(self->server_.handler(self->request_), keepAlive);
           return;
         }
-        HttpResponse response = Plain(401, "Unauthorized");
+        HttpResponse response = TextResponse(401, "Unauthorized");
         response.headers.emplace_back("WWW-Authenticate", "Basic realm=\"lanterix\", charset=\"UTF-8\"");
         self->Answer(std::move(response), keepAlive);
       });

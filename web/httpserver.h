@@ -29,6 +29,9 @@ struct HttpResponse {
   std::vector<std::pair<std::string, std::string>> headers;  ///< further header fields
 };
 
+/// A short text answer with the given status ("Not Found"), a line break added.
+HttpResponse TextResponse(int status, std::string text);
+
 /// Answers a request; called on the server's thread, so it must be quick and must not
 /// wait on anything the program's other threads hold for long.
 using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
