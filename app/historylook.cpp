@@ -157,7 +157,7 @@ void ShowMemories(QTableWidget& grid, const TComputers& hosts,
 
 QString ComingsAndGoingsCount(const std::vector<HostChange>& changes) {
   const auto went = std::count_if(changes.begin(), changes.end(), [](const HostChange& c) {
-    return c.kind == HostChange::Kind::Went;
+    return c.kind == ChangeKind::Went;
   });
   const auto came = static_cast<qint64>(changes.size()) - went;
   QStringList parts;
@@ -174,7 +174,7 @@ QString ComingsAndGoingsNotice(const std::vector<HostChange>& changes) {
   std::vector<StateChange> flips;
   for (const HostChange& change : changes) {
     hosts.push_back({change.address, "", change.name, "", "", ""});
-    const bool came = change.kind == HostChange::Kind::Came;
+    const bool came = change.kind == ChangeKind::Came;
     flips.push_back(
         {hosts.size() - 1, came ? "dead" : "alive", came ? "alive" : "dead", !came, came});
   }

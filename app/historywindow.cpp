@@ -188,7 +188,7 @@ void HistoryWindow::Refresh() {
     note_->show();
   } else {
     try {
-      const HistoryStore store(historyPath_);
+      const HistoryStore store(historyPath_, HistoryAccess::Read);
       history_ = ReadNetworkHistory(store, network_, readAt_ - kSpans[std::size(kSpans) - 1],
                                     readAt_);
     } catch (const HistoryError& error) {

@@ -1,6 +1,6 @@
 #include "cli/checkrunner.h"
 
-#include "cli/atomicfile.h"
+#include "model/atomicfile.h"
 #include "cli/diagnostics.h"
 #include "cli/formats.h"
 #include "cli/historyformat.h"

@@ -138,19 +138,45 @@ std::string Write(ReportFormat format, const HistoryList& list) {
   }
 }
 
-std::string_view AnnouncedWord(HostChange::Kind kind) {
-  return kind == HostChange::Kind::Came ? "came" : "went";
+std::string KindWord(ChangeKind kind) { return std::string(ChangeKindWord(kind)); }
+
+// The table's From and To: a coming or going is a change of presence, whatever the states
+// of its check; other changes are of the state, marked where the host was present without
+// answering ping.
+std::pair<std::string, std::string> ShownFromTo(const LoggedChange& change) {
+  if (change.kind == ChangeKind::Came) return {"absent", "present"};
+  if (change.kind == ChangeKind::Went) return {"present", "absent"};
+  const auto shown = [](const std::string& state, bool present) {
+    if (state.empty()) return state;
+    return state + (present && state != "alive" ? " (present)" : "");
+  };
+  return {shown(change.fromState, change.wasPresent), shown(change.toState, change.isPresent)};
 }
+
+// Whether the host was present before the change and after it: for a coming or going the
+// presence it announces, for the others what the two checks found.
+std::pair<bool, bool> Presence(const LoggedChange& change) {
+  if (change.kind == ChangeKind::Came) return {false, true};
+  if (change.kind == ChangeKind::Went) return {true, false};
+  return {change.wasPresent, change.isPresent};
+}
+
+constexpr ListColumn kChangeTableColumns[] = {
+    {"Time", "", ""},      {"Name", "", ""},      {"Address", "", ""},
+    {"Change", "", ""},    {"From", "", ""},      {"To", "", ""},
+    {"Last seen", "", ""}, {"MAC address", "", ""}, {"DNS name", "", ""},
+};
 
 constexpr ListColumn kChangeColumns[] = {
     {"Time", "time", "time"},
     {"Name", "name", "name"},
     {"Address", "address", "address"},
+    {"Change", "change", "change"},
     {"From", "from_state", "fromState"},
     {"To", "to_state", "toState"},
     {"Was present", "was_present", "wasPresent"},
     {"Present", "present", "present"},
-    {"Announced", "announced", "announced"},
+    {"Last seen", "last_seen", "lastSeen"},
     {"MAC address", "mac_address", "macAddress"},
     {"DNS name", "dns_name", "dnsName"},
 };
@@ -184,13 +210,21 @@ std::string ChangeLogReport(ReportFormat format, const ChangeLogList& log) {
                      (log.since ? " since " + LocalDateTime(*log.since) : std::string()));
   list.emptyTable = "No changes recorded.";
   list.listKey = "changes";
-  list.columns = kChangeColumns;
+  const bool table = format == ReportFormat::Table;
+  list.columns = table ? std::span<const ListColumn>(kChangeTableColumns) : kChangeColumns;
   for (const LoggedChange& change : log.changes) {
-    list.rows.push_back({change.at, change.name, change.address, Text(change.fromState),
-                         Text(change.toState), change.wasPresent, change.isPresent,
-                         change.announced ? Cell(std::string(AnnouncedWord(*change.announced)))
-                                          : Cell(),
-                         MacAddress(change.macAddress), Text(change.dnsName)});
+    if (table) {
+      const auto [from, to] = ShownFromTo(change);
+      list.rows.push_back({change.at, change.name, change.address, KindWord(change.kind),
+                           Text(from), Text(to), Time(change.lastSeen),
+                           MacAddress(change.macAddress), Text(change.dnsName)});
+      continue;
+    }
+    const auto [wasPresent, present] = Presence(change);
+    list.rows.push_back({change.at, change.name, change.address, KindWord(change.kind),
+                         Text(change.fromState), Text(change.toState), wasPresent, present,
+                         Time(change.lastSeen), MacAddress(change.macAddress),
+                         Text(change.dnsName)});
   }
   return Write(format, list);
 }
@@ -218,11 +252,10 @@ std::string LastSeenReport(ReportFormat format, const LastSeenList& hosts) {
 }
 
 std::string AnnouncedChangeLine(const HostChange& change, bool colour) {
-  const std::string_view word = AnnouncedWord(change.kind);
+  const std::string word = KindWord(change.kind);
   const std::string shown =
-      colour ? (change.kind == HostChange::Kind::Came ? "\x1b[32m" : "\x1b[31m") +
-                   std::string(word) + "\x1b[0m"
-             : std::string(word);
+      colour ? (change.kind == ChangeKind::Came ? "\x1b[32m" : "\x1b[31m") + word + "\x1b[0m"
+             : word;
   const bool sameDay = LocalDateTime(change.since).substr(0, 10) ==
                        LocalDateTime(change.at).substr(0, 10);
   const std::string since = sameDay ? LocalClockTime(change.since) : LocalDateTime(change.since);
@@ -237,12 +270,15 @@ std::vector<std::pair<std::string, std::string>> ChangeEnvironment(const HostCha
   const auto clean = [](const std::string& bytes) {
     return ReplaceInUtf8(bytes, [](char32_t c) { return c == U'\0'; });
   };
-  const bool came = change.kind == HostChange::Kind::Came;
+  const bool came = change.kind == ChangeKind::Came;
   return {{"LANTERIX_NAME", clean(change.name)},
           {"LANTERIX_ADDRESS", clean(change.address)},
-          {"LANTERIX_STATE", std::string(AnnouncedWord(change.kind))},
+          {"LANTERIX_KIND", KindWord(change.kind)},
+          // Its first name, kept for the commands written for it.
+          {"LANTERIX_STATE", KindWord(change.kind)},
           {"LANTERIX_SINCE", Iso8601Local(came ? change.at : change.since)},
           {"LANTERIX_ABSENT_SINCE", Iso8601Local(change.since)},
+          {"LANTERIX_LAST_SEEN", change.lastSeen ? Iso8601Local(*change.lastSeen) : ""},
           {"LANTERIX_MAC", clean(MacAddressInColonForm(change.macAddress))},
           {"LANTERIX_DNS_NAME", clean(change.dnsName)},
           {"LANTERIX_NETWORK", clean(title)},

@@ -23,13 +23,19 @@ struct ChangeLogList {
 };
 
 /// The log in the given format (table, csv or json), one change a row:
-///   CSV  time,name,address,from_state,to_state,was_present,present,announced,mac_address,
-///        dns_name
-///   JSON {"title", "file", "since", "changes": [{"time", "name", "address", "fromState",
-///         "toState", "wasPresent", "present", "announced", "macAddress", "dnsName"}, ...]}
-/// was_present and present tell whether the host was present before the change and after
-/// it (it answered a ping, or on the local link): true or false, yes or no in the table.
-/// announced is came or went for the changes announced, and none for the others.
+///   CSV  time,name,address,change,from_state,to_state,was_present,present,last_seen,
+///        mac_address,dns_name
+///   JSON {"title", "file", "since", "changes": [{"time", "name", "address", "change",
+///         "fromState", "toState", "wasPresent", "present", "lastSeen", "macAddress",
+///         "dnsName"}, ...]}
+/// change is the kind's word (changed, came, went); from_state and to_state the states of
+/// the check before and of this one. was_present and present tell whether the host was
+/// present before the change and after it (it answered a ping, or on the local link): what
+/// the two checks found, and for came and went the presence they announce. last_seen is
+/// the last check before the change that found the host present. The table says the same
+/// in columns Time, Name, Address, Change, From, To, Last seen, MAC address, DNS name:
+/// From and To are the states ("dead (present)" for a host present without answering
+/// ping), and absent and present for came and went.
 std::string ChangeLogReport(ReportFormat format, const ChangeLogList& log);
 
 /// A host of a description file and what the history knows of it (nothing when it has
@@ -60,10 +66,13 @@ std::string LastSeenReport(ReportFormat format, const LastSeenList& list);
 std::string AnnouncedChangeLine(const HostChange& change, bool colour);
 
 /// The environment --on-change's command gets for a change, each value valid UTF-8
-/// without NUL: LANTERIX_NAME, LANTERIX_ADDRESS, LANTERIX_STATE (came or went),
+/// without NUL: LANTERIX_NAME, LANTERIX_ADDRESS, LANTERIX_KIND (the kind's word: came or
+/// went), LANTERIX_STATE (the same, its older name),
 /// LANTERIX_SINCE (when the new state began: the first check that missed the host, or
 /// the one that found it again), LANTERIX_ABSENT_SINCE (the first check of the absence it
-/// begins or ends), LANTERIX_MAC (colon form; empty when never read), LANTERIX_DNS_NAME,
+/// begins or ends), LANTERIX_LAST_SEEN (the last check before the change that found the
+/// host present; empty when none), LANTERIX_MAC (colon form; empty when never read),
+/// LANTERIX_DNS_NAME,
 /// LANTERIX_NETWORK (the title) and LANTERIX_FILE (the description file's path).
 std::vector<std::pair<std::string, std::string>> ChangeEnvironment(const HostChange& change,
                                                                    const std::string& title,

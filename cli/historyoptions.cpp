@@ -120,10 +120,11 @@ History (one SQLite file, shared with the Lanterix window):
       --on-change=COMMAND run COMMAND for each host that came or went, without a
                           shell: words split at spaces, quotes keep a word
                           together; the data only in its environment:
-                          LANTERIX_NAME, LANTERIX_ADDRESS, LANTERIX_STATE
-                          (came or went), LANTERIX_SINCE, LANTERIX_ABSENT_SINCE,
-                          LANTERIX_MAC, LANTERIX_DNS_NAME, LANTERIX_NETWORK,
-                          LANTERIX_FILE; stopped after 10 s
+                          LANTERIX_NAME, LANTERIX_ADDRESS, LANTERIX_KIND
+                          (came or went; also in LANTERIX_STATE),
+                          LANTERIX_SINCE, LANTERIX_ABSENT_SINCE,
+                          LANTERIX_LAST_SEEN, LANTERIX_MAC, LANTERIX_DNS_NAME,
+                          LANTERIX_NETWORK, LANTERIX_FILE; stopped after 10 s
       --changes           print the change log of FILE's hosts and exit,
                           without a check (table, csv or json)
       --since=TIME        with --changes: from TIME on, e.g. 2024-05-01,

@@ -1,6 +1,6 @@
 #include "cli/historyreading.h"
 
-#include "cli/atomicfile.h"
+#include "model/atomicfile.h"
 #include "cli/diagnostics.h"
 #include "cli/historyformat.h"
 #include "cli/uptimereport.h"
@@ -47,7 +47,7 @@ WakeMemory HistoryWakeMemory(const HistoryChoices& choices) {
   if (!std::filesystem::exists(PathFromUtf8(path), error)) return {};
   std::shared_ptr<HistoryStore> store;
   try {
-    store = std::make_shared<HistoryStore>(path);
+    store = std::make_shared<HistoryStore>(path, HistoryAccess::Read);
   } catch (const HistoryError& failure) {
     Complain(std::string(failure.what()) + "; no MAC address is known from it");
     return {};
@@ -70,9 +70,9 @@ WakeMemory HistoryWakeMemory(const HistoryChoices& choices) {
     }
   };
   if (!choices.file) return memory;  // kept only where --history asks for it
-  memory.keepPassword = [store](const std::string& mac, const std::string& password) {
+  memory.keepPassword = [path](const std::string& mac, const std::string& password) {
     try {
-      store->RememberWakePassword(mac, password);
+      HistoryStore(path).RememberWakePassword(mac, password);
     } catch (const HistoryError& failure) {
       Complain(failure.what());
     }
@@ -90,7 +90,7 @@ int PrintHistory(const CheckOptions& options, const std::string& title, const TC
   const std::string network = NetworkOfFile(options.file);
   std::string text;
   try {
-    const HistoryStore store(path);
+    const HistoryStore store(path, HistoryAccess::Read);
     if (options.history.query == HistoryQuery::Changes) {
       ChangeLogList log{title, network, std::nullopt, {}};
       if (options.history.since) log.since = options.history.since->At(std::chrono::system_clock::now());

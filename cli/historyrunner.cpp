@@ -16,7 +16,7 @@ namespace {
 
 std::string AboutChange(const HostChange& change) {
   return (change.name.empty() ? change.address : change.name + " (" + change.address + ")") +
-         (change.kind == HostChange::Kind::Came ? " came" : " went");
+         " " + std::string(ChangeKindWord(change.kind));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // lanterix-check: the check of the Lanterix window, without a window, for scripts, cron
 // jobs and monitoring. See UsageText() and the lanterix-check(1) manual page.
-#include "cli/atomicfile.h"
+#include "model/atomicfile.h"
 #include "cli/checkrunner.h"
 #include "cli/diagnostics.h"
 #include "cli/exporter.h"

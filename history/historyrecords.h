@@ -1,5 +1,7 @@
 #pragma once
 
+#include "history/changekind.h"
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -27,14 +29,15 @@ struct CheckRecord {
   std::vector<HostObservation> hosts;
 };
 
-/// A host that came or went, by the rule of HistoryStore::Record.
+/// A change the history announces (IsAnnounced: a host came or went, by the rule of
+/// HistoryStore::Record).
 struct HostChange {
-  enum class Kind { Came, Went };
   std::string address;
   std::string name;
-  Kind kind = Kind::Came;
+  ChangeKind kind = ChangeKind::Came;
   HistoryTime at;     ///< start of the check that announced it
   HistoryTime since;  ///< start of the first check of the absence it begins or ends
+  std::optional<HistoryTime> lastSeen;  ///< the last check before at that found it present
   std::string macAddress;  ///< last known
   std::string dnsName;     ///< last known
 };
@@ -57,19 +60,28 @@ struct HostMemory {
 };
 
 /// Which entries of the change log to read.
-enum class ChangeKinds { Raw = 1, Announced = 2, Both = 3 };
+enum class ChangeSelection {
+  StateOrPresence = 1,  ///< those whose check found another state or presence
+  Announced = 2,        ///< those of announced kinds
+  All = 3,
+};
 
-/// An entry of a network's change log: a change of state or presence seen by one check
-/// (raw), a coming or going announced by that check, or both.
+/// An entry of a network's change log: what one check found changed of a host. Its kind
+/// says what it is (a change of state or presence, or an announced one such as a coming or
+/// going); the states and presence are those of the check before and of this one, so an
+/// announced entry may show none changing (a host goes at its third missed check).
 struct LoggedChange {
   HistoryTime at;
   std::string address;
   std::string name;
+  ChangeKind kind = ChangeKind::Changed;
   std::string fromState;
   std::string toState;
   bool wasPresent = false;
   bool isPresent = false;
-  std::optional<HostChange::Kind> announced;
+  /// The last check before this one that found the host present; none when none did (or
+  /// the entry is older than the history's keeping it).
+  std::optional<HistoryTime> lastSeen;
   std::string macAddress;  ///< as known then
   std::string dnsName;     ///< as known then
 };

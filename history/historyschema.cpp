@@ -4,11 +4,10 @@
 #include "history/sqlitedatabase.h"
 #include "model/utf8path.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
+#include <stdexcept>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -90,10 +89,53 @@ void AddWakePasswords(SqliteDatabase& database) {
   )");
 }
 
-/// Step n takes a history from version n to n + 1.
-using Migration = void (*)(SqliteDatabase&);
-constexpr Migration kMigrations[] = {&CreateFirstTables, &AddWakePasswords};
+// The change log's rows get a kind (ChangeKindCode) in place of the announcement flag,
+// whose numbers they keep (0 a change of state or presence, 1 came, 2 went). A host may
+// have one row of each kind per check.
+void AddChangeKinds(SqliteDatabase& database) {
+  database.Execute(R"(
+    CREATE TABLE changes_with_kinds(
+      at INTEGER NOT NULL,
+      host INTEGER NOT NULL,
+      kind INTEGER NOT NULL,
+      from_state INTEGER NOT NULL,
+      to_state INTEGER NOT NULL,
+      was_present INTEGER NOT NULL,
+      is_present INTEGER NOT NULL,
+      mac INTEGER,
+      dns INTEGER,
+      PRIMARY KEY (at, host, kind)) WITHOUT ROWID;
+    INSERT INTO changes_with_kinds
+      SELECT at, host, announced, from_state, to_state, was_present, is_present, mac, dns
+      FROM changes;
+    DROP TABLE changes;
+    ALTER TABLE changes_with_kinds RENAME TO changes;
+  )");
+}
+
+// When the host of a change was last present before it (for a going: its last check
+// present); unknown for the changes logged before.
+void AddLastSeenToChanges(SqliteDatabase& database) {
+  database.Execute("ALTER TABLE changes ADD COLUMN last_seen INTEGER");
+}
+
+/// One step per change of the file's tables, in order: step n takes a history from
+/// version n to n + 1. Steps are never changed once released; a new one goes at the end.
+struct Migration {
+  std::string_view what;
+  void (*step)(SqliteDatabase&);
+};
+constexpr Migration kMigrations[] = {
+    {"first tables", &CreateFirstTables},
+    {"wake passwords", &AddWakePasswords},
+    {"change kinds", &AddChangeKinds},
+    {"last seen of changes", &AddLastSeenToChanges},
+};
 constexpr int kVersion = static_cast<int>(std::size(kMigrations));
+
+bool HoldsTables(const SqliteDatabase& database) {
+  return database.QueryInteger("SELECT count(*) FROM sqlite_schema") > 0;
+}
 
 /// The file's history version; throws when it is another program's data or too new.
 int CheckedVersion(const SqliteDatabase& database) {
@@ -119,6 +161,14 @@ int CheckedVersion(const SqliteDatabase& database) {
   return static_cast<int>(version);
 }
 
+// Runs the steps from version from up to version to, and marks the file as at to.
+void MigrateTo(SqliteDatabase& database, int from, int to) {
+  for (int version = from; version < to; ++version) kMigrations[version].step(database);
+  database.Execute(("PRAGMA application_id = " + std::to_string(kApplicationId) +
+                    "; PRAGMA user_version = " + std::to_string(to))
+                       .c_str());
+}
+
 void CreateMissingFolders(const fs::path& folder, const std::string& path) {
   std::error_code error;
   if (folder.empty() || fs::is_directory(folder, error)) return;
@@ -139,6 +189,10 @@ void CreateMissingFolders(const fs::path& folder, const std::string& path) {
 
 int HistorySchemaVersion() { return kVersion; }
 
+// Looks at the file's name only (stat): a descriptor of the file opened and closed here
+// would drop every POSIX lock this process holds on it, those of SQLite's connections
+// too, and another program would then take its turn in the middle of theirs. What the
+// file holds is for SQLite to say.
 void PrepareHistoryFile(const std::string& path) {
   const fs::path file = PathFromUtf8(path);
   std::error_code error;
@@ -149,15 +203,6 @@ void PrepareHistoryFile(const std::string& path) {
   }
   if (error) throw HistoryError(path, error.message());
   if (fs::is_directory(status)) throw HistoryError(path, "it is a folder");
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw HistoryError(path, std::string("cannot read it: ") + std::strerror(errno));
-  static constexpr char kHeader[] = "SQLite format 3";  // with its NUL: 16 bytes
-  char start[sizeof kHeader] = {};
-  in.read(start, sizeof start);
-  if (in.gcount() == 0) return;  // an empty file becomes a new history
-  if (in.gcount() != sizeof start || std::memcmp(start, kHeader, sizeof start) != 0) {
-    throw HistoryError(path, "it is not an SQLite database");
-  }
 }
 
 void OpenHistorySchema(SqliteDatabase& database) {
@@ -167,12 +212,37 @@ void OpenHistorySchema(SqliteDatabase& database) {
   // With write-ahead logging a crash of the program loses no committed check; only a
   // power failure may lose the last ones, and the file stays sound either way.
   database.Execute("PRAGMA synchronous=NORMAL");
+  // The log and its index stay (the log emptied) when the last writer closes, so that
+  // users who may only read the file can still open it; the log is kept short.
+  database.KeepWriteAheadLogFiles();
+  database.Execute("PRAGMA journal_size_limit=4194304");
   if (version == kVersion) return;
   SqliteTransaction transaction(database);
   version = CheckedVersion(database);  // another program may have been first
-  for (; version < kVersion; ++version) kMigrations[version](database);
-  database.Execute(("PRAGMA application_id = " + std::to_string(kApplicationId) +
-                    "; PRAGMA user_version = " + std::to_string(kVersion))
-                       .c_str());
+  MigrateTo(database, version, kVersion);
+  transaction.Commit();
+}
+
+bool OpenHistorySchemaForReading(const SqliteDatabase& database) {
+  const int version = CheckedVersion(database);
+  if (version == kVersion) return true;
+  if (version == 0 && !HoldsTables(database)) return false;
+  throw HistoryError(database.Path(),
+                     "it was written by an older Lanterix (history version " +
+                         std::to_string(version) + "; this one reads " +
+                         std::to_string(kVersion) +
+                         "): the next check recorded in it brings it up to date");
+}
+
+int HistoryVersionAfter(std::string_view step) {
+  for (int n = 0; n < kVersion; ++n) {
+    if (kMigrations[n].what == step) return n + 1;
+  }
+  throw std::invalid_argument("no history step \"" + std::string(step) + "\"");
+}
+
+void MigrateHistoryForTest(SqliteDatabase& database, int version) {
+  SqliteTransaction transaction(database);
+  MigrateTo(database, CheckedVersion(database), version);
   transaction.Commit();
 }

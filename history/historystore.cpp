@@ -36,17 +36,6 @@ std::optional<HistoryTime> TimeOf(const std::optional<std::int64_t>& millis) {
   return TimeOf(*millis);
 }
 
-// announced in the change log: 0 nothing, 1 came, 2 went.
-int AnnouncedCode(const std::optional<HostChange::Kind>& kind) {
-  if (!kind) return 0;
-  return *kind == HostChange::Kind::Came ? 1 : 2;
-}
-
-std::optional<HostChange::Kind> AnnouncedKind(std::int64_t code) {
-  if (code == 0) return std::nullopt;
-  return code == 1 ? HostChange::Kind::Came : HostChange::Kind::Went;
-}
-
 /// Takes every permission but the owner's reading and writing from the history file and
 /// the files SQLite keeps beside it.
 void KeepToOwner(const std::string& path) {
@@ -93,7 +82,18 @@ struct HistoryStore::NetworkHosts {
 };
 
 HistoryStore::HistoryStore(const std::string& path, const HistoryOptions& options)
+    : HistoryStore(path, HistoryAccess::Record, options) {}
+
+HistoryStore::HistoryStore(const std::string& path, HistoryAccess access,
+                           const HistoryOptions& options)
     : options_(options) {
+  if (access == HistoryAccess::Read) {
+    database_ = std::make_unique<SqliteDatabase>(path, options.busyTimeout, SqliteAccess::ReadOnly);
+    if (!OpenHistorySchemaForReading(*database_)) {
+      throw HistoryError(path, "it holds no history yet");
+    }
+    return;
+  }
   PrepareHistoryFile(path);
   database_ = std::make_unique<SqliteDatabase>(path, options.busyTimeout);
   OpenHistorySchema(*database_);
@@ -153,23 +153,25 @@ std::optional<HostChange> HistoryStore::RecordHost(KnownHost& host, bool firstCh
                                                    int missesBeforeGone) {
   const std::string stateBefore = host.memory.state;
   const bool presentBefore = host.memory.missedChecks == 0;
+  const std::optional<HistoryTime> lastSeen = host.memory.lastPresent;
   const auto announcement = UpdateHost(host.memory, seen, at, firstCheck, missesBeforeGone);
   const HostMemory& now = host.memory;
   const bool changed = !firstCheck && (now.state != stateBefore || seen.present != presentBefore);
   if (!changed && !announcement) return std::nullopt;
-  const std::optional<HostChange::Kind> kind =
-      announcement ? std::optional(announcement->kind) : std::nullopt;
+  // One row: the announcement carries the change of state or presence of its check.
+  const ChangeKind kind = announcement ? announcement->kind : ChangeKind::Changed;
   // Two programs that record the same network at the same moment: the later one wins.
   database_
-      ->Prepared("INSERT OR REPLACE INTO changes(at, host, from_state, to_state, was_present, "
-                 "is_present, announced, mac, dns) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)")
-      .Bind(Millis(at), host.id, TextId(stateBefore), TextId(now.state), presentBefore,
-            seen.present, AnnouncedCode(kind), OptionalTextId(now.macAddress),
+      ->Prepared("INSERT OR REPLACE INTO changes(at, host, kind, from_state, to_state, "
+                 "was_present, is_present, last_seen, mac, dns) "
+                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)")
+      .Bind(Millis(at), host.id, ChangeKindCode(kind), TextId(stateBefore), TextId(now.state),
+            presentBefore, seen.present, Millis(lastSeen), OptionalTextId(now.macAddress),
             OptionalTextId(now.dnsName))
       .Run();
   if (!announcement) return std::nullopt;
-  return HostChange{now.address,    now.name, announcement->kind, at, announcement->since,
-                    now.macAddress, now.dnsName};
+  return HostChange{now.address, now.name,       announcement->kind, at, announcement->since,
+                    lastSeen,    now.macAddress, now.dnsName};
 }
 
 std::vector<HistoryStore::KnownHost> HistoryStore::ReadHosts(const std::string& network) const {
@@ -327,24 +329,34 @@ std::vector<HostMemory> HistoryStore::LastSeen(const std::string& network) const
 }
 
 std::vector<LoggedChange> HistoryStore::Changes(const std::string& network, HistoryTime since,
-                                                ChangeKinds kinds) const {
+                                                ChangeSelection selection) const {
+  const int wanted = static_cast<int>(selection);
   return database_
-      ->Prepared("SELECT c.at, h.address, h.name, f.text, t.text, c.was_present, c.is_present, "
-                 "c.announced, coalesce(m.text, ''), coalesce(d.text, '') "
+      ->Prepared("SELECT c.at, h.address, h.name, c.kind, f.text, t.text, c.was_present, "
+                 "c.is_present, c.last_seen, coalesce(m.text, ''), coalesce(d.text, '') "
                  "FROM changes c JOIN hosts h ON h.id = c.host "
                  "JOIN networks n ON n.id = h.network "
                  "JOIN texts f ON f.id = c.from_state JOIN texts t ON t.id = c.to_state "
                  "LEFT JOIN texts m ON m.id = c.mac LEFT JOIN texts d ON d.id = c.dns "
                  "WHERE n.file = ?1 AND c.at >= ?2 AND ((?3 AND (c.from_state != c.to_state "
-                 "OR c.was_present != c.is_present)) OR (?4 AND c.announced != 0)) "
-                 "ORDER BY c.at, h.id")
-      .Bind(network, Millis(since), (static_cast<int>(kinds) & 1) != 0,
-            (static_cast<int>(kinds) & 2) != 0)
+                 "OR c.was_present != c.is_present)) OR ((?4 >> c.kind) & 1)) "
+                 "ORDER BY c.at, h.id, c.kind")
+      .Bind(network, Millis(since), (wanted & 1) != 0,
+            (wanted & 2) != 0 ? AnnouncedKindCodes() : std::int64_t{0})
       .Rows([](const SqliteStatement& row) {
-        return LoggedChange{TimeOf(row.Integer(0)), row.Text(1),           row.Text(2),
-                            row.Text(3),            row.Text(4),           row.Integer(5) != 0,
-                            row.Integer(6) != 0,    AnnouncedKind(row.Integer(7)),
-                            row.Text(8),            row.Text(9)};
+        LoggedChange change;
+        change.at = TimeOf(row.Integer(0));
+        change.address = row.Text(1);
+        change.name = row.Text(2);
+        change.kind = ChangeKindOfCode(row.Integer(3)).value_or(ChangeKind::Changed);
+        change.fromState = row.Text(4);
+        change.toState = row.Text(5);
+        change.wasPresent = row.Integer(6) != 0;
+        change.isPresent = row.Integer(7) != 0;
+        change.lastSeen = TimeOf(row.OptionalInteger(8));
+        change.macAddress = row.Text(9);
+        change.dnsName = row.Text(10);
+        return change;
       });
 }
 

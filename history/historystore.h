@@ -11,6 +11,12 @@
 
 class SqliteDatabase;
 
+/// What a program does with the history.
+enum class HistoryAccess {
+  Record,  ///< records checks (and may read)
+  Read,    ///< reads only: opened read-only, never created, brought up to date or changed
+};
+
 /// The history of checks, kept in one SQLite file that the window and lanterix-check
 /// share; several programs may write it at once. It keeps what changed, not every host of
 /// every check: per host its last-seen record and its changes of state, per network its
@@ -23,6 +29,11 @@ public:
   /// database, holds other data or was written by a newer version is refused before
   /// anything is written to it.
   explicit HistoryStore(const std::string& path, const HistoryOptions& options = {});
+  /// Opens the history at path for access. To read it, the file must exist and be of this
+  /// version (an older one is refused: the next check recorded brings it up to date); an
+  /// empty file is refused as holding no history yet. Reading needs no permission to
+  /// write the file or its folder, and none of Record, RememberWakePassword may be used.
+  HistoryStore(const std::string& path, HistoryAccess access, const HistoryOptions& options = {});
   ~HistoryStore();
   HistoryStore(const HistoryStore&) = delete;
   HistoryStore& operator=(const HistoryStore&) = delete;
@@ -43,7 +54,7 @@ public:
 
   /// The change log of network from since on, oldest first.
   std::vector<LoggedChange> Changes(const std::string& network, HistoryTime since,
-                                    ChangeKinds kinds = ChangeKinds::Both) const;
+                                    ChangeSelection selection = ChangeSelection::All) const;
 
   /// The checked spans of network that reach into [from, to], oldest first.
   std::vector<CheckedSpan> CheckedSpans(const std::string& network, HistoryTime from,

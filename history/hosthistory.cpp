@@ -21,7 +21,7 @@ NetworkHistory ReadNetworkHistory(const HistoryStore& store, const std::string& 
   for (HostHistory& host : history.hosts) {
     if (host.memory.lastChecked < latestCheck) host.listedUntil = host.memory.lastChecked;
   }
-  for (LoggedChange& change : store.Changes(network, since, ChangeKinds::Raw)) {
+  for (LoggedChange& change : store.Changes(network, since, ChangeSelection::StateOrPresence)) {
     const auto found = history.indexOf.find(change.address);
     if (found != history.indexOf.end()) {
       history.hosts[found->second].changes.push_back(std::move(change));

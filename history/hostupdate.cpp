@@ -12,12 +12,12 @@ std::optional<Announcement> UpdatePresence(HostMemory& host, bool presentNow, bo
     host.absentSince.reset();
     host.lastPresent = at;
     if (wasCounted || firstCheck) return std::nullopt;
-    return Announcement{HostChange::Kind::Came, absentSince};
+    return Announcement{ChangeKind::Came, absentSince};
   }
   if (host.missedChecks++ == 0) host.absentSince = at;
   if (!host.present || host.missedChecks < missesBeforeGone) return std::nullopt;
   host.present = false;
-  return Announcement{HostChange::Kind::Went, *host.absentSince};
+  return Announcement{ChangeKind::Went, *host.absentSince};
 }
 
 }  // namespace

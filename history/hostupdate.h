@@ -6,7 +6,7 @@
 
 /// A coming or going to announce.
 struct Announcement {
-  HostChange::Kind kind;
+  ChangeKind kind;
   HistoryTime since;  ///< start of the first check of the absence it begins or ends
 };
 

@@ -69,11 +69,12 @@ void SqliteStatement::BindOne(int index, std::nullopt_t) {
   if (sqlite3_bind_null(statement_, index) != SQLITE_OK) database_.Fail("cannot bind");
 }
 
-SqliteDatabase::SqliteDatabase(const std::string& path, std::chrono::milliseconds busyTimeout)
+SqliteDatabase::SqliteDatabase(const std::string& path, std::chrono::milliseconds busyTimeout,
+                               SqliteAccess access)
     : path_(path), busyTimeout_(busyTimeout) {
-  const int result = sqlite3_open_v2(
-      path.c_str(), &handle_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXRESCODE,
-      nullptr);
+  const int mode = access == SqliteAccess::ReadOnly ? SQLITE_OPEN_READONLY
+                                                    : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  const int result = sqlite3_open_v2(path.c_str(), &handle_, mode | SQLITE_OPEN_EXRESCODE, nullptr);
   if (result != SQLITE_OK) {
     const int error = handle_ ? sqlite3_system_errno(handle_) : 0;
     std::string reason = "cannot open it";
@@ -91,6 +92,13 @@ SqliteDatabase::~SqliteDatabase() {
 }
 
 bool SqliteDatabase::IsReadOnly() const { return sqlite3_db_readonly(handle_, "main") == 1; }
+
+void SqliteDatabase::KeepWriteAheadLogFiles() {
+  int keep = 1;
+  if (sqlite3_file_control(handle_, "main", SQLITE_FCNTL_PERSIST_WAL, &keep) != SQLITE_OK) {
+    Fail("cannot keep its write-ahead log");
+  }
+}
 
 void SqliteDatabase::Execute(const char* sql) {
   if (sqlite3_exec(handle_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -119,9 +127,12 @@ std::int64_t SqliteDatabase::LastInsertedRow() const { return sqlite3_last_inser
 int SqliteDatabase::RowsChanged() const { return sqlite3_changes(handle_); }
 
 void SqliteDatabase::FailedQuery() const {
-  const int error = sqlite3_errcode(handle_);
-  const bool damaged = error == SQLITE_CORRUPT || error == SQLITE_NOTADB;
-  Fail(damaged ? "it is damaged" : "cannot read or write it");
+  // SQLite's own verdict on what the file is, from its first read.
+  switch (sqlite3_errcode(handle_)) {
+    case SQLITE_NOTADB: throw HistoryError(path_, "it is not an SQLite database");
+    case SQLITE_CORRUPT: Fail("it is damaged");
+    default: Fail(IsReadOnly() ? "cannot read it" : "cannot read or write it");
+  }
 }
 
 void SqliteDatabase::Fail(const std::string& what) const {

@@ -71,11 +71,18 @@ private:
   sqlite3_stmt* statement_ = nullptr;
 };
 
+/// How a database file is opened.
+enum class SqliteAccess {
+  ReadWrite,  ///< created when missing
+  ReadOnly,   ///< never created or written, not even its journal mode
+};
+
 /// An open SQLite database file.
 class SqliteDatabase {
 public:
-  /// Opens (or creates) path for reading and writing; throws HistoryError.
-  SqliteDatabase(const std::string& path, std::chrono::milliseconds busyTimeout);
+  /// Opens path (creating it for ReadWrite when missing); throws HistoryError.
+  SqliteDatabase(const std::string& path, std::chrono::milliseconds busyTimeout,
+                 SqliteAccess access = SqliteAccess::ReadWrite);
   ~SqliteDatabase();
   SqliteDatabase(const SqliteDatabase&) = delete;
   SqliteDatabase& operator=(const SqliteDatabase&) = delete;
@@ -83,6 +90,10 @@ public:
   const std::string& Path() const { return path_; }
   sqlite3* Handle() const { return handle_; }
   bool IsReadOnly() const;
+  /// Leaves the write-ahead log and its index in place when the last connection closes
+  /// (emptied), so that a reader who may not create files in the folder can open the
+  /// database after every writer has gone.
+  void KeepWriteAheadLogFiles();
 
   /// Runs SQL without parameters (one or more statements).
   void Execute(const char* sql);

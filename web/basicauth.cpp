@@ -1,15 +1,13 @@
 #include "web/basicauth.h"
 
+#include "model/secretfile.h"
+#include "model/text.h"
+
 #include <crypt.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 namespace {
 
@@ -74,30 +72,35 @@ bool DecodeBase64(std::string_view text, std::string& bytes) {
 }
 
 std::map<std::string, std::string> ReadWebUsers(const std::string& path) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0)
-    throw WebUsersError(path + ": " + std::strerror(errno));
-  if (!S_ISREG(status.st_mode)) throw WebUsersError(path + ": not a regular file");
-  if ((status.st_mode & 077) != 0)
-    throw WebUsersError(path + ": others may read it; make it readable by its owner only "
-                        "(chmod 600 " + path + ")");
-  std::ifstream in(path);
-  if (!in) throw WebUsersError(path + ": " + std::strerror(errno));
+  // Read again on SIGHUP: standard input would be empty by then.
+  if (path == kSecretFromStandardInput)
+    throw WebUsersError("the users must come from a file, not from standard input");
+  std::string text;
+  try {
+    text = ReadSecret(path, "the users of the web server");
+  } catch (const SecretFileError& error) {
+    throw WebUsersError(error.what());
+  }
   std::map<std::string, std::string> users;
-  std::string line;
-  for (int number = 1; std::getline(in, line); ++number) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line.front() == '#') continue;
+  int number = 0;
+  std::string trouble;
+  ForEachLine(text, [&](std::string_view line) {
+    ++number;
+    if (!trouble.empty() || line.empty() || line.front() == '#') return;
     const std::size_t colon = line.find(':');
     const std::string where = path + ":" + std::to_string(number) + ": ";
-    if (colon == std::string::npos || colon == 0)
-      throw WebUsersError(where + "not NAME:HASH");
-    const std::string hash = line.substr(colon + 1);
-    if (!IsBcrypt(hash))
-      throw WebUsersError(where + "not a bcrypt hash ($2y$..., as htpasswd -B writes it)");
-    users[line.substr(0, colon)] = hash;
-  }
-  if (in.bad()) throw WebUsersError(path + ": " + std::strerror(errno));
+    if (colon == std::string_view::npos || colon == 0) {
+      trouble = where + "not NAME:HASH";
+      return;
+    }
+    const std::string_view hash = line.substr(colon + 1);
+    if (!IsBcrypt(hash)) {
+      trouble = where + "not a bcrypt hash ($2y$..., as htpasswd -B writes it)";
+      return;
+    }
+    users[std::string(line.substr(0, colon))] = std::string(hash);
+  });
+  if (!trouble.empty()) throw WebUsersError(trouble);
   if (users.empty()) throw WebUsersError(path + ": names no user");
   return users;
 }

@@ -17,8 +17,8 @@ public:
 /// NAME:HASH lines as `htpasswd -B` writes them ("alice:$2y$10$..."); empty lines and
 /// lines that begin with # are skipped. The file must be readable by its owner only
 /// (the hashes are secrets of a kind: bcrypt makes guessing slow, not impossible).
-/// Throws WebUsersError for a file that cannot be read, that others may read, a line
-/// without a colon, or a hash that is not bcrypt's ($2a$, $2b$, $2y$).
+/// Throws WebUsersError for a file that cannot be read (ReadSecret: others may read it,
+/// too large), a line without a colon, or a hash that is not bcrypt's ($2a$, $2b$, $2y$).
 std::map<std::string, std::string> ReadWebUsers(const std::string& path);
 
 /// Checks a request's Authorization header against the users. bcrypt is slow by design

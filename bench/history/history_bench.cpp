@@ -189,7 +189,7 @@ void SimulateYear(const fs::path& folder) {
   }
   const double seconds = Milliseconds(Clock::now() - start) / 1000;
   const double processorSeconds = double(std::clock() - processorStart) / CLOCKS_PER_SEC;
-  const HistoryStore store(file.string());
+  const HistoryStore store(file.string(), HistoryAccess::Read);
   const std::size_t logged = store.Changes(kNetwork, kYearStart).size();
   const std::size_t spans =
       store.CheckedSpans(kNetwork, kYearStart, kYearStart + minutes(kChecks)).size();

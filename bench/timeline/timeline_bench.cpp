@@ -71,8 +71,8 @@ int main(int argc, char** argv) {
                                        std::chrono::minutes{30});
     std::printf("  written in %.0f s: %zu changes in the last 30 days, %zu in the year\n",
                 MillisecondsSince(written) / 1000,
-                store.Changes(network, now - std::chrono::days{30}, ChangeKinds::Raw).size(),
-                store.Changes(network, now - std::chrono::days{365}, ChangeKinds::Raw).size());
+                store.Changes(network, now - std::chrono::days{30}, ChangeSelection::StateOrPresence).size(),
+                store.Changes(network, now - std::chrono::days{365}, ChangeSelection::StateOrPresence).size());
   }
 
   const long before = ResidentKilobytes();

@@ -274,8 +274,8 @@ TEST(MemoryText, SaysSinceWhenAHostIsAliveOrWhenItWasLastSeen) {
 }
 
 TEST(ComingsAndGoings, AreCountedAndNamedAsTheHistoryAnnouncesThem) {
-  const HostChange went{"10.0.0.1", "router", HostChange::Kind::Went, {}, {}, "", ""};
-  const HostChange came{"10.0.0.2", "", HostChange::Kind::Came, {}, {}, "", ""};
+  const HostChange went{"10.0.0.1", "router", ChangeKind::Went, {}, {}, {}, "", ""};
+  const HostChange came{"10.0.0.2", "", ChangeKind::Came, {}, {}, {}, "", ""};
   EXPECT_EQ(ComingsAndGoingsCount({}), "");
   EXPECT_EQ(ComingsAndGoingsCount({went}), " 1 host went.");
   EXPECT_EQ(ComingsAndGoingsCount({came, came}), " 2 hosts came.");

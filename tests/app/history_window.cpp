@@ -1,9 +1,11 @@
 // Records checks of a description file through the Lanterix window into a history file,
-// one after another: the window's side of the test of two programs writing one history
-// at once (history_writers.py). Checks run through scripted interpreters, without a
+// one after another, with the History window open (it reads the history again after each
+// check): the window's side of the test of two programs writing one history at once
+// (history_writers.py). Checks run through scripted interpreters, without a
 // network: every host answers in one check and not in the next.
 // Usage: history_window HISTORY FILE.nwd CHECKS
 // Prints "recorded N checks" and exits 0; exits 1 after printing any message box shown.
+#include "app/historyopener.h"
 #include "app/mainwindow.h"
 #include "engine/fakeinterpreter.h"
 #include "engine/toollocator.h"
@@ -41,6 +43,7 @@ int main(int argc, char** argv) {
   window.SetHistoryFile(argv[1]);
   window.FormActivate();
   if (!window.LoadFile(argv[2])) return 1;
+  window.HistoryWindowOpener().Open();
   for (int check = 0; check < checks && boxes.boxes.empty(); ++check) {
     window.btRunClick();
     window.Engine().WaitForEnd(std::chrono::minutes(1));

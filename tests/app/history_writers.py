@@ -1,7 +1,9 @@
-"""The window and lanterix-check --watch write one history file at once, each checking a
-description file of its own: both succeed (no message box, no complaint), and afterwards
-the file passes SQLite's integrity check and holds every check of both, and every change
-the window's checks saw.
+"""The window (its History window open, read again after every check) and lanterix-check
+--watch write one history file at once, each checking a description file of its own, at
+least 100 checks each: both succeed (no message box, no complaint), and afterwards the
+file passes SQLite's integrity check and holds every check of both, and every change the
+window's checks saw. lanterix-check is started anew now and then, so that programs come
+and go beside the window's open connections, as they do when a timer runs it.
 The window's checks run through scripted interpreters (history_window); lanterix-check
 checks loopback addresses inside a network namespace of its own with its own DNS server
 (in_netns.sh).
@@ -40,31 +42,53 @@ def description(name):
 nwd = description("watched.nwd")
 window_nwd = description("window.nwd")
 
-watcher = subprocess.Popen([PROGRAM, "--quiet", "-f", "json", "--watch", "0.05",
-                            f"--history={history}", nwd],
-                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-stopper = threading.Timer(300, watcher.kill)
-stopper.start()
+WATCHER_CHECKS = 100
+ROUNDS_PER_RUN = 20  # then lanterix-check ends and starts again
 rounds = []
-reader = threading.Thread(target=lambda: rounds.extend(line for line in watcher.stdout))
-reader.start()
+watcher_errors = []
+window_done = threading.Event()
+
+
+def watch():
+    """Runs lanterix-check --watch again and again until the window is done and it has
+    checked WATCHER_CHECKS times."""
+    while not window_done.is_set() or len(rounds) < WATCHER_CHECKS:
+        watcher = subprocess.Popen([PROGRAM, "--quiet", "-f", "json", "--watch", "0.05",
+                                    f"--history={history}", nwd],
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        stopper = threading.Timer(120, watcher.kill)
+        stopper.start()
+        for n, line in enumerate(watcher.stdout):
+            rounds.append(line)
+            if n + 1 == ROUNDS_PER_RUN:
+                watcher.send_signal(signal.SIGINT)
+        _, errors = watcher.communicate(timeout=30)
+        stopper.cancel()
+        if watcher.returncode != 0 or errors:
+            watcher_errors.append(f"status {watcher.returncode}, {errors!r}")
+            return
+
+
+watching = threading.Thread(target=watch)
+watching.start()
 runtime = os.path.join(work, "runtime")  # Qt's folder for the session, never the machine's
 os.mkdir(runtime, 0o700)
 window = subprocess.run([WINDOW, history, window_nwd, str(WINDOW_CHECKS)], capture_output=True,
                         text=True, timeout=300, env=dict(os.environ, XDG_RUNTIME_DIR=runtime))
-watcher.send_signal(signal.SIGINT)
-_, watcher_errors = watcher.communicate(timeout=30)
-reader.join()
-stopper.cancel()
+window_done.set()
+watching.join()
 
 what = "the window and lanterix-check --watch writing one history"
-if window.returncode != 0 or window.stderr or \
+# The offscreen platform says what it cannot do with the History window; the rest counts.
+window_errors = [line for line in window.stderr.splitlines()
+                 if not line.startswith("This plugin does not support ")]
+if window.returncode != 0 or window_errors or \
         window.stdout != f"recorded {WINDOW_CHECKS} checks\n":
     fail(f"{what}: the window: status {window.returncode}, {window.stdout!r}, {window.stderr!r}")
-elif watcher.returncode != 0 or watcher_errors:
-    fail(f"{what}: lanterix-check: status {watcher.returncode}, {watcher_errors!r}")
-elif len(rounds) < 20:
-    fail(f"{what}: only {len(rounds)} rounds of lanterix-check ran meanwhile")
+elif watcher_errors:
+    fail(f"{what}: lanterix-check: {watcher_errors}")
+elif len(rounds) < WATCHER_CHECKS:
+    fail(f"{what}: only {len(rounds)} rounds of lanterix-check ran")
 else:
     database = sqlite3.connect(history)
     integrity = database.execute("PRAGMA integrity_check").fetchall()

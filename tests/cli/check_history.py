@@ -127,15 +127,21 @@ def check_on_change_and_restarts():
     nwd_path = os.path.realpath(nwd)
     base = {"LANTERIX_NETWORK": TITLE, "LANTERIX_FILE": nwd_path, "LANTERIX_MAC": "",
             "LANTERIX_DNS_NAME": "", "argv": [records]}
+    def announced(kind, **fields):
+        return dict(base, LANTERIX_KIND=kind, LANTERIX_STATE=kind, **fields)
+
     expected = [
-        dict(base, LANTERIX_NAME=HOSTS[0][0], LANTERIX_ADDRESS="10.77.0.1", LANTERIX_STATE="went",
-             LANTERIX_SINCE=started[1], LANTERIX_ABSENT_SINCE=started[1]),
-        dict(base, LANTERIX_NAME=HOSTS[1][0], LANTERIX_ADDRESS="10.77.0.2", LANTERIX_STATE="went",
-             LANTERIX_SINCE=started[1], LANTERIX_ABSENT_SINCE=started[1]),
-        dict(base, LANTERIX_NAME=HOSTS[0][0], LANTERIX_ADDRESS="10.77.0.1", LANTERIX_STATE="came",
-             LANTERIX_SINCE=started[4], LANTERIX_ABSENT_SINCE=started[1]),
+        announced("went", LANTERIX_NAME=HOSTS[0][0], LANTERIX_ADDRESS="10.77.0.1",
+                  LANTERIX_SINCE=started[1], LANTERIX_ABSENT_SINCE=started[1],
+                  LANTERIX_LAST_SEEN=started[0]),
+        announced("went", LANTERIX_NAME=HOSTS[1][0], LANTERIX_ADDRESS="10.77.0.2",
+                  LANTERIX_SINCE=started[1], LANTERIX_ABSENT_SINCE=started[1],
+                  LANTERIX_LAST_SEEN=started[0]),
+        announced("came", LANTERIX_NAME=HOSTS[0][0], LANTERIX_ADDRESS="10.77.0.1",
+                  LANTERIX_SINCE=started[4], LANTERIX_ABSENT_SINCE=started[1],
+                  LANTERIX_LAST_SEEN=started[0]),
     ]
-    key = lambda r: (r.get("LANTERIX_STATE", ""), r.get("LANTERIX_ADDRESS", ""))
+    key = lambda r: (r.get("LANTERIX_KIND", ""), r.get("LANTERIX_ADDRESS", ""))
     if len(after_went) != 2:
         fail(f"{what}: {len(after_went)} commands after the third missed check, not 2")
     if sorted(got, key=key) != sorted(expected, key=key):
@@ -152,14 +158,17 @@ def check_reading_back(nwd, history, started):
     what = "--changes as JSON"
     report = report_of(what, run(["--changes", "-f", "json", f"--history={history}", nwd]))
     if report:
-        announced = sorted((c["time"], c["address"], c["announced"])
-                           for c in report["changes"] if c["announced"])
-        flapper = [(c["time"], c["fromState"], c["toState"], c["announced"])
+        announced = sorted((c["time"], c["address"], c["change"], c["wasPresent"], c["present"],
+                            c["lastSeen"])
+                           for c in report["changes"] if c["change"] != "changed")
+        flapper = [(c["time"], c["fromState"], c["toState"], c["change"])
                    for c in report["changes"] if c["address"] == "10.77.0.3"]
-        if announced != sorted([(started[3], "10.77.0.1", "went"), (started[3], "10.77.0.2", "went"),
-                                (started[4], "10.77.0.1", "came")]):
+        if announced != sorted([(started[3], "10.77.0.1", "went", True, False, started[0]),
+                                (started[3], "10.77.0.2", "went", True, False, started[0]),
+                                (started[4], "10.77.0.1", "came", False, True, started[0])]):
             fail(f"{what}: announced {announced}")
-        elif flapper != [(started[1], "alive", "dead", None), (started[3], "dead", "alive", None)]:
+        elif flapper != [(started[1], "alive", "dead", "changed"),
+                         (started[3], "dead", "alive", "changed")]:
             fail(f"{what}: the host that missed two checks: {flapper}")
         elif report["title"] != TITLE or report["file"] != os.path.realpath(nwd):
             fail(f"{what}: title {report['title']!r}, file {report['file']!r}")
@@ -208,6 +217,37 @@ def check_reading_back(nwd, history, started):
     else:
         print(f"ok   {what}: a host away since the first run was last seen then, and was "
               f"up {uptime['10.77.0.2']:.0%} of the checked day")
+
+
+def check_reading_as_a_user_who_may_only_read(nwd, history):
+    """The service writes the history as root; anyone may read it (a folder and file
+    others may read, as the unit leaves them), after every writer has exited: SQLite opens
+    the write-ahead log read-only and keeps its index in memory, making no file."""
+    what = "reading the history as a user who may only read it"
+    os.chmod(WORK, 0o755)
+    listing = lambda: sorted((name, os.stat(os.path.join(WORK, name)).st_size)
+                             for name in os.listdir(WORK))
+    before = listing()
+    for query in (["--changes"], ["--last-seen"], ["--uptime", "--since=7d"]):
+        as_root = run([*query, "-f", "json", f"--history={history}", nwd])
+        as_nobody = subprocess.run(
+            ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", PROGRAM,
+             "--quiet", *query, "-f", "json", f"--history={history}", nwd],
+            capture_output=True, text=True, timeout=60, env=ENVIRONMENT, cwd=WORK)
+        if as_nobody.returncode != 0 or as_nobody.stderr or \
+                json.loads(as_nobody.stdout or "{}").get("hosts", "-") != \
+                json.loads(as_root.stdout).get("hosts", "-") or \
+                json.loads(as_nobody.stdout).get("changes") != \
+                json.loads(as_root.stdout).get("changes"):
+            fail(f"{what}: {query[0]}: status {as_nobody.returncode}, {as_nobody.stderr!r}")
+            break
+    else:
+        if listing() != before:
+            fail(f"{what}: files changed: {before} became {listing()}")
+        else:
+            print(f"ok   {what}: --changes, --last-seen and --uptime as nobody, the same as "
+                  f"root's, no file made")
+    os.chmod(WORK, 0o700)
 
 
 def digest(path):
@@ -332,6 +372,7 @@ def check_commands_never_hold_up_the_rounds():
 
 nwd, history, started = check_on_change_and_restarts()
 check_reading_back(nwd, history, started)
+check_reading_as_a_user_who_may_only_read(nwd, history)
 check_refused_files()
 check_commands_never_hold_up_the_rounds()
 finish()

@@ -4,7 +4,7 @@
 //   REPORT: awkward, reordered (awkward's hosts in another order, one host added) or empty
 //   FORMAT: table, table-colour, csv, csv-continued (no header: a later check of --watch),
 //           json, json-lines (one line: a check of --watch) or prometheus
-#include "cli/atomicfile.h"
+#include "model/atomicfile.h"
 #include "cli/formats.h"
 
 #include <chrono>

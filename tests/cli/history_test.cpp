@@ -193,7 +193,8 @@ TEST(SplitCommandWords, SplitsAtBlanksAndKeepsQuotedPartsWhole) {
 const system_clock::time_point kNoon = sys_days(year{2024} / 5 / 1) + hours(10);  // 12:00 CEST
 
 LoggedChange Change(minutes after, std::string name, std::string from, std::string to,
-                    std::pair<bool, bool> presence, std::optional<HostChange::Kind> announced,
+                    std::pair<bool, bool> presence, ChangeKind kind,
+                    std::optional<system_clock::time_point> lastSeen = std::nullopt,
                     std::string mac = "", std::string dns = "") {
   LoggedChange change;
   change.at = kNoon + after;
@@ -203,7 +204,8 @@ LoggedChange Change(minutes after, std::string name, std::string from, std::stri
   change.toState = std::move(to);
   change.wasPresent = presence.first;
   change.isPresent = presence.second;
-  change.announced = announced;
+  change.kind = kind;
+  change.lastSeen = lastSeen;
   change.macAddress = std::move(mac);
   change.dnsName = std::move(dns);
   return change;
@@ -215,9 +217,12 @@ ChangeLogList SmallLog() {
           kNoon - hours(1),
           {// Dropped ping, still on the local link.
            Change(minutes(0), "pc, \"office\"\nnext", "alive", "dead", {true, true},
-                  std::nullopt, "00-11-22-33-44-55", "pc.lan"),
-           Change(minutes(3), "pc", "dead", "dead", {false, false}, HostChange::Kind::Went),
-           Change(minutes(9), "pc", "dead", "alive", {false, true}, HostChange::Kind::Came)}};
+                  ChangeKind::Changed, kNoon - minutes(1), "00-11-22-33-44-55", "pc.lan"),
+           // Missed since minute 1, gone at the third missed check: presence went, and the
+           // states of its check say nothing.
+           Change(minutes(3), "pc", "dead", "dead", {false, false}, ChangeKind::Went,
+                  kNoon),
+           Change(minutes(9), "pc", "dead", "alive", {false, true}, ChangeKind::Came, kNoon)}};
 }
 
 ChangeLogList NoChanges() {
@@ -233,12 +238,14 @@ class ChangeLogReportTest : public testing::Test {
 
 TEST_F(ChangeLogReportTest, GivesEveryChangeInCsvAndJson) {
   EXPECT_EQ(ChangeLogReport(ReportFormat::Csv, SmallLog()),
-            "time,name,address,from_state,to_state,was_present,present,announced,mac_address,"
-            "dns_name\r\n"
-            "2024-05-01T12:00:00.000+02:00,\"pc, \"\"office\"\"\nnext\",192.168.1.20,alive,dead,"
-            "true,true,,00:11:22:33:44:55,pc.lan\r\n"
-            "2024-05-01T12:03:00.000+02:00,pc,192.168.1.20,dead,dead,false,false,went,,\r\n"
-            "2024-05-01T12:09:00.000+02:00,pc,192.168.1.20,dead,alive,false,true,came,,\r\n");
+            "time,name,address,change,from_state,to_state,was_present,present,last_seen,"
+            "mac_address,dns_name\r\n"
+            "2024-05-01T12:00:00.000+02:00,\"pc, \"\"office\"\"\nnext\",192.168.1.20,changed,alive,"
+            "dead,true,true,2024-05-01T11:59:00.000+02:00,00:11:22:33:44:55,pc.lan\r\n"
+            "2024-05-01T12:03:00.000+02:00,pc,192.168.1.20,went,dead,dead,true,false,"
+            "2024-05-01T12:00:00.000+02:00,,\r\n"
+            "2024-05-01T12:09:00.000+02:00,pc,192.168.1.20,came,dead,alive,false,true,"
+            "2024-05-01T12:00:00.000+02:00,,\r\n");
   EXPECT_EQ(
       ChangeLogReport(ReportFormat::Json, SmallLog()),
       "{\n"
@@ -247,14 +254,18 @@ TEST_F(ChangeLogReportTest, GivesEveryChangeInCsvAndJson) {
       "  \"since\": \"2024-05-01T11:00:00.000+02:00\",\n"
       "  \"changes\": [\n"
       "    {\"time\": \"2024-05-01T12:00:00.000+02:00\", \"name\": \"pc, \\\"office\\\"\\nnext\", "
-      "\"address\": \"192.168.1.20\", \"fromState\": \"alive\", \"toState\": \"dead\", "
-      "\"wasPresent\": true, \"present\": true, \"announced\": null, \"macAddress\": \"00:11:22:33:44:55\", \"dnsName\": \"pc.lan\"},\n"
+      "\"address\": \"192.168.1.20\", \"change\": \"changed\", \"fromState\": \"alive\", "
+      "\"toState\": \"dead\", \"wasPresent\": true, \"present\": true, \"lastSeen\": "
+      "\"2024-05-01T11:59:00.000+02:00\", \"macAddress\": \"00:11:22:33:44:55\", \"dnsName\": "
+      "\"pc.lan\"},\n"
       "    {\"time\": \"2024-05-01T12:03:00.000+02:00\", \"name\": \"pc\", \"address\": "
-      "\"192.168.1.20\", \"fromState\": \"dead\", \"toState\": \"dead\", \"wasPresent\": "
-      "false, \"present\": false, \"announced\": \"went\", \"macAddress\": null, \"dnsName\": null},\n"
+      "\"192.168.1.20\", \"change\": \"went\", \"fromState\": \"dead\", \"toState\": \"dead\", "
+      "\"wasPresent\": true, \"present\": false, \"lastSeen\": "
+      "\"2024-05-01T12:00:00.000+02:00\", \"macAddress\": null, \"dnsName\": null},\n"
       "    {\"time\": \"2024-05-01T12:09:00.000+02:00\", \"name\": \"pc\", \"address\": "
-      "\"192.168.1.20\", \"fromState\": \"dead\", \"toState\": \"alive\", \"wasPresent\": "
-      "false, \"present\": true, \"announced\": \"came\", \"macAddress\": null, \"dnsName\": null}\n"
+      "\"192.168.1.20\", \"change\": \"came\", \"fromState\": \"dead\", \"toState\": \"alive\", "
+      "\"wasPresent\": false, \"present\": true, \"lastSeen\": "
+      "\"2024-05-01T12:00:00.000+02:00\", \"macAddress\": null, \"dnsName\": null}\n"
       "  ]\n"
       "}\n");
   EXPECT_EQ(ChangeLogReport(ReportFormat::Json, NoChanges()),
@@ -262,18 +273,20 @@ TEST_F(ChangeLogReportTest, GivesEveryChangeInCsvAndJson) {
             "  \"since\": null,\n  \"changes\": []\n}\n");
 }
 
+// A going is not a change from dead to dead: it says the host went from present to
+// absent, and when it was last seen.
 TEST_F(ChangeLogReportTest, LinesUpAnAnnouncedTableSafeForATerminal) {
   EXPECT_EQ(ChangeLogReport(ReportFormat::Table, SmallLog()),
             "Office \"A\"\n"
             "Changes of /etc/lanterix/office.nwd since 2024-05-01 11:00:00\n\n"
-            "Time                 Name               Address       From   To     Was present  "
-            "Present  Announced  MAC address        DNS name\n"
-            "2024-05-01 12:00:00  pc, \"office\"\xEF\xBF\xBDnext  192.168.1.20  alive  dead   yes  "
-            "        yes      -          00:11:22:33:44:55  pc.lan\n"
-            "2024-05-01 12:03:00  pc                 192.168.1.20  dead   dead   no           no  "
-            "     went       -                  -\n"
-            "2024-05-01 12:09:00  pc                 192.168.1.20  dead   alive  no           yes  "
-            "    came       -                  -\n");
+            "Time                 Name               Address       Change   From     To        "
+            "      Last seen            MAC address        DNS name\n"
+            "2024-05-01 12:00:00  pc, \"office\"\xEF\xBF\xBDnext  192.168.1.20  changed  alive    "
+            "dead (present)  2024-05-01 11:59:00  00:11:22:33:44:55  pc.lan\n"
+            "2024-05-01 12:03:00  pc                 192.168.1.20  went     present  absent    "
+            "      2024-05-01 12:00:00  -                  -\n"
+            "2024-05-01 12:09:00  pc                 192.168.1.20  came     absent   present   "
+            "      2024-05-01 12:00:00  -                  -\n");
   EXPECT_EQ(ChangeLogReport(ReportFormat::Table, NoChanges()),
             "Office \"A\"\nChanges of /etc/lanterix/office.nwd\n\nNo changes recorded.\n");
 }
@@ -309,18 +322,19 @@ TEST(LastSeenReport, GivesWhatTheHistoryKnowsAndNullsForHostsItDoesNot) {
       << json;
 }
 
-HostChange Announced(HostChange::Kind kind, std::string name, system_clock::time_point since) {
-  return {"192.168.1.20", std::move(name), kind, kNoon, since, "00-11-22-33-44-55", "pc.lan"};
+HostChange Announced(ChangeKind kind, std::string name, system_clock::time_point since) {
+  return {"192.168.1.20", std::move(name), kind,      kNoon,
+          since,          since - minutes(1), "00-11-22-33-44-55", "pc.lan"};
 }
 
 TEST(AnnouncedChangeLine, SaysWhoCameOrWentAndSinceWhen) {
   const LocalTimeZone zone("UTC0");
-  EXPECT_EQ(AnnouncedChangeLine(Announced(HostChange::Kind::Went, "pc", kNoon - minutes(3)), false),
+  EXPECT_EQ(AnnouncedChangeLine(Announced(ChangeKind::Went, "pc", kNoon - minutes(3)), false),
             "10:00:00  pc  192.168.1.20  went (missed since 09:57:00)\n");
-  EXPECT_EQ(AnnouncedChangeLine(Announced(HostChange::Kind::Came, "pc", kNoon - days(2)), true),
+  EXPECT_EQ(AnnouncedChangeLine(Announced(ChangeKind::Came, "pc", kNoon - days(2)), true),
             "10:00:00  pc  192.168.1.20  \x1b[32mcame\x1b[0m (missed since 2024-04-29 10:00:00)\n");
   // A name cannot move the terminal's cursor.
-  EXPECT_EQ(AnnouncedChangeLine(Announced(HostChange::Kind::Went, "\x1b[2Jx", kNoon), false),
+  EXPECT_EQ(AnnouncedChangeLine(Announced(ChangeKind::Went, "\x1b[2Jx", kNoon), false),
             "10:00:00  \xEF\xBF\xBD[2Jx  192.168.1.20  went (missed since 10:00:00)\n");
 }
 
@@ -329,22 +343,25 @@ TEST(ChangeEnvironment, HoldsTheChangeAsPlainText) {
   const std::string hostile = "a'b\"c $(reboot) `id`\x0b\xE2\x80\xA8z";
   std::map<std::string, std::string> went;
   for (auto& [name, value] : ChangeEnvironment(
-           Announced(HostChange::Kind::Went, hostile, kNoon - minutes(3)), "Office\0x"s, "/o.nwd"))
+           Announced(ChangeKind::Went, hostile, kNoon - minutes(3)), "Office\0x"s, "/o.nwd"))
     went[name] = value;
   EXPECT_EQ(went, (std::map<std::string, std::string>{
                       {"LANTERIX_NAME", hostile},
                       {"LANTERIX_ADDRESS", "192.168.1.20"},
+                      {"LANTERIX_KIND", "went"},
                       {"LANTERIX_STATE", "went"},
                       {"LANTERIX_SINCE", "2024-05-01T09:57:00.000+00:00"},
                       {"LANTERIX_ABSENT_SINCE", "2024-05-01T09:57:00.000+00:00"},
+                      {"LANTERIX_LAST_SEEN", "2024-05-01T09:56:00.000+00:00"},
                       {"LANTERIX_MAC", "00:11:22:33:44:55"},
                       {"LANTERIX_DNS_NAME", "pc.lan"},
                       {"LANTERIX_NETWORK", "Office\xEF\xBF\xBDx"},  // no NUL in an environment
                       {"LANTERIX_FILE", "/o.nwd"}}));
   std::map<std::string, std::string> came;
   for (auto& [name, value] :
-       ChangeEnvironment(Announced(HostChange::Kind::Came, "pc", kNoon - minutes(3)), "O", "/o"))
+       ChangeEnvironment(Announced(ChangeKind::Came, "pc", kNoon - minutes(3)), "O", "/o"))
     came[name] = value;
+  EXPECT_EQ(came["LANTERIX_KIND"], "came");
   EXPECT_EQ(came["LANTERIX_STATE"], "came");
   EXPECT_EQ(came["LANTERIX_SINCE"], "2024-05-01T10:00:00.000+00:00");  // back since this check
   EXPECT_EQ(came["LANTERIX_ABSENT_SINCE"], "2024-05-01T09:57:00.000+00:00");

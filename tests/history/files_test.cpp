@@ -1,4 +1,5 @@
 #include "history/historyschema.h"
+#include "history/sqlitedatabase.h"
 #include "historytest.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -231,21 +233,196 @@ TEST_F(HistoryTest, TwoProgramsWriteOneHistoryAtOnce) {
   EXPECT_EQ(RunSql(path, "PRAGMA integrity_check"), "ok");
 }
 
+// A program whose connection is open opens the history again (the window's History
+// window, a writer made anew) while other programs come and go. Closing any descriptor
+// of the file drops every POSIX lock of the process, SQLite's too: the next program to
+// close would believe itself the last and remove the write-ahead log under the first,
+// whose later checks would then vanish when it closes beside a third one. So only
+// SQLite opens the file.
+TEST_F(HistoryTest, OpeningTheHistoryAgainLosesNoCheckOfAnOpenConnection) {
+  for (const HistoryAccess again : {HistoryAccess::Record, HistoryAccess::Read}) {
+    const std::string path =
+        FileNamed(again == HistoryAccess::Read ? "read-again.sqlite" : "record-again.sqlite");
+    HistoryStore(path).Record(NumberedCheck(0, "/other.nwd"));
+    int opened[2];
+    int othersReady[2];
+    ASSERT_EQ(::pipe(opened), 0);
+    ASSERT_EQ(::pipe(othersReady), 0);
+    const pid_t first = StartProcess([&] {
+      HistoryStore store(path);
+      store.Record(NumberedCheck(0));
+      HistoryStore(path, again).LastSeen(kNetwork);  // opened and closed beside it
+      char go = 0;
+      if (::write(opened[1], &go, 1) != 1 || ::read(othersReady[0], &go, 1) != 1) return 5;
+      for (int k = 1; k < 20; ++k) store.Record(NumberedCheck(k));
+      return 0;
+    });
+    char go = 0;
+    ASSERT_EQ(::read(opened[0], &go, 1), 1);
+    HistoryStore(path).Record(NumberedCheck(1, "/other.nwd"));  // comes and goes
+    HistoryStore staying(path);  // and stays while the first program checks and ends
+    staying.Record(NumberedCheck(2, "/other.nwd"));
+    ASSERT_EQ(::write(othersReady[1], &go, 1), 1);
+    EXPECT_EQ(ExitStatus(first), 0);
+    for (const int end : {opened[0], opened[1], othersReady[0], othersReady[1]}) ::close(end);
+
+    EXPECT_EQ(staying.Checks(kNetwork, Minute(0), Minute(100)).size(), 20u);
+    EXPECT_EQ(staying.Checks("/other.nwd", Minute(0), Minute(100)).size(), 3u);
+    EXPECT_EQ(RunSql(path, "PRAGMA integrity_check"), "ok");
+  }
+}
+
+// Reading asks for no permission to write, and changes nothing: no version step, no
+// journal mode, no file made.
+TEST_F(HistoryTest, AReaderWritesNothing) {
+  struct Case {
+    const char* label;
+    std::function<void(const std::string& path)> make;
+    std::string refusal;  ///< empty: read
+  };
+  const std::vector<Case> cases = {
+      {"a history with a rollback journal",
+       [](const std::string& path) {
+         HistoryStore(path).Record(NumberedCheck(0));
+         RunSql(path, "PRAGMA journal_mode=DELETE");
+       },
+       ""},
+      {"an older history",
+       [](const std::string& path) {
+         SqliteDatabase database(path, std::chrono::seconds(1));
+         MigrateHistoryForTest(database, HistorySchemaVersion() - 1);
+       },
+       "it was written by an older Lanterix (history version " +
+           std::to_string(HistorySchemaVersion() - 1) + "; this one reads " +
+           std::to_string(HistorySchemaVersion()) +
+           "): the next check recorded in it brings it up to date"},
+      {"an empty file", [](const std::string& path) { std::ofstream{path}; },
+       "it holds no history yet"},
+      {"no file", [](const std::string&) {}, "cannot open it"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = FileNamed(std::string(c.label) + "/history.sqlite");
+    fs::create_directory(fs::path(path).parent_path());
+    c.make(path);
+    const auto listing = [&] {
+      std::set<std::string> names;
+      for (const auto& entry : fs::directory_iterator(fs::path(path).parent_path()))
+        names.insert(entry.path().filename().string() + " " +
+                     std::to_string(fs::is_regular_file(entry) ? fs::file_size(entry) : 0));
+      return names;
+    };
+    const std::set<std::string> before = listing();
+    const std::string version = fs::exists(path) ? RunSql(path, "PRAGMA user_version") : "";
+    try {
+      const HistoryStore store(path, HistoryAccess::Read);
+      EXPECT_EQ(c.refusal, "") << c.label;
+      EXPECT_EQ(store.LastSeen(kNetwork).size(), 100u) << c.label;
+    } catch (const HistoryError& error) {
+      EXPECT_NE(c.refusal, "") << c.label << ": " << error.what();
+      EXPECT_NE(std::string(error.what()).find("\"" + path + "\": " + c.refusal),
+                std::string::npos)
+          << error.what();
+    }
+    EXPECT_EQ(listing(), before) << c.label;
+    if (fs::exists(path)) {
+      EXPECT_EQ(RunSql(path, "PRAGMA user_version"), version) << c.label;
+      EXPECT_NE(RunSql(path, "PRAGMA journal_mode"), "wal") << c.label;
+    }
+  }
+}
+
 }  // namespace
 
-TEST_F(HistoryTest, AnOlderHistoryIsBroughtUpToDateWithItsChecks) {
-  const std::string path = HistoryFile();
-  HistoryStore(path).Record(NumberedCheck(0));
-  // The first version had no wake passwords.
-  ASSERT_EQ(RunSql(path, "DROP TABLE wake_passwords; PRAGMA user_version = 1"), "");
-  {
-    HistoryStore store(path);
-    EXPECT_EQ(store.LastSeen(kNetwork).size(), 100u);
-    store.RememberWakePassword("02-00-00-00-00-01", "c0-ff-ee-01-23-45");
-    EXPECT_EQ(store.WakePassword("02-00-00-00-00-01"), "c0-ff-ee-01-23-45");
+// Each step of the file's tables, from a history as the version before it left it.
+struct MigrationCase {
+  const char* step;
+  /// SQL that fills the history of the version before the step; {MINUTE n} stands for
+  /// the test clock's minute n in the file's milliseconds.
+  std::string before;
+  std::function<void(HistoryStore& store)> expect;
+};
+
+std::string WithMinutes(std::string sql) {
+  for (std::size_t at; (at = sql.find("{MINUTE ")) != std::string::npos;) {
+    const std::size_t end = sql.find('}', at);
+    const long long minute = std::stoll(sql.substr(at + 8, end - at - 8));
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(
+        HistoryTest::Minute(minute).time_since_epoch());
+    sql.replace(at, end + 1 - at, std::to_string(millis.count()));
   }
-  EXPECT_EQ(RunSql(path, "PRAGMA user_version"), std::to_string(HistorySchemaVersion()));
-  EXPECT_EQ(RunSql(path, "PRAGMA integrity_check"), "ok");
+  return sql;
+}
+
+// A host of the office network that was alive at minute 0, dead from minute 1 and went at
+// minute 3; back at minute 4.
+const std::string kOneHost = R"(
+  INSERT INTO networks VALUES (1, '/etc/lanterix/office.nwd');
+  INSERT INTO hosts VALUES (1, 1, '10.0.0.5', 'pc', {MINUTE 0}, {MINUTE 4}, {MINUTE 4}, '',
+                            NULL, '', 'alive', {MINUTE 4}, 1, 0, NULL);
+  INSERT INTO texts VALUES (1, 'alive'), (2, 'dead');
+  INSERT INTO spans VALUES (1, 1, {MINUTE 0}, {MINUTE 5}, 5);
+)";
+
+void ExpectKinds(const std::vector<LoggedChange>& log, const std::vector<ChangeKind>& kinds) {
+  ASSERT_EQ(log.size(), kinds.size());
+  for (std::size_t n = 0; n < log.size(); ++n) EXPECT_EQ(log[n].kind, kinds[n]) << n;
+}
+
+const MigrationCase kMigrationCases[] = {
+    {"wake passwords", kOneHost,
+     [](HistoryStore& store) {
+       EXPECT_EQ(store.LastSeen(HistoryTest::kNetwork).size(), 1u);
+       store.RememberWakePassword("02-00-00-00-00-01", "c0-ff-ee-01-23-45");
+       EXPECT_EQ(store.WakePassword("02-00-00-00-00-01"), "c0-ff-ee-01-23-45");
+     }},
+    {"change kinds", kOneHost + R"(
+       INSERT INTO changes VALUES ({MINUTE 1}, 1, 1, 2, 1, 0, 0, NULL, NULL),
+                                  ({MINUTE 3}, 1, 2, 2, 0, 0, 2, NULL, NULL),
+                                  ({MINUTE 4}, 1, 2, 1, 0, 1, 1, NULL, NULL);
+     )",
+     [](HistoryStore& store) {
+       const auto log = store.Changes(HistoryTest::kNetwork, HistoryTest::Minute(0));
+       ExpectKinds(log, {ChangeKind::Changed, ChangeKind::Went, ChangeKind::Came});
+       ASSERT_EQ(log.size(), 3u);
+       EXPECT_EQ(log[1].fromState, "dead");
+       EXPECT_EQ(log[2].toState, "alive");
+       EXPECT_EQ(log[2].at, HistoryTest::Minute(4));
+       ExpectKinds(store.Changes(HistoryTest::kNetwork, HistoryTest::Minute(0),
+                                 ChangeSelection::Announced),
+                   {ChangeKind::Went, ChangeKind::Came});
+     }},
+    {"last seen of changes", kOneHost + R"(
+       INSERT INTO changes VALUES ({MINUTE 1}, 1, 0, 1, 2, 1, 0, NULL, NULL);
+     )",
+     [](HistoryStore& store) {
+       store.Record(HistoryTest::Check(HistoryTest::Minute(6), {HistoryTest::Seen("10.0.0.5", 'D')}));
+       const auto log = store.Changes(HistoryTest::kNetwork, HistoryTest::Minute(0));
+       ExpectKinds(log, {ChangeKind::Changed, ChangeKind::Changed});
+       ASSERT_EQ(log.size(), 2u);
+       EXPECT_EQ(log[0].lastSeen, std::nullopt);  // not known then
+       EXPECT_EQ(log[1].lastSeen, HistoryTest::Minute(4));
+     }},
+};
+
+TEST_F(HistoryTest, EachStepBringsTheVersionBeforeItUpToDateWithItsData) {
+  for (const MigrationCase& migration : kMigrationCases) {
+    const std::string path = FileNamed(std::string(migration.step) + ".sqlite");
+    const int before = HistoryVersionAfter(migration.step) - 1;
+    {
+      SqliteDatabase database(path, std::chrono::seconds(1));
+      MigrateHistoryForTest(database, before);
+      database.Execute(WithMinutes(migration.before).c_str());
+    }
+    ASSERT_EQ(RunSql(path, "PRAGMA user_version"), std::to_string(before)) << migration.step;
+    {
+      SCOPED_TRACE(migration.step);
+      HistoryStore store(path);
+      migration.expect(store);
+    }
+    EXPECT_EQ(RunSql(path, "PRAGMA user_version"), std::to_string(HistorySchemaVersion()))
+        << migration.step;
+    EXPECT_EQ(RunSql(path, "PRAGMA integrity_check"), "ok") << migration.step;
+  }
 }
 
 TEST_F(HistoryTest, KeepsAWakePasswordOnlyInAFileForItsOwner) {

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Kind = HostChange::Kind;
+using Kind = ChangeKind;
 
 /// One host through a row of checks a minute apart, and what each check announced.
 struct Sequence {
@@ -99,6 +99,7 @@ TEST_F(HistoryTest, ComingAndGoingCarryTheirTimesAndWhatIsKnownOfTheHost) {
   EXPECT_EQ(went[0].name, "pc-10.0.0.5");
   EXPECT_EQ(went[0].at, Minute(3));
   EXPECT_EQ(went[0].since, Minute(1));
+  EXPECT_EQ(went[0].lastSeen, Minute(0));
   EXPECT_EQ(went[0].macAddress, "02-00-00-00-00-05");  // from the check that read them
   EXPECT_EQ(went[0].dnsName, "pc5.lan");
 
@@ -108,6 +109,7 @@ TEST_F(HistoryTest, ComingAndGoingCarryTheirTimesAndWhatIsKnownOfTheHost) {
   EXPECT_EQ(came[0].kind, Kind::Came);
   EXPECT_EQ(came[0].at, Minute(7));
   EXPECT_EQ(came[0].since, Minute(1));
+  EXPECT_EQ(came[0].lastSeen, Minute(0));
   EXPECT_EQ(came[0].macAddress, "02-00-00-00-00-55");
   EXPECT_EQ(came[0].dnsName, "pc5.lan");
 }
@@ -182,14 +184,14 @@ TEST_F(HistoryTest, LogsEveryChangeAndMarksThoseAnnounced) {
     int minute;
     const char* from;
     const char* to;
-    std::optional<Kind> announced;
+    Kind kind;
     const char* mac;
   };
   const std::vector<Entry> all = {
-      {1, "alive", "dead", std::nullopt, "02-00-00-00-00-05"},
-      {2, "dead", "unknown", std::nullopt, "02-00-00-00-00-05"},
+      {1, "alive", "dead", Kind::Changed, "02-00-00-00-00-05"},
+      {2, "dead", "unknown", Kind::Changed, "02-00-00-00-00-05"},
       {3, "unknown", "dead", Kind::Went, "02-00-00-00-00-05"},
-      {5, "dead", "unknown", std::nullopt, "02-00-00-00-00-05"},
+      {5, "dead", "unknown", Kind::Changed, "02-00-00-00-00-05"},
       {6, "unknown", "alive", Kind::Came, "02-00-00-00-00-55"},
   };
   auto expectLog = [&](const std::vector<LoggedChange>& log, const std::vector<Entry>& entries,
@@ -203,14 +205,16 @@ TEST_F(HistoryTest, LogsEveryChangeAndMarksThoseAnnounced) {
       EXPECT_EQ(log[k].toState, entries[k].to) << label << " " << k;
       EXPECT_EQ(log[k].wasPresent, log[k].fromState == "alive") << label << " " << k;
       EXPECT_EQ(log[k].isPresent, log[k].toState == "alive") << label << " " << k;
-      EXPECT_EQ(log[k].announced, entries[k].announced) << label << " " << k;
+      EXPECT_EQ(log[k].kind, entries[k].kind) << label << " " << k;
+      // Present only at the first check.
+      EXPECT_EQ(log[k].lastSeen, Minute(0)) << label << " " << k;
       EXPECT_EQ(log[k].macAddress, entries[k].mac) << label << " " << k;
       EXPECT_EQ(log[k].dnsName, "pc5.lan");
     }
   };
   expectLog(store.Changes(kNetwork, Minute(0)), all, "both");
-  expectLog(store.Changes(kNetwork, Minute(0), ChangeKinds::Raw), all, "raw");
-  expectLog(store.Changes(kNetwork, Minute(0), ChangeKinds::Announced), {all[2], all[4]},
+  expectLog(store.Changes(kNetwork, Minute(0), ChangeSelection::StateOrPresence), all, "raw");
+  expectLog(store.Changes(kNetwork, Minute(0), ChangeSelection::Announced), {all[2], all[4]},
             "announced");
   expectLog(store.Changes(kNetwork, Minute(4)), {all[3], all[4]}, "since minute 4");
 
@@ -223,8 +227,9 @@ TEST_F(HistoryTest, LogsEveryChangeAndMarksThoseAnnounced) {
   ASSERT_EQ(sixth.size(), 1u);
   EXPECT_EQ(sixth[0].fromState, "dead");
   EXPECT_EQ(sixth[0].toState, "dead");
-  EXPECT_EQ(sixth[0].announced, Kind::Went);
-  EXPECT_TRUE(store.Changes(kNetwork, Minute(12), ChangeKinds::Raw).empty());
+  EXPECT_EQ(sixth[0].kind, Kind::Went);
+  EXPECT_EQ(sixth[0].lastSeen, Minute(10));
+  EXPECT_TRUE(store.Changes(kNetwork, Minute(12), ChangeSelection::StateOrPresence).empty());
 }
 
 TEST_F(HistoryTest, KeepsWhenChecksRan) {

@@ -137,8 +137,8 @@ TEST_F(UsersFile, RefusesFilesThatCannotBeTrusted) {
     std::string error;
   } cases[] = {
       {"readable by its group", good, 0640,
-       ": others may read it; make it readable by its owner only (chmod 600 "},
-      {"readable by all", good, 0604, ": others may read it"},
+       "its group may read it; make it readable by its owner only (chmod 600 "},
+      {"readable by all", good, 0604, "all others may read it"},
       {"a line without a colon", good + "bob\n", 0600, ":2: not NAME:HASH"},
       {"an empty name", ":" + std::string(kHash) + "\n", 0600, ":1: not NAME:HASH"},
       {"a hash of another kind", "alice:$6$salt$abcdef\n", 0600,
@@ -153,11 +153,12 @@ TEST_F(UsersFile, RefusesFilesThatCannotBeTrusted) {
       ADD_FAILURE() << c.what << ": accepted";
     } catch (const WebUsersError& error) {
       const std::string message = error.what();
-      EXPECT_EQ(message.rfind(path_, 0), 0u) << c.what << ": " << message;
+      EXPECT_NE(message.find(path_), std::string::npos) << c.what << ": " << message;
       EXPECT_NE(message.find(c.error), std::string::npos) << c.what << ": " << message;
     }
   }
   EXPECT_THROW(ReadWebUsers(path_ + ".missing"), WebUsersError);
+  EXPECT_THROW(ReadWebUsers("-"), WebUsersError);  // read again on SIGHUP: a file only
 }
 
 }  // namespace

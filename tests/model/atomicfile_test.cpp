@@ -1,15 +1,15 @@
-#include "cli/atomicfile.h"
+#include "model/atomicfile.h"
+
+#include "support/newfilemodes.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
-#include <thread>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -103,24 +103,8 @@ TEST_F(AtomicFileTest, NewFileIsNeverMoreOpenThanTheOldOne) {
   fs::permissions(target, fs::perms(0600));
   const mode_t oldMask = ::umask(022);
   const std::string bytes(16 << 20, 'x');
-  std::set<unsigned> seen;  // the modes of temporary files seen holding bytes
-  for (int attempt = 0; attempt < 50 && seen.empty(); ++attempt) {
-    std::atomic<bool> done = false;
-    std::thread writer([&] {
-      WriteFileAtomically(target.string(), bytes);
-      done = true;
-    });
-    while (!done) {
-      std::error_code ec;
-      for (const auto& entry : fs::directory_iterator(folder_, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (!name.starts_with(".") || entry.file_size(ec) == 0 || ec) continue;
-        const fs::perms mode = fs::status(entry.path(), ec).permissions() & fs::perms::mask;
-        if (!ec) seen.insert(static_cast<unsigned>(mode));  // unless renamed meanwhile
-      }
-    }
-    writer.join();
-  }
+  const std::set<unsigned> seen =
+      ModesOfNewFilesWhile(folder_, [&] { WriteFileAtomically(target.string(), bytes); });
   ::umask(oldMask);
   ASSERT_FALSE(seen.empty()) << "never saw the file being written";
   EXPECT_EQ(seen, std::set<unsigned>{0600});

@@ -1,4 +1,4 @@
-#include "cli/atomicfile.h"
+#include "model/atomicfile.h"
 
 #include "model/wholewrite.h"
 
@@ -15,7 +15,7 @@
 namespace {
 
 [[noreturn]] void Fail(const std::string& path, int error) {
-  throw FileWriteError("Cannot write " + path + ": " + std::strerror(error));
+  throw FileWriteError(path, std::strerror(error));
 }
 
 std::filesystem::path FolderOf(const std::string& path) {
@@ -51,7 +51,7 @@ std::optional<mode_t> ExistingMode(const std::string& path) {
   return old.st_mode & 07777;
 }
 
-// Sets the old file's permissions before any byte is in, writes, flushes; returns 0 or
+// Sets the permissions asked for before any byte is in, writes, flushes; returns 0 or
 // the first errno.
 int FillTemporary(int fd, std::optional<mode_t> mode, std::string_view bytes) {
   if (mode && ::fchmod(fd, *mode) != 0) return errno;
@@ -72,13 +72,14 @@ int SyncFolder(const std::string& path) {
 
 }  // namespace
 
-void WriteFileAtomically(const std::string& path, std::string_view bytes) {
+void WriteFileAtomically(const std::string& path, std::string_view bytes, FileAccess access) {
   // Created no more open than the file it replaces; a new file as the umask leaves it.
-  const std::optional<mode_t> oldMode = ExistingMode(path);
+  const std::optional<mode_t> mode =
+      access == FileAccess::OwnerOnly ? std::optional<mode_t>(0600) : ExistingMode(path);
   std::string temporary;
-  const int fd = CreateTemporary(path, oldMode ? *oldMode & 0666 : 0666, temporary);
+  const int fd = CreateTemporary(path, mode ? *mode & 0666 : 0666, temporary);
   if (fd < 0) Fail(path, errno);
-  int error = FillTemporary(fd, oldMode, bytes);
+  int error = FillTemporary(fd, mode, bytes);
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
   if (error != 0) {
