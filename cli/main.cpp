@@ -3,13 +3,13 @@
 #include "model/atomicfile.h"
 #include "cli/checkrunner.h"
 #include "cli/diagnostics.h"
+#include "cli/exporter.h"
 #include "cli/filechange.h"
 #include "cli/historyreading.h"
 #include "cli/limits.h"
 #include "cli/networksource.h"
 #include "cli/options.h"
 #include "cli/wakerunner.h"
-#include "vendors/vendors.h"
 #include "cli/signals.h"
 #include "cli/standardstreams.h"
 #include "engine/toollocator.h"
@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <future>
 #include <optional>
 #include <vector>
@@ -53,6 +54,27 @@ bool ResultFilesReplaceable(const CheckOptions& options) {
 std::optional<FileChangeWatch> WatchOfTheFile(const CheckOptions& options) {
   if (!options.watchSeconds || !options.addresses.empty() || options.file == "-") return {};
   return FileChangeWatch(options.file);
+}
+
+/// The exporter of --listen, listening already; nullopt (after a message) when it cannot.
+std::optional<std::unique_ptr<Exporter>> StartExporter(const CheckOptions& options) {
+  if (!options.listen) return std::unique_ptr<Exporter>();
+  ExporterSettings settings;
+  settings.where = *options.listen;
+  settings.usersFile = options.webUsers;
+  settings.maxConnections = options.maxConnections.value_or(kDefaultMaxConnections);
+  settings.version = LANTERIX_VERSION;
+  try {
+    auto exporter = std::make_unique<Exporter>(settings);
+    if (!options.quiet) {
+      Complain("serving http://" + HostAndPort(exporter->Listening()) +
+               "/ (the status page) and /metrics");
+    }
+    return exporter;
+  } catch (const std::exception& error) {
+    Complain(error.what());
+    return std::nullopt;
+  }
 }
 
 bool UseColour(ColourChoice choice) {
@@ -140,9 +162,22 @@ int main(int argc, char** argv) {
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
     VendorDirectory::Installed();
   });
+  std::optional<std::unique_ptr<Exporter>> exporter = StartExporter(options);
+  if (!exporter) return kExitTrouble;
   CheckRunner runner(options, std::move(*network), std::move(fileWatch), tools, limit.jobs,
                      output, vendorOf);
-  if (!CatchSignals(application, [&runner](int signal) { runner.Interrupt(signal); })) {
+  std::function<void()> reload;
+  if (Exporter* server = exporter->get()) {
+    runner.OnCheckEnded([server](const CheckReport* report, auto ended) {
+      if (report) server->CheckFinished(*report, ended);
+      else server->CheckFailed();
+    });
+    reload = [server, &runner] {
+      runner.ReadFileAgain();
+      if (const std::string trouble = server->ReadUsersAgain(); !trouble.empty()) Complain(trouble);
+    };
+  }
+  if (!CatchSignals(application, [&runner](int signal) { runner.Interrupt(signal); }, reload)) {
     Complain("cannot catch SIGINT, SIGTERM, SIGHUP and SIGPIPE");
     return kExitTrouble;
   }

@@ -9,6 +9,7 @@ LANTERIX_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgl-dev
   libsqlite3-dev  # the history of checks
+  libboost-dev zlib1g-dev libcrypt-dev  # lanterix-check --listen: HTTP, gzip, bcrypt
   libgtest-dev
   iputils-ping
   ieee-data  # the registry lists that name network cards' makers
@@ -17,6 +18,7 @@ LANTERIX_PACKAGES=(
 LANTERIX_TEST_PACKAGES=(
   iproute2 dnsmasq-base
   python3 python3-prometheus-client prometheus-node-exporter
+  prometheus chromium chromium-driver  # --listen: promtool, and its status page in a browser
   shared-mime-info desktop-file-utils  # the installed file type and desktop entry
 )
 # Packages for building the Debian package and checking it (scripts/package).
