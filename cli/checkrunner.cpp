@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <utility>
 #include <cerrno>
 #include <cstring>
 #include <signal.h>
@@ -78,7 +79,22 @@ void CheckRunner::StartRound() {
 }
 
 void CheckRunner::ReadFileAgainIfChanged() {
-  if (!fileWatch_ || !fileWatch_->Changed()) return;
+  const bool asked = std::exchange(readFileAgain_, false);
+  const bool changed = fileWatch_ && fileWatch_->Changed();
+  if (asked || changed) LoadFileAgain();
+}
+
+void CheckRunner::ReadFileAgain() {
+  if (!fileWatch_) return;  // addresses or standard input: nothing to read again
+  if (engine_.IsRunning()) {
+    readFileAgain_ = true;
+    return;
+  }
+  fileWatch_->Changed();  // the file as it is now has been read
+  LoadFileAgain();
+}
+
+void CheckRunner::LoadFileAgain() {
   // Said once: the file is looked at again only when it changes once more.
   StderrMessages messages(options_.file, " (still checking the hosts it listed before)");
   std::optional<NetworkDescription> network;
@@ -141,12 +157,16 @@ void CheckRunner::RoundFinished() {
   if (announced) history_->Announce(*announced, network_.title);
   if (announced && notifications_)
     notifications_->Announce(*announced, network_.title, network_.dnsServer, roundStarted_);
+  if (checkEnded_) checkEnded_(&report, std::chrono::system_clock::now());
   previous_ = report;
   hostsChanged_ = false;
   ContinueOrFinish(transcriptWritten && resultsWritten ? ExitStatusOf(report) : kExitTrouble);
 }
 
-void CheckRunner::RoundFailed() { ContinueOrFinish(kExitTrouble); }
+void CheckRunner::RoundFailed() {
+  if (checkEnded_) checkEnded_(nullptr, std::chrono::system_clock::now());
+  ContinueOrFinish(kExitTrouble);
+}
 
 void CheckRunner::ContinueOrFinish(int status) {
   const bool first = !lastStatus_;
@@ -256,8 +276,10 @@ void CheckRunner::Interrupt(int signal) {
   nextRound_.stop();
   engine_.Stop();
   if (history_) history_->StopCommands();
-  // After a finished round of --watch, being interrupted is the normal way to end.
-  Finish(lastStatus_ ? *lastStatus_ : 128 + signal);
+  // After a finished round of --watch, being interrupted is the normal way to end; for a
+  // server (--listen) it always is.
+  if (options_.listen) Finish(0);
+  else Finish(lastStatus_ ? *lastStatus_ : 128 + signal);
 }
 
 void CheckRunner::Finish(int status) {

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,11 +53,22 @@ public:
   /// True when the program ends because standard output's reader has gone.
   bool EndsByBrokenPipe() const { return brokenPipe_; }
 
+  /// Told of the end of every check: its report (nullptr when it ended without results)
+  /// and when it ended. --listen serves what it is told.
+  using CheckEnded =
+      std::function<void(const CheckReport* report, std::chrono::system_clock::time_point ended)>;
+  void OnCheckEnded(CheckEnded listener) { checkEnded_ = std::move(listener); }
+  /// Reads the description file again, changed or not (SIGHUP under --listen): now while
+  /// no check runs, else before the next one. A file gone wrong is reported and the hosts
+  /// read before are checked.
+  void ReadFileAgain();
+
 private:
   using Clock = std::chrono::steady_clock;
 
   void StartRound();
   void ReadFileAgainIfChanged();
+  void LoadFileAgain();
   void WaitForNextRound();
   void RoundFinished();
   void RoundFailed();
@@ -100,4 +112,6 @@ private:
   bool brokenPipe_ = false;
   bool interrupted_ = false;
   bool finishing_ = false;
+  bool readFileAgain_ = false;  ///< asked for during a check
+  CheckEnded checkEnded_;
 };

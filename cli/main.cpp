@@ -4,6 +4,7 @@
 #include "cli/checkrunner.h"
 #include "cli/desktopnotices.h"
 #include "cli/diagnostics.h"
+#include "cli/exporter.h"
 #include "cli/filechange.h"
 #include "cli/historyreading.h"
 #include "cli/limits.h"
@@ -11,7 +12,6 @@
 #include "cli/notifytest.h"
 #include "cli/options.h"
 #include "cli/wakerunner.h"
-#include "vendors/vendors.h"
 #include "cli/signals.h"
 #include "cli/standardstreams.h"
 #include "engine/toollocator.h"
@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <future>
 #include <optional>
 #include <vector>
@@ -57,6 +58,27 @@ bool ResultFilesReplaceable(const CheckOptions& options) {
 std::optional<FileChangeWatch> WatchOfTheFile(const CheckOptions& options) {
   if (!options.watchSeconds || !options.addresses.empty() || options.file == "-") return {};
   return FileChangeWatch(options.file);
+}
+
+/// The exporter of --listen, listening already; nullopt (after a message) when it cannot.
+std::optional<std::unique_ptr<Exporter>> StartExporter(const CheckOptions& options) {
+  if (!options.listen) return std::unique_ptr<Exporter>();
+  ExporterSettings settings;
+  settings.where = *options.listen;
+  settings.usersFile = options.webUsers;
+  settings.maxConnections = options.maxConnections.value_or(kDefaultMaxConnections);
+  settings.version = LANTERIX_VERSION;
+  try {
+    auto exporter = std::make_unique<Exporter>(settings);
+    if (!options.quiet) {
+      Complain("serving http://" + HostAndPort(exporter->Listening()) +
+               "/ (the status page) and /metrics");
+    }
+    return exporter;
+  } catch (const std::exception& error) {
+    Complain(error.what());
+    return std::nullopt;
+  }
 }
 
 bool UseColour(ColourChoice choice) {
@@ -158,9 +180,22 @@ int main(int argc, char** argv) {
       return kExitTrouble;
     }
   }
+  std::optional<std::unique_ptr<Exporter>> exporter = StartExporter(options);
+  if (!exporter) return kExitTrouble;
   CheckRunner runner(options, std::move(*network), std::move(fileWatch), tools, limit.jobs,
                      output, vendorOf, std::move(notifications));
-  if (!CatchSignals(application, [&runner](int signal) { runner.Interrupt(signal); })) {
+  std::function<void()> reload;
+  if (Exporter* server = exporter->get()) {
+    runner.OnCheckEnded([server](const CheckReport* report, auto ended) {
+      if (report) server->CheckFinished(*report, ended);
+      else server->CheckFailed();
+    });
+    reload = [server, &runner] {
+      runner.ReadFileAgain();
+      if (const std::string trouble = server->ReadUsersAgain(); !trouble.empty()) Complain(trouble);
+    };
+  }
+  if (!CatchSignals(application, [&runner](int signal) { runner.Interrupt(signal); }, reload)) {
     Complain("cannot catch SIGINT, SIGTERM, SIGHUP and SIGPIPE");
     return kExitTrouble;
   }

@@ -14,6 +14,9 @@ namespace {
 
 constexpr int kColourOption = 1000;
 constexpr int kDnsOption = 1001;
+constexpr int kListenOption = 1002;
+constexpr int kWebUsersOption = 1003;
+constexpr int kMaxConnectionsOption = 1004;
 
 const option kLongOptions[] = {
     {"format", required_argument, nullptr, 'f'},
@@ -45,6 +48,9 @@ const option kLongOptions[] = {
     {"notify", required_argument, nullptr, kNotifyOption},
     {"quiet-hours", required_argument, nullptr, kQuietHoursOption},
     {"pause", required_argument, nullptr, kPauseOption},
+    {"listen", required_argument, nullptr, kListenOption},
+    {"web-users", required_argument, nullptr, kWebUsersOption},
+    {"max-connections", required_argument, nullptr, kMaxConnectionsOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -83,6 +89,18 @@ std::optional<double> Seconds(const char* text) {
   const double value = std::strtod(text, &end);
   if (errno != 0 || end == text || *end != '\0' || !std::isfinite(value)) return std::nullopt;
   return value;
+}
+
+// --listen's companions need it, and it runs checks: no history query instead.
+std::string CheckListenChoices(const CheckOptions& options) {
+  if (!options.listen) {
+    if (options.webUsers) return "--web-users goes with --listen";
+    if (options.maxConnections) return "--max-connections goes with --listen";
+    return {};
+  }
+  if (options.history.query != HistoryQuery::None)
+    return "--listen runs checks: not with --changes, --last-seen or --uptime";
+  return {};
 }
 
 }  // namespace
@@ -172,6 +190,24 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         if (std::string error = TakeNotifyOption(c, optarg, options.notify); !error.empty())
           return fail(std::move(error));
         break;
+      case kListenOption: {
+        std::string error;
+        options.listen = ParseListenAddress(optarg, error);
+        if (!options.listen) return fail("--listen takes [ADDRESS:]PORT: " + error);
+        break;
+      }
+      case kWebUsersOption:
+        if (*optarg == '\0') return fail("--web-users takes a file name, not ''");
+        options.webUsers = optarg;
+        break;
+      case kMaxConnectionsOption: {
+        const auto connections = WholeNumber(optarg);
+        if (!connections || *connections < 1 || *connections > 100000)
+          return fail("--max-connections takes a whole number of at least 1, not '" +
+                      std::string(optarg) + "'");
+        options.maxConnections = static_cast<int>(*connections);
+        break;
+      }
       case 'h':
         options.help = true;
         return parsed;
@@ -216,7 +252,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (options.dnsServer && options.file != "-")
       return fail("--dns is for addresses; a description file names its DNS server itself");
   }
-  const char* checkOnly = options.watchSeconds ? "--watch"
+  if (std::string error = CheckListenChoices(options); !error.empty()) return fail(error);
+  const char* checkOnly = options.listen         ? "--listen"
+                          : options.watchSeconds ? "--watch"
                           : options.output     ? "--output"
                           : options.transcript ? "--transcript"
                           : options.jobs       ? "--jobs"
@@ -225,6 +263,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     return fail(std::move(error));
   if (std::string error = CheckHistoryChoices(options); !error.empty()) return fail(error);
   if (std::string error = CheckNotifyChoices(options); !error.empty()) return fail(error);
+  if (options.listen && !options.watchSeconds) options.watchSeconds = kListenDefaultWatchSeconds;
   return parsed;
 }
 
@@ -264,7 +303,18 @@ Options:
   -q, --quiet             show no progress on standard error
       --color[=WHEN]      colour the states: auto (on a terminal, unless NO_COLOR
                           is set; the default), always or never
-)" + WakeOptionsUsage() + R"(  -h, --help              show this help and exit
+)" + WakeOptionsUsage() + R"(      --listen=[ADDRESS:]PORT  run as a Prometheus exporter: check every --watch
+                          seconds (default 60) and serve the last finished check
+                          over HTTP at ADDRESS (default 127.0.0.1): /metrics, a
+                          status page at /, /api/hosts (JSON) and /healthz.
+                          SIGHUP reads FILE and the --web-users file again
+      --web-users=FILE    ask for HTTP basic authentication (all but /healthz):
+                          NAME:HASH lines with bcrypt hashes (htpasswd -B); the
+                          file must be readable by its owner only
+      --max-connections=N serve at most N clients at once (default 64); more
+                          wait, and a client that has sent no request for a
+                          quarter of a second makes room for them
+  -h, --help              show this help and exit
   -V, --version           show the version and exit
 )" + HistoryUsageText() + NotifyUsageText() + R"(
 Exit status:
@@ -278,6 +328,7 @@ Exit status:
      names no channel. A history file that cannot be used for recording is
      reported and changes no exit status
   129, 130, 143  interrupted by SIGHUP, SIGINT or SIGTERM before a check finished
+     (with --listen, SIGINT and SIGTERM end it with 0, and SIGHUP reloads)
   141  (from a shell) standard output's reader went away: ended by SIGPIPE
 )" + WakeExitStatusUsage();
 }

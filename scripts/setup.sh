@@ -10,6 +10,7 @@ LANTERIX_PACKAGES=(
   qt6-base-dev libgl-dev
   libsqlite3-dev  # the history of checks
   libcurl4-openssl-dev  # notifications over HTTP and SMTP
+  libboost-dev zlib1g-dev libcrypt-dev  # lanterix-check --listen: HTTP, gzip, bcrypt
   libgtest-dev
   iputils-ping
   ieee-data  # the registry lists that name network cards' makers
@@ -20,6 +21,7 @@ LANTERIX_TEST_PACKAGES=(
   python3 python3-prometheus-client prometheus-node-exporter
   python3-aiosmtpd  # the e-mail server that notifications are sent to in the tests
   dbus-daemon python3-dbus python3-gi  # a session bus and a stand-in notification service
+  prometheus chromium chromium-driver  # --listen: promtool, and its status page in a browser
   shared-mime-info desktop-file-utils  # the installed file type and desktop entry
 )
 # Packages for building the Debian package and checking it (scripts/package).
