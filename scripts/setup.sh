@@ -19,7 +19,7 @@ LANTERIX_PACKAGES=(
 LANTERIX_TEST_PACKAGES=(
   iproute2 dnsmasq-base
   python3 python3-prometheus-client prometheus-node-exporter
-  python3-aiosmtpd  # the e-mail server that notifications are sent to in the tests
+  python3-aiosmtpd openssl  # the e-mail servers notifications go to in the tests (a certificate)
   dbus-daemon python3-dbus python3-gi  # a session bus and a stand-in notification service
   prometheus chromium chromium-driver  # --listen: promtool, and its status page in a browser
   shared-mime-info desktop-file-utils  # the installed file type and desktop entry
