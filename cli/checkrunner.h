@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/checknotifications.h"
 #include "cli/filechange.h"
 #include "cli/historyrunner.h"
 #include "cli/networksource.h"
@@ -37,10 +38,12 @@ class CheckRunner final : public QObject {
   Q_OBJECT
 
 public:
-  /// fileWatch, when given, watches the description file the network was read from.
+  /// fileWatch, when given, watches the description file the network was read from;
+  /// notifications, when given, get the changes the history announces.
   CheckRunner(CheckOptions options, NetworkDescription network,
               std::optional<FileChangeWatch> fileWatch, ToolPaths tools, int jobs,
-              OutputSettings output, VendorLookup vendorOf);
+              OutputSettings output, VendorLookup vendorOf,
+              std::unique_ptr<CheckNotifications> notifications = nullptr);
 
   /// Starts the first check.
   void Begin();
@@ -97,6 +100,7 @@ private:
   VendorLookup vendorOf_;
   CheckEngine engine_;
   std::unique_ptr<CheckHistory> history_;  ///< under --history
+  std::unique_ptr<CheckNotifications> notifications_;  ///< under --notify, --notify-file
   QTimer nextRound_;
   Clock::time_point roundBegan_;
   Clock::time_point nextRoundAt_;
@@ -106,6 +110,7 @@ private:
   bool hostsChanged_ = false;      ///< since the last check, by a file read again
   bool progressShown_ = false;
   bool brokenPipe_ = false;
+  bool interrupted_ = false;
   bool finishing_ = false;
   bool readFileAgain_ = false;  ///< asked for during a check
   CheckEnded checkEnded_;

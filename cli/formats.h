@@ -9,7 +9,7 @@
 
 // The headless program's output formats. Each writer turns a finished check into the
 // complete text of one output; fields come from the description file and the tools
-// unchanged, so every writer makes them valid UTF-8 first (see cli/escaping.h).
+// unchanged, so every writer makes them valid UTF-8 first (see model/escaping.h).
 
 enum class ReportFormat { Table, Csv, Json, Prometheus };
 

@@ -2,17 +2,21 @@
 // jobs and monitoring. See UsageText() and the lanterix-check(1) manual page.
 #include "model/atomicfile.h"
 #include "cli/checkrunner.h"
+#include "cli/desktopnotices.h"
 #include "cli/diagnostics.h"
 #include "cli/exporter.h"
 #include "cli/filechange.h"
 #include "cli/historyreading.h"
 #include "cli/limits.h"
 #include "cli/networksource.h"
+#include "cli/notifytest.h"
 #include "cli/options.h"
 #include "cli/wakerunner.h"
 #include "cli/signals.h"
 #include "cli/standardstreams.h"
 #include "engine/toollocator.h"
+#include "notify/notificationsfile.h"
+#include "notify/sender.h"
 #include "vendors/vendors.h"
 
 #include <QCoreApplication>
@@ -104,6 +108,9 @@ int main(int argc, char** argv) {
   }
 
   QCoreApplication application(argc, argv);
+  if (options.notify.test)
+    return RunNotifyTest(options.notify,
+                         std::make_shared<DesktopNoticeSender>(std::make_shared<CurlSender>()));
   StderrMessages messages(options.file);
   std::optional<FileChangeWatch> fileWatch = WatchOfTheFile(options);
   std::optional<NetworkDescription> network;
@@ -162,10 +169,21 @@ int main(int argc, char** argv) {
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
     VendorDirectory::Installed();
   });
+  std::unique_ptr<CheckNotifications> notifications;
+  if (options.notify.Sending()) {
+    try {
+      notifications = std::make_unique<CheckNotifications>(
+          options.notify, options.watchSeconds.has_value(),
+          std::make_shared<DesktopNoticeSender>(std::make_shared<CurlSender>()));
+    } catch (const NotificationsFileError& error) {
+      Complain(error.what());
+      return kExitTrouble;
+    }
+  }
   std::optional<std::unique_ptr<Exporter>> exporter = StartExporter(options);
   if (!exporter) return kExitTrouble;
   CheckRunner runner(options, std::move(*network), std::move(fileWatch), tools, limit.jobs,
-                     output, vendorOf);
+                     output, vendorOf, std::move(notifications));
   std::function<void()> reload;
   if (Exporter* server = exporter->get()) {
     runner.OnCheckEnded([server](const CheckReport* report, auto ended) {

@@ -43,6 +43,11 @@ const option kLongOptions[] = {
     {"wait", required_argument, nullptr, kWaitOption},
     {"port", required_argument, nullptr, kPortOption},
     {"password", required_argument, nullptr, kPasswordOption},
+    {"notify-test", no_argument, nullptr, kNotifyTestOption},
+    {"notify-file", required_argument, nullptr, kNotifyFileOption},
+    {"notify", required_argument, nullptr, kNotifyOption},
+    {"quiet-hours", required_argument, nullptr, kQuietHoursOption},
+    {"pause", required_argument, nullptr, kPauseOption},
     {"listen", required_argument, nullptr, kListenOption},
     {"web-users", required_argument, nullptr, kWebUsersOption},
     {"max-connections", required_argument, nullptr, kMaxConnectionsOption},
@@ -177,6 +182,14 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         if (std::string error = ReadWakeOption(c, optarg, options.wake); !error.empty())
           return fail(std::move(error));
         break;
+      case kNotifyTestOption:
+      case kNotifyFileOption:
+      case kNotifyOption:
+      case kQuietHoursOption:
+      case kPauseOption:
+        if (std::string error = TakeNotifyOption(c, optarg, options.notify); !error.empty())
+          return fail(std::move(error));
+        break;
       case kListenOption: {
         std::string error;
         options.listen = ParseListenAddress(optarg, error);
@@ -223,6 +236,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     }
   }
   const std::vector<std::string> operands(argv.begin() + optind, argv.begin() + argc);
+  if (options.notify.test && operands.empty()) {
+    if (std::string error = CheckNotifyChoices(options); !error.empty()) return fail(error);
+    return parsed;
+  }
   if (operands.empty()) return fail("no description file or address given");
   if (std::all_of(operands.begin(), operands.end(),
                   [](const std::string& operand) { return IsValidIPAddress(operand); })) {
@@ -245,6 +262,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   if (std::string error = WakeChoiceError(options.wake, checkOnly); !error.empty())
     return fail(std::move(error));
   if (std::string error = CheckHistoryChoices(options); !error.empty()) return fail(error);
+  if (std::string error = CheckNotifyChoices(options); !error.empty()) return fail(error);
   if (options.listen && !options.watchSeconds) options.watchSeconds = kListenDefaultWatchSeconds;
   return parsed;
 }
@@ -257,6 +275,7 @@ std::string UsageText() {
        lanterix-check --last-seen [--history=HISTORY] FILE.nwd
        lanterix-check --uptime [--since=TIME] [--until=TIME] [--history=HISTORY] FILE.nwd
        lanterix-check --wake=HOST[,HOST...] [OPTIONS] FILE.nwd
+       lanterix-check --notify-test [--notify-file=FILE]
 Checks which computers of a network description file are present: pings every listed
 address, reads the ARP table and looks up every address in the DNS, through the same
 interpreter and tools as the Lanterix window, and prints each host's state, whether it is
@@ -297,15 +316,17 @@ Options:
                           quarter of a second makes room for them
   -h, --help              show this help and exit
   -V, --version           show the version and exit
-)" + HistoryUsageText() + R"(
+)" + HistoryUsageText() + NotifyUsageText() + R"(
 Exit status:
-  0  every host is present (--changes, --last-seen, --uptime: printed)
-  1  some host is not present
+  0  every host is present (--changes, --last-seen, --uptime: printed;
+     --notify-test: every channel took the message)
+  1  some host is not present (--notify-test: some channel did not)
   2  trouble: a usage error, a data error in FILE, FILE unreadable, ping not
      found, or a result file that cannot be written (with --watch: the first);
      with --changes, --last-seen or --uptime, a history file that cannot be
-     read. A history file that cannot be used for recording is reported and
-     changes no exit status
+     read; with --notify-test, a notifications file that cannot be used or
+     names no channel. A history file that cannot be used for recording is
+     reported and changes no exit status
   129, 130, 143  interrupted by SIGHUP, SIGINT or SIGTERM before a check finished
      (with --listen, SIGINT and SIGTERM end it with 0, and SIGHUP reloads)
   141  (from a shell) standard output's reader went away: ended by SIGPIPE

@@ -2,6 +2,7 @@
 
 #include "cli/formats.h"
 #include "cli/historyoptions.h"
+#include "cli/notifyoptions.h"
 #include "cli/wakeoptions.h"
 #include "web/listenaddress.h"
 
@@ -25,6 +26,7 @@ struct CheckOptions {
   bool quiet = false;
   HistoryChoices history;  ///< --history and the options that read or feed it
   WakeChoice wake;                        ///< --wake and its companions
+  NotifyChoices notify;                   ///< --notify-test and its file
   std::optional<ListenAddress> listen;    ///< --listen: serve the results over HTTP
   std::optional<std::string> webUsers;    ///< --web-users: ask for basic authentication
   std::optional<int> maxConnections;      ///< --max-connections: clients served at once

@@ -1,7 +1,7 @@
-#include "cli/escaping.h"
+#include "model/escaping.h"
 #include "cli/formats.h"
-#include "cli/utf8.h"
-#include "cli/valuetext.h"
+#include "model/utf8.h"
+#include "model/valuetext.h"
 
 #include <algorithm>
 #include <array>

@@ -200,6 +200,26 @@ std::vector<Rejected> RejectedLines() {
       {{"a.nwd", "-o"}, "option '-o' needs a value"},
       {{"-o", "", "a.nwd"}, "--output takes a file name, not ''"},
       {{"--transcript=", "a.nwd"}, "--transcript takes a file name, not ''"},
+      {{"--notify-test", "a.nwd"},
+       "--notify-test sends a test message and checks nothing: it takes no description file "
+       "or address"},
+      {{"--notify-file=n", "a.nwd"}, "--notify-file goes with --history and a check"},
+      {{"--notify=ntfy://n/t", "--history", "--changes", "a.nwd"},
+       "--notify goes with --history and a check"},
+      {{"--pause=1h", "--history", "a.nwd"}, "--quiet-hours and --pause go with --notify or --notify-file"},
+      {{"--notify=ntfy://n/t token=tk", "--history", "a.nwd"},
+       "--notify takes a channel without a secret (a token, a password, a webhook's query): put "
+       "that one in a notifications file (--notify-file)"},
+      {{"--notify=gotify://g/AppToken", "a.nwd"},
+       "--notify takes a channel without a secret (a token, a password, a webhook's query): put "
+       "that one in a notifications file (--notify-file)"},
+      {{"--notify=ntfy.sh/t", "a.nwd"}, "--notify: not a channel's URL (it starts with ntfy://, "
+       "ntfys://, gotify://, gotifys://, http://, https://, smtp:// or smtps://, or is desktop)"},
+      {{"--pause=2024-05-01", "--notify=ntfy://n/t", "--history", "a.nwd"},
+       "--pause takes a time such as 30m, 2h or 1d, not '2024-05-01'"},
+      {{"--quiet-hours=22-7", "a.nwd"},
+       "--quiet-hours takes a stretch of the day such as 22:00-07:00, not '22-7'"},
+      {{"--notify-test", "--notify-file="}, "--notify-file takes a file name, not ''"},
       {{"--listen=:9775", "a.nwd"},
        "--listen takes [ADDRESS:]PORT: ':9775' names no address: write 0.0.0.0:9775 to listen "
        "on every IPv4 address, or the port alone for loopback"},
@@ -250,12 +270,23 @@ TEST(ParseCommandLine, StartsAfreshEachTime) {
   EXPECT_FALSE(again.options.quiet);
 }
 
+TEST(ParseCommandLine, NotifyTestNeedsNoFile) {
+  const ParsedCommandLine alone = Parse({"--notify-test"});
+  EXPECT_EQ(alone.error, "");
+  EXPECT_TRUE(alone.options.notify.test);
+  EXPECT_FALSE(alone.options.notify.file);
+  const ParsedCommandLine withFile = Parse({"--notify-file", "my notifications", "--notify-test"});
+  EXPECT_EQ(withFile.error, "");
+  EXPECT_EQ(withFile.options.notify.file, "my notifications");
+}
+
 TEST(UsageText, ListsEveryOption) {
   const std::string usage = UsageText();
   for (const char* option : {"--format", "-f,", "--output", "-o,", "--transcript", "-t,",
                              "--jobs", "-j,", "--watch", "-w,", "--quiet", "-q,", "--color",
                              "--dns", "--help", "-h,", "--version", "-V,", "NO_COLOR",
-                             "--listen", "--web-users", "--max-connections"})
+                             "--notify-test", "--notify-file", "--listen", "--web-users",
+                             "--max-connections"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

@@ -47,6 +47,12 @@ def command_time_limit():
     return int(re.search(r"kTimeLimit\{(\d+)\}", header).group(1))
 
 
+def notifications_wait():
+    """The seconds a single check's program waits for its messages before it ends."""
+    source = open(os.path.join(SOURCE, "cli", "checkrunner.cpp")).read()
+    return int(re.search(r"kNotificationsWaitMs = (\d+);", source).group(1)) / 1000
+
+
 def check(condition, message):
     print(("ok   " if condition else "FAIL ") + message)
     if not condition:
@@ -77,9 +83,13 @@ def verify():
 service = settings(SERVICE)
 limit = command_time_limit()
 timeout = seconds(service["TimeoutStartSec"])
-check(timeout >= limit + REST_OF_A_RUN,
-      f"TimeoutStartSec={timeout} s leaves room for a command of {limit} s and "
-      f"{REST_OF_A_RUN} s more")
+messages = notifications_wait()
+check(timeout >= limit + REST_OF_A_RUN + messages,
+      f"TimeoutStartSec={timeout} s leaves room for a command of {limit} s, "
+      f"{REST_OF_A_RUN} s more and {messages:g} s for the messages")
+check("$LANTERIX_NOTIFY" in service["ExecStart"] and
+      service.get("EnvironmentFile") == "-/etc/lanterix/%i.env",
+      "the notifications file is named in /etc/lanterix/NAME.env, and nothing is sent without")
 check(service.get("KillMode") == "mixed", "KillMode=mixed: a stop signals lanterix-check alone")
 check(service.get("Type") == "oneshot",
       "Type=oneshot: a run still going on when the timer fires is not started twice")
