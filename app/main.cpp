@@ -2,7 +2,9 @@
 #include "app/messageboxes.h"
 #include "app/helpwindow.h"
 #include "app/cmdwindow.h"
+#include "app/windownotifications.h"
 #include "history/historypath.h"
+#include "notify/notificationsfile.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -28,6 +30,7 @@ int main(int argc, char* argv[]) {
   QSettings settings;
   fLanterix.SetSettings(&settings);
   fLanterix.SetHistoryFile(DefaultHistoryPath());
+  fLanterix.Notifications().SetFile(DefaultNotificationsPath());
 
   fLanterix.show();
   fLanterix.activateWindow();

@@ -10,6 +10,7 @@
 #include "app/mainwindowkeys.h"
 #include "app/networkinfo.h"
 #include "app/wakecontroller.h"
+#include "app/windownotifications.h"
 #include "app/resultlook.h"
 #include "evaluation/checksummary.h"
 #include "evaluation/evaluator.h"
@@ -103,6 +104,10 @@ TfLanterix::TfLanterix(MessageBoxes& boxes, QWidget* parent)
   wake->SetMemory(history_->WakeLookups());
   connect(history_, &WindowHistory::keepingChanged, wake, &WakeController::UpdateActions);
   historyOpener_ = new HistoryOpener(aComputers, *ui->mNetworkHistory, *hostMenu, *this);
+  notifications_ = new WindowNotifications(*ui->mOptions, boxes_, *this);
+  notifications_->SetDesktopNotice(
+      [this](const QString& title, const QString& text) { return ShowTrayNotice(title, text); });
+  connect(notifications_, &WindowNotifications::statusChanged, this, &TfLanterix::ShowCheckStatus);
 
   connect(ui->mNetworkNew, &QAction::triggered, this, &TfLanterix::mNetworkNewClick);
   connect(ui->mNetworkExit, &QAction::triggered, this, &TfLanterix::mNetworkExitClick);
@@ -351,6 +356,8 @@ void TfLanterix::ShowResults() {
   const auto announced = history_->Record(loadedFile_, aComputers, results, started);
   ShowMemories(*ui->sgNetwork, aComputers, history_->Memories(), QDateTime::currentDateTime());
   historyStatus_ = announced ? ComingsAndGoingsCount(*announced) : QString();
+  if (announced)
+    notifications_->Announce(*announced, sTitle, sDNSServer, started, ui->mOptionsRepeat->isChecked());
 
   const CheckSummary summary = Summarize(aComputers, results, tools_, sDNSServer);
   checkedStatus_ = "Checked at " + now + ": " + QString::fromStdString(CountsText(summary));
@@ -377,15 +384,25 @@ void TfLanterix::ScheduleRepeat() {
 
 void TfLanterix::ShowCheckStatus() {
   // While a check runs, its progress has the place.
-  if (checkedStatus_.isEmpty() || engine_.IsRunning()) return;
+  if (engine_.IsRunning()) return;
+  const QString notifications = notifications_->Status();
+  if (checkedStatus_.isEmpty()) {
+    if (!notifications.isEmpty()) statusArea_->ShowStatus(notifications.trimmed());
+    return;
+  }
   const QString next = repeatTimer_.isActive() ? "; next check at " + nextCheckAt_ : QString();
-  statusArea_->ShowStatus(checkedStatus_ + next + "." + notesStatus_ + historyStatus_);
+  statusArea_->ShowStatus(checkedStatus_ + next + "." + notesStatus_ + historyStatus_ +
+                          notifications);
 }
 
 void TfLanterix::AnnounceChanges(const QString& notice) {
   if (notice.isEmpty()) return;
   lastChangeNotice_ = notice;
-  if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+  ShowTrayNotice("Lanterix: " + QString::fromStdString(sTitle), notice);
+}
+
+bool TfLanterix::ShowTrayNotice(const QString& title, const QString& text) {
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) return false;
   if (!tray_) {
     const QIcon icon =
         windowIcon().isNull() ? style()->standardIcon(QStyle::SP_ComputerIcon) : windowIcon();
@@ -393,7 +410,8 @@ void TfLanterix::AnnounceChanges(const QString& notice) {
     tray_->setToolTip(QStringLiteral("Lanterix"));
     tray_->show();
   }
-  tray_->showMessage("Lanterix: " + QString::fromStdString(sTitle), notice);
+  tray_->showMessage(title, text);
+  return true;
 }
 
 void TfLanterix::CheckFailed(const QString& message) {

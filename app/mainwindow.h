@@ -26,6 +26,7 @@ class QSystemTrayIcon;
 class TfCmd;
 class TfHelp;
 class WindowHistory;
+class WindowNotifications;
 namespace Ui {
 class TfLanterix;
 }
@@ -96,6 +97,8 @@ public:
   bool LoadFile(const std::string& fileName);
   /// The history window's opener (Network > History, a row's "History of NAME").
   HistoryOpener& HistoryWindowOpener() { return *historyOpener_; }
+  /// Where the changes go besides the tray notice (Options > Notifications...).
+  WindowNotifications& Notifications() { return *notifications_; }
 
 protected:
   void changeEvent(QEvent* event) override;
@@ -116,6 +119,8 @@ private:
   void CheckFailed(const QString& message);
   void ScheduleRepeat();
   void AnnounceChanges(const QString& notice);
+  /// Shows a notice where the desktop has a system tray; false where it has none.
+  bool ShowTrayNotice(const QString& title, const QString& text);
 
   // State of a program run.
   std::string sDirectory;
@@ -146,6 +151,7 @@ private:
   /// The loaded description file, as the history knows its network.
   std::string loadedFile_;
   WindowHistory* history_ = nullptr;
+  WindowNotifications* notifications_ = nullptr;
   /// The hosts that came and went in the last check, for the status line.
   QString historyStatus_;
   MakerLookup makerOf_;

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <utility>
 #include <cerrno>
 #include <cstring>
 #include <signal.h>
@@ -19,6 +20,8 @@ namespace {
 
 // Interpreters killed on an interrupt normally exit within milliseconds.
 constexpr int kExitWaitMs = 3000;
+// The last check's messages may take a channel's whole time limit (10 s).
+constexpr int kNotificationsWaitMs = 11000;
 // QTimer counts in int milliseconds (at most 24.8 days): a longer wait is taken in steps.
 constexpr std::chrono::milliseconds kLongestTimerStep = std::chrono::hours(24);
 
@@ -30,14 +33,16 @@ bool SameHost(const TComputer& a, const TComputer& b) {
 
 CheckRunner::CheckRunner(CheckOptions options, NetworkDescription network,
                          std::optional<FileChangeWatch> fileWatch, ToolPaths tools, int jobs,
-                         OutputSettings output, VendorLookup vendorOf)
+                         OutputSettings output, VendorLookup vendorOf,
+                         std::unique_ptr<CheckNotifications> notifications)
     : options_(std::move(options)),
       network_(std::move(network)),
       fileWatch_(std::move(fileWatch)),
       tools_(std::move(tools)),
       jobs_(jobs),
       output_(output),
-      vendorOf_(std::move(vendorOf)) {
+      vendorOf_(std::move(vendorOf)),
+      notifications_(std::move(notifications)) {
   if (options_.history.file)
     history_ = std::make_unique<CheckHistory>(options_.history, options_.file);
   nextRound_.setSingleShot(true);
@@ -74,7 +79,22 @@ void CheckRunner::StartRound() {
 }
 
 void CheckRunner::ReadFileAgainIfChanged() {
-  if (!fileWatch_ || !fileWatch_->Changed()) return;
+  const bool asked = std::exchange(readFileAgain_, false);
+  const bool changed = fileWatch_ && fileWatch_->Changed();
+  if (asked || changed) LoadFileAgain();
+}
+
+void CheckRunner::ReadFileAgain() {
+  if (!fileWatch_) return;  // addresses or standard input: nothing to read again
+  if (engine_.IsRunning()) {
+    readFileAgain_ = true;
+    return;
+  }
+  fileWatch_->Changed();  // the file as it is now has been read
+  LoadFileAgain();
+}
+
+void CheckRunner::LoadFileAgain() {
   // Said once: the file is looked at again only when it changes once more.
   StderrMessages messages(options_.file, " (still checking the hosts it listed before)");
   std::optional<NetworkDescription> network;
@@ -135,12 +155,18 @@ void CheckRunner::RoundFinished() {
   const bool resultsWritten = WriteResults(report, announced);
   // The commands run beside the next rounds, once the results are out.
   if (announced) history_->Announce(*announced, network_.title);
+  if (announced && notifications_)
+    notifications_->Announce(*announced, network_.title, network_.dnsServer, roundStarted_);
+  if (checkEnded_) checkEnded_(&report, std::chrono::system_clock::now());
   previous_ = report;
   hostsChanged_ = false;
   ContinueOrFinish(transcriptWritten && resultsWritten ? ExitStatusOf(report) : kExitTrouble);
 }
 
-void CheckRunner::RoundFailed() { ContinueOrFinish(kExitTrouble); }
+void CheckRunner::RoundFailed() {
+  if (checkEnded_) checkEnded_(nullptr, std::chrono::system_clock::now());
+  ContinueOrFinish(kExitTrouble);
+}
 
 void CheckRunner::ContinueOrFinish(int status) {
   const bool first = !lastStatus_;
@@ -240,18 +266,22 @@ bool CheckRunner::Print(const std::string& text) {
 // writing to a closed pipe does (main ends it by SIGPIPE once its interpreters are gone).
 void CheckRunner::StopAfterBrokenPipe() {
   brokenPipe_ = true;
+  interrupted_ = true;
   nextRound_.stop();
   engine_.Stop();
   Finish(128 + SIGPIPE);
 }
 
 void CheckRunner::Interrupt(int signal) {
+  interrupted_ = true;
   ClearProgress();
   nextRound_.stop();
   engine_.Stop();
   if (history_) history_->StopCommands();
-  // After a finished round of --watch, being interrupted is the normal way to end.
-  Finish(lastStatus_ ? *lastStatus_ : 128 + signal);
+  // After a finished round of --watch, being interrupted is the normal way to end; for a
+  // server (--listen) it always is.
+  if (options_.listen) Finish(0);
+  else Finish(lastStatus_ ? *lastStatus_ : 128 + signal);
 }
 
 void CheckRunner::Finish(int status) {
@@ -262,11 +292,18 @@ void CheckRunner::Finish(int status) {
   auto* wait = new QTimer(this);
   QElapsedTimer waited;
   waited.start();
-  connect(wait, &QTimer::timeout, this, [this, status, waited] {
+  connect(wait, &QTimer::timeout, this, [this, wait, status, waited] {
     // --on-change's commands end within their own time limit.
     const bool commandsDone = !history_ || history_->CommandsPending() == 0;
-    if ((engine_.InterpretersAlive() == 0 || waited.elapsed() > kExitWaitMs) && commandsDone)
+    // The last check's messages go out unless the program was told to end.
+    const bool notified = !notifications_ || interrupted_ || notifications_->Idle() ||
+                          waited.elapsed() > kNotificationsWaitMs;
+    if ((engine_.InterpretersAlive() == 0 || waited.elapsed() > kExitWaitMs) && commandsDone &&
+        notified) {
+      wait->stop();
+      if (notifications_) notifications_->ReportUnsent();
       QCoreApplication::exit(status);
+    }
   });
   wait->start(5);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/checknotifications.h"
 #include "cli/filechange.h"
 #include "cli/historyrunner.h"
 #include "cli/networksource.h"
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,10 +38,12 @@ class CheckRunner final : public QObject {
   Q_OBJECT
 
 public:
-  /// fileWatch, when given, watches the description file the network was read from.
+  /// fileWatch, when given, watches the description file the network was read from;
+  /// notifications, when given, get the changes the history announces.
   CheckRunner(CheckOptions options, NetworkDescription network,
               std::optional<FileChangeWatch> fileWatch, ToolPaths tools, int jobs,
-              OutputSettings output, VendorLookup vendorOf);
+              OutputSettings output, VendorLookup vendorOf,
+              std::unique_ptr<CheckNotifications> notifications = nullptr);
 
   /// Starts the first check.
   void Begin();
@@ -49,11 +53,22 @@ public:
   /// True when the program ends because standard output's reader has gone.
   bool EndsByBrokenPipe() const { return brokenPipe_; }
 
+  /// Told of the end of every check: its report (nullptr when it ended without results)
+  /// and when it ended. --listen serves what it is told.
+  using CheckEnded =
+      std::function<void(const CheckReport* report, std::chrono::system_clock::time_point ended)>;
+  void OnCheckEnded(CheckEnded listener) { checkEnded_ = std::move(listener); }
+  /// Reads the description file again, changed or not (SIGHUP under --listen): now while
+  /// no check runs, else before the next one. A file gone wrong is reported and the hosts
+  /// read before are checked.
+  void ReadFileAgain();
+
 private:
   using Clock = std::chrono::steady_clock;
 
   void StartRound();
   void ReadFileAgainIfChanged();
+  void LoadFileAgain();
   void WaitForNextRound();
   void RoundFinished();
   void RoundFailed();
@@ -86,6 +101,7 @@ private:
   VendorLookup vendorOf_;
   CheckEngine engine_;
   std::unique_ptr<CheckHistory> history_;  ///< under --history
+  std::unique_ptr<CheckNotifications> notifications_;  ///< under --notify, --notify-file
   QTimer nextRound_;
   Clock::time_point roundBegan_;
   Clock::time_point nextRoundAt_;
@@ -95,5 +111,8 @@ private:
   bool hostsChanged_ = false;      ///< since the last check, by a file read again
   bool progressShown_ = false;
   bool brokenPipe_ = false;
+  bool interrupted_ = false;
   bool finishing_ = false;
+  bool readFileAgain_ = false;  ///< asked for during a check
+  CheckEnded checkEnded_;
 };

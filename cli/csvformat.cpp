@@ -1,6 +1,6 @@
-#include "cli/escaping.h"
+#include "model/escaping.h"
 #include "cli/formats.h"
-#include "cli/valuetext.h"
+#include "model/valuetext.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 // The headless program's output formats. Each writer turns a finished check into the
 // complete text of one output; fields come from the description file and the tools
-// unchanged, so every writer makes them valid UTF-8 first (see cli/escaping.h).
+// unchanged, so every writer makes them valid UTF-8 first (see model/escaping.h).
 
 enum class ReportFormat { Table, Csv, Json, Prometheus };
 
@@ -57,7 +57,8 @@ std::string CsvReport(const CheckReport& report, bool header = true);
 ///  "notes": [why a column has no values, ...],
 ///  "hosts": [{"row", "name", "description", "address", "state", "present" (true or
 ///             false), "macAddress", "dnsName", "dnsNameMissing" ("no name", "not read";
-///             null when there is a name), "vendor"}, ...]}
+///             null when there is a name), "vendor", "lastSeen" (when a check last found
+///             the host, where a history or a running --listen knows it)}, ...]}
 /// with null where there is no value (and for a duration that is not finite). Alone, one
 /// host a line; on one line in a stream.
 std::string JsonReport(const CheckReport& report, bool oneLine = false);
@@ -84,6 +85,25 @@ std::string JsonReport(const CheckReport& report, bool oneLine = false);
 ///   lanterix_check_duration_seconds, lanterix_check_timestamp_seconds (the start as
 ///                               Unix time) with the labels network and dns_server.
 std::string PrometheusReport(const CheckReport& report);
+
+/// What lanterix-check --listen tells of itself, beside the series of its last check.
+struct ExporterCounts {
+  std::string version;
+  long long checks = 0;     ///< checks finished since the program started
+  long long failures = 0;   ///< checks that ended without results
+  double checkSeconds = 0;  ///< how long the finished checks took, together
+  /// When the last finished check ended.
+  std::optional<std::chrono::system_clock::time_point> lastFinished;
+};
+
+/// The exporter's own series, in the format of PrometheusReport:
+///   lanterix_build_info{version}                   1
+///   lanterix_exporter_checks_total                 checks finished
+///   lanterix_exporter_check_failures_total         checks that ended without results
+///   lanterix_exporter_check_seconds_total          time the finished checks took
+///   lanterix_exporter_last_check_timestamp_seconds when the last one ended (Unix time;
+///                                                  absent before the first)
+std::string PrometheusExporterSeries(const ExporterCounts& counts);
 
 /// A host as --watch compares it between two checks.
 struct WatchedHost {

@@ -1,8 +1,8 @@
 #include "cli/historyformat.h"
 
-#include "cli/escaping.h"
-#include "cli/utf8.h"
-#include "cli/valuetext.h"
+#include "model/escaping.h"
+#include "model/utf8.h"
+#include "model/valuetext.h"
 #include "model/macaddress.h"
 
 #include <algorithm>
@@ -33,13 +33,6 @@ struct HistoryList {
 };
 
 constexpr std::string_view kColumnGap = "  ";
-
-/// Local date and time for a person: "2024-05-01 12:00:03".
-std::string LocalDateTime(HistoryTime time) {
-  std::string text = Iso8601Local(time).substr(0, 19);
-  text[10] = ' ';
-  return text;
-}
 
 Cell Text(const std::string& text) {
   if (text.empty()) return {};

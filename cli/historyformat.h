@@ -11,7 +11,7 @@
 // What lanterix-check prints from the history: the change log (--changes), each host's
 // last-seen record (--last-seen), the announced changes under --watch, and the data
 // --on-change's command gets. Fields are made valid UTF-8 and escaped as in the reports
-// of a check (cli/escaping.h); times are local in the table, ISO 8601 with the UTC offset
+// of a check (model/escaping.h); times are local in the table, ISO 8601 with the UTC offset
 // in CSV and JSON; MAC addresses in colon form.
 
 /// The change log of one description file from since on (none: all the history keeps).

@@ -1,6 +1,6 @@
-#include "cli/escaping.h"
+#include "model/escaping.h"
 #include "cli/formats.h"
-#include "cli/valuetext.h"
+#include "model/valuetext.h"
 
 #include <cmath>
 #include <utility>
@@ -36,7 +36,8 @@ std::string HostObject(const ReportRow& row, bool compact) {
                      {"macAddress", JsonValue(MacAddressForScripts(row))},
                      {"dnsName", JsonValue(DnsNameForScripts(row))},
                      {"dnsNameMissing", JsonValue(WhyNoDnsName(row))},
-                     {"vendor", JsonValue(row.vendor)}},
+                     {"vendor", JsonValue(row.vendor)},
+                     {"lastSeen", row.lastSeen ? JsonString(Iso8601Local(*row.lastSeen)) : "null"}},
                     compact);
 }
 

@@ -2,17 +2,21 @@
 // jobs and monitoring. See UsageText() and the lanterix-check(1) manual page.
 #include "model/atomicfile.h"
 #include "cli/checkrunner.h"
+#include "cli/desktopnotices.h"
 #include "cli/diagnostics.h"
+#include "cli/exporter.h"
 #include "cli/filechange.h"
 #include "cli/historyreading.h"
 #include "cli/limits.h"
 #include "cli/networksource.h"
+#include "cli/notifytest.h"
 #include "cli/options.h"
 #include "cli/wakerunner.h"
-#include "vendors/vendors.h"
 #include "cli/signals.h"
 #include "cli/standardstreams.h"
 #include "engine/toollocator.h"
+#include "notify/notificationsfile.h"
+#include "notify/sender.h"
 #include "vendors/vendors.h"
 
 #include <QCoreApplication>
@@ -23,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <future>
 #include <optional>
 #include <vector>
@@ -55,6 +60,27 @@ std::optional<FileChangeWatch> WatchOfTheFile(const CheckOptions& options) {
   return FileChangeWatch(options.file);
 }
 
+/// The exporter of --listen, listening already; nullopt (after a message) when it cannot.
+std::optional<std::unique_ptr<Exporter>> StartExporter(const CheckOptions& options) {
+  if (!options.listen) return std::unique_ptr<Exporter>();
+  ExporterSettings settings;
+  settings.where = *options.listen;
+  settings.usersFile = options.webUsers;
+  settings.maxConnections = options.maxConnections.value_or(kDefaultMaxConnections);
+  settings.version = LANTERIX_VERSION;
+  try {
+    auto exporter = std::make_unique<Exporter>(settings);
+    if (!options.quiet) {
+      Complain("serving http://" + HostAndPort(exporter->Listening()) +
+               "/ (the status page) and /metrics");
+    }
+    return exporter;
+  } catch (const std::exception& error) {
+    Complain(error.what());
+    return std::nullopt;
+  }
+}
+
 bool UseColour(ColourChoice choice) {
   if (choice != ColourChoice::Auto) return choice == ColourChoice::Always;
   const char* noColour = std::getenv("NO_COLOR");
@@ -82,6 +108,9 @@ int main(int argc, char** argv) {
   }
 
   QCoreApplication application(argc, argv);
+  if (options.notify.test)
+    return RunNotifyTest(options.notify,
+                         std::make_shared<DesktopNoticeSender>(std::make_shared<CurlSender>()));
   StderrMessages messages(options.file);
   std::optional<FileChangeWatch> fileWatch = WatchOfTheFile(options);
   std::optional<NetworkDescription> network;
@@ -145,9 +174,33 @@ int main(int argc, char** argv) {
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
     VendorDirectory::Installed();
   });
+  std::unique_ptr<CheckNotifications> notifications;
+  if (options.notify.Sending()) {
+    try {
+      notifications = std::make_unique<CheckNotifications>(
+          options.notify, options.watchSeconds.has_value(),
+          std::make_shared<DesktopNoticeSender>(std::make_shared<CurlSender>()));
+    } catch (const NotificationsFileError& error) {
+      Complain(error.what());
+      return kExitTrouble;
+    }
+  }
+  std::optional<std::unique_ptr<Exporter>> exporter = StartExporter(options);
+  if (!exporter) return kExitTrouble;
   CheckRunner runner(options, std::move(*network), std::move(fileWatch), tools, limit.jobs,
-                     output, vendorOf);
-  if (!CatchSignals(application, [&runner](int signal) { runner.Interrupt(signal); })) {
+                     output, vendorOf, std::move(notifications));
+  std::function<void()> reload;
+  if (Exporter* server = exporter->get()) {
+    runner.OnCheckEnded([server](const CheckReport* report, auto ended) {
+      if (report) server->CheckFinished(*report, ended);
+      else server->CheckFailed();
+    });
+    reload = [server, &runner] {
+      runner.ReadFileAgain();
+      if (const std::string trouble = server->ReadUsersAgain(); !trouble.empty()) Complain(trouble);
+    };
+  }
+  if (!CatchSignals(application, [&runner](int signal) { runner.Interrupt(signal); }, reload)) {
     Complain("cannot catch SIGINT, SIGTERM, SIGHUP and SIGPIPE");
     return kExitTrouble;
   }

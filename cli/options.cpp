@@ -14,6 +14,9 @@ namespace {
 
 constexpr int kColourOption = 1000;
 constexpr int kDnsOption = 1001;
+constexpr int kListenOption = 1002;
+constexpr int kWebUsersOption = 1003;
+constexpr int kMaxConnectionsOption = 1004;
 
 const option kLongOptions[] = {
     {"format", required_argument, nullptr, 'f'},
@@ -42,6 +45,14 @@ const option kLongOptions[] = {
     {"password", optional_argument, nullptr, kPasswordOption},
     {"password-file", required_argument, nullptr, kPasswordFileOption},
     {"no-password", no_argument, nullptr, kNoPasswordOption},
+    {"notify-test", no_argument, nullptr, kNotifyTestOption},
+    {"notify-file", required_argument, nullptr, kNotifyFileOption},
+    {"notify", required_argument, nullptr, kNotifyOption},
+    {"quiet-hours", required_argument, nullptr, kQuietHoursOption},
+    {"pause", required_argument, nullptr, kPauseOption},
+    {"listen", required_argument, nullptr, kListenOption},
+    {"web-users", required_argument, nullptr, kWebUsersOption},
+    {"max-connections", required_argument, nullptr, kMaxConnectionsOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -80,6 +91,18 @@ std::optional<double> Seconds(const char* text) {
   const double value = std::strtod(text, &end);
   if (errno != 0 || end == text || *end != '\0' || !std::isfinite(value)) return std::nullopt;
   return value;
+}
+
+// --listen's companions need it, and it runs checks: no history query instead.
+std::string CheckListenChoices(const CheckOptions& options) {
+  if (!options.listen) {
+    if (options.webUsers) return "--web-users goes with --listen";
+    if (options.maxConnections) return "--max-connections goes with --listen";
+    return {};
+  }
+  if (options.history.query != HistoryQuery::None)
+    return "--listen runs checks: not with --changes, --last-seen or --uptime";
+  return {};
 }
 
 }  // namespace
@@ -164,6 +187,32 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             !error.empty())
           return fail(std::move(error));
         break;
+      case kNotifyTestOption:
+      case kNotifyFileOption:
+      case kNotifyOption:
+      case kQuietHoursOption:
+      case kPauseOption:
+        if (std::string error = TakeNotifyOption(c, optarg, options.notify); !error.empty())
+          return fail(std::move(error));
+        break;
+      case kListenOption: {
+        std::string error;
+        options.listen = ParseListenAddress(optarg, error);
+        if (!options.listen) return fail("--listen takes [ADDRESS:]PORT: " + error);
+        break;
+      }
+      case kWebUsersOption:
+        if (*optarg == '\0') return fail("--web-users takes a file name, not ''");
+        options.webUsers = optarg;
+        break;
+      case kMaxConnectionsOption: {
+        const auto connections = WholeNumber(optarg);
+        if (!connections || *connections < 1 || *connections > 100000)
+          return fail("--max-connections takes a whole number of at least 1, not '" +
+                      std::string(optarg) + "'");
+        options.maxConnections = static_cast<int>(*connections);
+        break;
+      }
       case 'h':
         options.help = true;
         return parsed;
@@ -192,6 +241,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     }
   }
   const std::vector<std::string> operands(argv.begin() + optind, argv.begin() + argc);
+  if (options.notify.test && operands.empty()) {
+    if (std::string error = CheckNotifyChoices(options); !error.empty()) return fail(error);
+    return parsed;
+  }
   if (operands.empty()) return fail("no description file or address given");
   if (std::all_of(operands.begin(), operands.end(),
                   [](const std::string& operand) { return IsValidIPAddress(operand); })) {
@@ -204,7 +257,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (options.dnsServer && options.file != "-")
       return fail("--dns is for addresses; a description file names its DNS server itself");
   }
-  const char* checkOnly = options.watchSeconds ? "--watch"
+  if (std::string error = CheckListenChoices(options); !error.empty()) return fail(error);
+  const char* checkOnly = options.listen         ? "--listen"
+                          : options.watchSeconds ? "--watch"
                           : options.output     ? "--output"
                           : options.transcript ? "--transcript"
                           : options.jobs       ? "--jobs"
@@ -215,6 +270,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     return fail("--password-file=- and the description file from standard input: one or the "
                 "other");
   if (std::string error = CheckHistoryChoices(options); !error.empty()) return fail(error);
+  if (std::string error = CheckNotifyChoices(options); !error.empty()) return fail(error);
+  if (options.listen && !options.watchSeconds) options.watchSeconds = kListenDefaultWatchSeconds;
   return parsed;
 }
 
@@ -226,6 +283,7 @@ std::string UsageText() {
        lanterix-check --last-seen [--history=HISTORY] FILE.nwd
        lanterix-check --uptime [--since=TIME] [--until=TIME] [--history=HISTORY] FILE.nwd
        lanterix-check --wake=HOST[,HOST...] [OPTIONS] FILE.nwd
+       lanterix-check --notify-test [--notify-file=FILE]
 Checks which computers of a network description file are present: pings every listed
 address, reads the ARP table and looks up every address in the DNS, through the same
 interpreter and tools as the Lanterix window, and prints each host's state, whether it is
@@ -255,18 +313,32 @@ Options:
   -q, --quiet             show no progress on standard error
       --color[=WHEN]      colour the states: auto (on a terminal, unless NO_COLOR
                           is set; the default), always or never
-)" + WakeOptionsUsage() + R"(  -h, --help              show this help and exit
+)" + WakeOptionsUsage() + R"(      --listen=[ADDRESS:]PORT  run as a Prometheus exporter: check every --watch
+                          seconds (default 60) and serve the last finished check
+                          over HTTP at ADDRESS (default 127.0.0.1): /metrics, a
+                          status page at /, /api/hosts (JSON) and /healthz.
+                          SIGHUP reads FILE and the --web-users file again
+      --web-users=FILE    ask for HTTP basic authentication (all but /healthz):
+                          NAME:HASH lines with bcrypt hashes (htpasswd -B); the
+                          file must be readable by its owner only
+      --max-connections=N serve at most N clients at once (default 64); more
+                          wait, and a client that has sent no request for a
+                          quarter of a second makes room for them
+  -h, --help              show this help and exit
   -V, --version           show the version and exit
-)" + HistoryUsageText() + R"(
+)" + HistoryUsageText() + NotifyUsageText() + R"(
 Exit status:
-  0  every host is present (--changes, --last-seen, --uptime: printed)
-  1  some host is not present
+  0  every host is present (--changes, --last-seen, --uptime: printed;
+     --notify-test: every channel took the message)
+  1  some host is not present (--notify-test: some channel did not)
   2  trouble: a usage error, a data error in FILE, FILE unreadable, ping not
      found, or a result file that cannot be written (with --watch: the first);
      with --changes, --last-seen or --uptime, a history file that cannot be
-     read. A history file that cannot be used for recording is reported and
-     changes no exit status
+     read; with --notify-test, a notifications file that cannot be used or
+     names no channel. A history file that cannot be used for recording is
+     reported and changes no exit status
   129, 130, 143  interrupted by SIGHUP, SIGINT or SIGTERM before a check finished
+     (with --listen, SIGINT and SIGTERM end it with 0, and SIGHUP reloads)
   141  (from a shell) standard output's reader went away: ended by SIGPIPE
 )" + WakeExitStatusUsage();
 }

@@ -2,7 +2,9 @@
 
 #include "cli/formats.h"
 #include "cli/historyoptions.h"
+#include "cli/notifyoptions.h"
 #include "cli/wakeoptions.h"
+#include "web/listenaddress.h"
 
 #include <optional>
 #include <string>
@@ -24,6 +26,10 @@ struct CheckOptions {
   bool quiet = false;
   HistoryChoices history;  ///< --history and the options that read or feed it
   WakeChoice wake;                        ///< --wake and its companions
+  NotifyChoices notify;                   ///< --notify-test and its file
+  std::optional<ListenAddress> listen;    ///< --listen: serve the results over HTTP
+  std::optional<std::string> webUsers;    ///< --web-users: ask for basic authentication
+  std::optional<int> maxConnections;      ///< --max-connections: clients served at once
   ColourChoice colour = ColourChoice::Auto;
   bool help = false;
   bool version = false;
@@ -39,6 +45,11 @@ struct ParsedCommandLine {
   std::string error;
 };
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+/// How often --listen checks without --watch.
+inline constexpr double kListenDefaultWatchSeconds = 60;
+/// Clients --listen serves at once without --max-connections.
+inline constexpr int kDefaultMaxConnections = 64;
 
 /// The text of --help.
 std::string UsageText();

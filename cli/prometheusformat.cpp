@@ -1,7 +1,7 @@
-#include "cli/escaping.h"
+#include "model/escaping.h"
 #include "cli/formats.h"
 #include "cli/uptimereport.h"
-#include "cli/valuetext.h"
+#include "model/valuetext.h"
 
 #include <algorithm>
 #include <array>
@@ -23,20 +23,20 @@ std::string SampleValue(double value) {
   return Decimal(value);
 }
 
-void AppendFamily(std::string& out, std::string_view name, std::string_view help) {
+void AppendFamily(std::string& out, std::string_view name, std::string_view help,
+                  std::string_view type = "gauge") {
   out += "# HELP " + std::string(name) + ' ' + std::string(help) + '\n';
-  out += "# TYPE " + std::string(name) + " gauge\n";
+  out += "# TYPE " + std::string(name) + ' ' + std::string(type) + '\n';
 }
 
 void AppendSample(std::string& out, std::string_view name, const Labels& labels,
                   std::string_view value) {
   out += name;
-  out += '{';
   for (std::size_t i = 0; i < labels.size(); ++i) {
-    if (i > 0) out += ',';
+    out += i == 0 ? '{' : ',';
     out += std::string(labels[i].first) + "=\"" + PrometheusLabelValue(labels[i].second) + '"';
   }
-  out += "} ";
+  out += labels.empty() ? " " : "} ";
   out += value;
   out += '\n';
 }
@@ -241,5 +241,27 @@ std::string PrometheusUptimeReport(const UptimeReport& report) {
   AppendSample(out, "lanterix_uptime_window_seconds",
                {{"network", report.title}, {"window", window}},
                SampleValue(std::chrono::duration<double>(report.until - report.since).count()));
+  return out;
+}
+
+std::string PrometheusExporterSeries(const ExporterCounts& counts) {
+  std::string out;
+  AppendFamily(out, "lanterix_build_info", "Always 1; the label carries lanterix-check's version.");
+  AppendSample(out, "lanterix_build_info", {{"version", counts.version}}, "1");
+  AppendFamily(out, "lanterix_exporter_checks_total",
+               "Checks finished since lanterix-check started.", "counter");
+  AppendSample(out, "lanterix_exporter_checks_total", {}, std::to_string(counts.checks));
+  AppendFamily(out, "lanterix_exporter_check_failures_total",
+               "Checks that ended without results since lanterix-check started.", "counter");
+  AppendSample(out, "lanterix_exporter_check_failures_total", {}, std::to_string(counts.failures));
+  AppendFamily(out, "lanterix_exporter_check_seconds_total",
+               "How long the finished checks took, together.", "counter");
+  AppendSample(out, "lanterix_exporter_check_seconds_total", {}, SampleValue(counts.checkSeconds));
+  if (counts.lastFinished) {
+    AppendFamily(out, "lanterix_exporter_last_check_timestamp_seconds",
+                 "When the last finished check ended, in seconds since the Unix epoch.");
+    AppendSample(out, "lanterix_exporter_last_check_timestamp_seconds", {},
+                 UnixSeconds(*counts.lastFinished));
+  }
   return out;
 }

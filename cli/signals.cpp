@@ -20,6 +20,11 @@ void OnInterrupt(int signal) {
   [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &number, 1);
 }
 
+void OnHangupToReload(int signal) {
+  const unsigned char number = static_cast<unsigned char>(signal);
+  [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &number, 1);
+}
+
 void OnBrokenPipe(int) {}
 
 bool Catch(int signal, void (*handler)(int)) {
@@ -32,18 +37,26 @@ bool Catch(int signal, void (*handler)(int)) {
 
 }  // namespace
 
-bool CatchSignals(QObject& parent, std::function<void(int)> onInterrupt) {
+bool CatchSignals(QObject& parent, std::function<void(int)> onInterrupt,
+                  std::function<void()> onHangup) {
   if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
   auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &parent);
+  const bool hangupReloads = static_cast<bool>(onHangup);
   QObject::connect(notifier, &QSocketNotifier::activated, &parent,
-                   [onInterrupt = std::move(onInterrupt)] {
+                   [onInterrupt = std::move(onInterrupt), onHangup = std::move(onHangup)] {
                      unsigned char number = 0;
-                     if (::read(signalPipe[0], &number, 1) == 1) onInterrupt(number);
+                     if (::read(signalPipe[0], &number, 1) != 1) return;
+                     if (number == SIGHUP && onHangup) {
+                       onHangup();
+                     } else {
+                       onInterrupt(number);
+                     }
                    });
   // SIGHUP too: a closed terminal must not leave the interpreters, in groups of their own,
-  // running on.
+  // running on. A server has no terminal, and takes SIGHUP as the word to reload.
   return Catch(SIGINT, OnInterrupt) && Catch(SIGTERM, OnInterrupt) &&
-         Catch(SIGHUP, OnInterrupt) && Catch(SIGPIPE, OnBrokenPipe);
+         Catch(SIGHUP, hangupReloads ? OnHangupToReload : OnInterrupt) &&
+         Catch(SIGPIPE, OnBrokenPipe);
 }
 
 int CaughtInterrupt() { return caughtInterrupt; }

@@ -1,8 +1,8 @@
-#include "cli/escaping.h"
+#include "model/escaping.h"
 #include "cli/formats.h"
-#include "cli/utf8.h"
-#include "cli/valuetext.h"
 #include "history/changekind.h"
+#include "model/utf8.h"
+#include "model/valuetext.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
 #include "cli/uptimereport.h"
 
-#include "cli/escaping.h"
-#include "cli/utf8.h"
-#include "cli/valuetext.h"
+#include "model/escaping.h"
+#include "model/utf8.h"
+#include "model/valuetext.h"
 #include "history/uptime.h"
 #include "history/uptimetext.h"
 
@@ -21,7 +21,7 @@ std::string PercentForScripts(double ratio) {
   return Decimal(std::round(ratio * 1000000) / 10000);
 }
 
-std::string LocalDateTime(std::chrono::system_clock::time_point time) {
+std::string LocalDateAndMinute(std::chrono::system_clock::time_point time) {
   const std::time_t t = std::chrono::system_clock::to_time_t(time);
   std::tm fields{};
   char text[64] = "?";
@@ -103,8 +103,8 @@ std::string UptimeTable(const UptimeReport& report) {
   for (const UptimeRow& row : report.rows) rows.push_back(RowCells(row));
   std::string out;
   if (!report.title.empty()) out += TerminalText(report.title) + '\n';
-  out += "Uptime from " + LocalDateTime(report.since) + " to " + LocalDateTime(report.until) +
-         "\n\n";
+  out += "Uptime from " + LocalDateAndMinute(report.since) + " to " +
+         LocalDateAndMinute(report.until) + "\n\n";
   return out + AlignedLines(rows);
 }
 

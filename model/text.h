@@ -7,6 +7,14 @@
 /// How the Windows tools and interpreter end a line, and so every line of a transcript.
 inline constexpr std::string_view kLineBreak = "\r\n";
 
+/// The value of a hexadecimal digit, -1 for any other character.
+inline int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 /// Removes leading and trailing characters with codes 0 to 32.
 inline std::string_view Trim(std::string_view text) {
   const auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= 32; };

@@ -26,13 +26,6 @@ constexpr std::uint64_t kBroadcast = 0xffff'ffff'ffff;
 constexpr std::uint64_t kGroupBit = std::uint64_t{0x01} << 40;
 constexpr std::uint64_t kLocalBit = std::uint64_t{0x02} << 40;
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 /// The value of a string of hex digits; nothing when it is empty, too long or holds
 /// anything else.
 std::optional<std::uint64_t> HexValue(std::string_view digits) {
@@ -41,7 +34,7 @@ std::optional<std::uint64_t> HexValue(std::string_view digits) {
   }
   std::uint64_t value = 0;
   for (const char c : digits) {
-    const int digit = HexDigit(c);
+    const int digit = HexDigitValue(c);
     if (digit < 0) {
       return std::nullopt;
     }

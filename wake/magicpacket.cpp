@@ -1,5 +1,7 @@
 #include "wake/magicpacket.h"
 
+#include "model/text.h"
+
 #include <cstddef>
 #include <initializer_list>
 #include <optional>
@@ -9,13 +11,6 @@ namespace {
 constexpr std::size_t kMacBytes = 6;
 constexpr int kMacRepeats = 16;
 constexpr std::size_t kLongestQuote = 40;
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 /// Pairs of hex digits separated by one separator, '-' or ':' (the same throughout), when
 /// the text holds one of the counts of pairs allowed.
@@ -30,8 +25,8 @@ std::optional<std::string> HexPairs(std::string_view text,
   std::string bytes;
   for (std::size_t i = 0; i < pairs; ++i) {
     const std::size_t at = i * 3;
-    const int high = HexValue(text[at]);
-    const int low = HexValue(text[at + 1]);
+    const int high = HexDigitValue(text[at]);
+    const int low = HexDigitValue(text[at + 1]);
     if (high < 0 || low < 0) return std::nullopt;
     if (i + 1 < pairs && text[at + 2] != separator) return std::nullopt;
     bytes.push_back(static_cast<char>(high * 16 + low));

@@ -55,13 +55,7 @@ protected:
       return "\r\nInterface: 10.0.0.9 --- 0xb\r\n"
              "  Internet Address      Physical Address      Type\r\n"
              "  10.0.0.2              02-00-00-00-00-02     dynamic   \r\n";
-    if (line.find("ping.exe") == std::string::npos) return "\r\n";
-    const std::string address = line.substr(line.rfind(' ') + 1);
-    const std::string reply = present.count(address) ? "Reply from " + address + ": bytes=32 TTL=64"
-                                                     : std::string("Request timed out.");
-    std::string out = "\r\nPinging " + address + " with 32 bytes of data:\r\n";
-    for (int echo = 0; echo < 4; ++echo) out += reply + "\r\n";
-    return out;
+    return PingOrNothing(line, present);
   }
 
   /// Runs one check and waits for its end.

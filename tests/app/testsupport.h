@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,18 @@ private:
   std::filesystem::path path_;
   std::filesystem::path previous_;
 };
+
+/// What a scripted interpreter prints for line: ping answers four times when its address
+/// is in present, else times out four times; every other tool prints an empty line.
+inline std::string PingOrNothing(const std::string& line, const std::set<std::string>& present) {
+  if (line.find("ping.exe") == std::string::npos) return "\r\n";
+  const std::string address = line.substr(line.rfind(' ') + 1);
+  const std::string reply = present.count(address) ? "Reply from " + address + ": bytes=32 TTL=64"
+                                                   : std::string("Request timed out.");
+  std::string out = "\r\nPinging " + address + " with 32 bytes of data:\r\n";
+  for (int echo = 0; echo < 4; ++echo) out += reply + "\r\n";
+  return out;
+}
 
 /// The folder that holds the running test program (and, in the build tree, the
 /// interpreter and tools beside it).

@@ -48,7 +48,7 @@ def host(row, name, address, description, state, mac=None, dns=None, vendor=None
             "macAddress": colon_form(text(mac)),
             "dnsName": None if no_name else text(dns),
             "dnsNameMissing": "not read" if dns is None else "no name" if no_name else None,
-            "vendor": text(vendor)}
+            "vendor": text(vendor), "lastSeen": None}
 
 
 # The same reports as format_samples.cpp builds.
@@ -115,6 +115,17 @@ def check_json(name, expected):
     except json.JSONDecodeError as error:
         failures.append(f"{where}: does not parse: {error}")
         return
+    # lastSeen is a time with the UTC offset: compared as the moment it names.
+    for host in document.get("hosts", []):
+        seen = host.get("lastSeen")
+        if seen is not None:
+            moment = datetime.datetime.fromisoformat(seen)
+            check(moment.utcoffset() is not None, f"{where}: lastSeen has no UTC offset")
+            check(moment.timestamp() == LAST_SEEN.get(host["address"]),
+                  f"{where}: {host['address']}: lastSeen is {seen}")
+            host["lastSeen"] = None
+        else:
+            check(host["address"] not in LAST_SEEN, f"{where}: {host['address']}: no lastSeen")
     for key in JSON_KEYS:
         check(document.get(key) == expected[key],
               f"{where}: {key} is {document.get(key)!r}, expected {expected[key]!r}")
@@ -126,7 +137,8 @@ def check_json(name, expected):
     # A check of --watch: the same object on one line (JSON Lines).
     lines = output(name, "json-lines")
     check(lines.endswith("\n") and lines.count("\n") == 1, f"{where} lines: not one line")
-    check(json.loads(lines) == document, f"{where} lines: another object than alone")
+    check(json.loads(lines) == json.loads(output(name, "json")),
+          f"{where} lines: another object than alone")
 
 
 def check_csv(name, expected):

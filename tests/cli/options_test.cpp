@@ -103,6 +103,21 @@ std::vector<Accepted> AcceptedLines() {
          o.dnsServer = "10.0.0.9";
          return o;
        }()},
+      {"--listen with a port alone: loopback, a check every minute",
+       {"--listen=9775", "net.nwd"},
+       With([](CheckOptions& o) {
+         o.listen = ListenAddress{"127.0.0.1", 9775};
+         o.watchSeconds = 60;
+       })},
+      {"--listen with an address, --watch and its companions",
+       {"--listen", "[::]:9775", "-w", "15", "--web-users=users", "--max-connections=3",
+        "net.nwd"},
+       With([](CheckOptions& o) {
+         o.listen = ListenAddress{"::", 9775};
+         o.watchSeconds = 15;
+         o.webUsers = "users";
+         o.maxConnections = 3;
+       })},
       {"--version needs no file",
        {"-V"},
        [] {
@@ -122,7 +137,10 @@ std::string Describe(const CheckOptions& o) {
        << " jobs=" << (o.jobs ? std::to_string(*o.jobs) : "-")
        << " watch=" << (o.watchSeconds ? std::to_string(*o.watchSeconds) : "-")
        << " quiet=" << o.quiet << " colour=" << static_cast<int>(o.colour) << " help=" << o.help
-       << " version=" << o.version;
+       << " version=" << o.version
+       << " listen=" << (o.listen ? o.listen->address + "/" + std::to_string(o.listen->port) : "-")
+       << " users=" << o.webUsers.value_or("-")
+       << " connections=" << (o.maxConnections ? std::to_string(*o.maxConnections) : "-");
   return text.str();
 }
 
@@ -182,6 +200,49 @@ std::vector<Rejected> RejectedLines() {
       {{"a.nwd", "-o"}, "option '-o' needs a value"},
       {{"-o", "", "a.nwd"}, "--output takes a file name, not ''"},
       {{"--transcript=", "a.nwd"}, "--transcript takes a file name, not ''"},
+      {{"--notify-test", "a.nwd"},
+       "--notify-test sends a test message and checks nothing: it takes no description file "
+       "or address"},
+      {{"--notify-file=n", "a.nwd"}, "--notify-file goes with --history and a check"},
+      {{"--notify=ntfy://n/t", "--history", "--changes", "a.nwd"},
+       "--notify goes with --history and a check"},
+      {{"--pause=1h", "--history", "a.nwd"}, "--quiet-hours and --pause go with --notify or --notify-file"},
+      {{"--notify=ntfy://n/t token=tk", "--history", "a.nwd"},
+       "--notify takes a channel without a secret (a token, a password, a webhook's query): put "
+       "that one in a notifications file (--notify-file)"},
+      {{"--notify=gotify://g/AppToken", "a.nwd"},
+       "--notify takes a channel without a secret (a token, a password, a webhook's query): put "
+       "that one in a notifications file (--notify-file)"},
+      {{"--notify=ntfy.sh/t", "a.nwd"}, "--notify: not a channel's URL (it starts with ntfy://, "
+       "ntfys://, gotify://, gotifys://, http://, https://, smtp:// or smtps://, or is desktop)"},
+      {{"--pause=2024-05-01", "--notify=ntfy://n/t", "--history", "a.nwd"},
+       "--pause takes a time such as 30m, 2h or 1d, not '2024-05-01'"},
+      {{"--quiet-hours=22-7", "a.nwd"},
+       "--quiet-hours takes a stretch of the day such as 22:00-07:00, not '22-7'"},
+      {{"--notify-test", "--notify-file="}, "--notify-file takes a file name, not ''"},
+      {{"--listen=:9775", "a.nwd"},
+       "--listen takes [ADDRESS:]PORT: ':9775' names no address: write 0.0.0.0:9775 to listen "
+       "on every IPv4 address, or the port alone for loopback"},
+      {{"--listen=localhost:9775", "a.nwd"},
+       "--listen takes [ADDRESS:]PORT: 'localhost' is no IPv4 address (an IPv6 address goes "
+       "in brackets)"},
+      {{"--listen=::1:9775", "a.nwd"},
+       "--listen takes [ADDRESS:]PORT: '::1' is no IPv4 address (an IPv6 address goes in "
+       "brackets)"},
+      {{"--listen=[::1]", "a.nwd"}, "--listen takes [ADDRESS:]PORT: '[::1]' is no [IPv6 address]:PORT"},
+      {{"--listen=[10.0.0.1]:80", "a.nwd"},
+       "--listen takes [ADDRESS:]PORT: '[10.0.0.1]:80' is no [IPv6 address]:PORT"},
+      {{"--listen=65536", "a.nwd"}, "--listen takes [ADDRESS:]PORT: '65536' is no port number (0 to 65535)"},
+      {{"--listen=10.0.0.1:", "a.nwd"}, "--listen takes [ADDRESS:]PORT: '' is no port number (0 to 65535)"},
+      {{"--listen=10.0.0.1:http", "a.nwd"},
+       "--listen takes [ADDRESS:]PORT: 'http' is no port number (0 to 65535)"},
+      {{"--web-users=u", "a.nwd"}, "--web-users goes with --listen"},
+      {{"--max-connections=5", "a.nwd"}, "--max-connections goes with --listen"},
+      {{"--listen=1", "--max-connections=0", "a.nwd"},
+       "--max-connections takes a whole number of at least 1, not '0'"},
+      {{"--listen=1", "--wake=pc", "a.nwd"}, "--wake does not go with --listen"},
+      {{"--listen=1", "--changes", "a.nwd"},
+       "--listen runs checks: not with --changes, --last-seen or --uptime"},
   };
 }
 
@@ -209,11 +270,23 @@ TEST(ParseCommandLine, StartsAfreshEachTime) {
   EXPECT_FALSE(again.options.quiet);
 }
 
+TEST(ParseCommandLine, NotifyTestNeedsNoFile) {
+  const ParsedCommandLine alone = Parse({"--notify-test"});
+  EXPECT_EQ(alone.error, "");
+  EXPECT_TRUE(alone.options.notify.test);
+  EXPECT_FALSE(alone.options.notify.file);
+  const ParsedCommandLine withFile = Parse({"--notify-file", "my notifications", "--notify-test"});
+  EXPECT_EQ(withFile.error, "");
+  EXPECT_EQ(withFile.options.notify.file, "my notifications");
+}
+
 TEST(UsageText, ListsEveryOption) {
   const std::string usage = UsageText();
   for (const char* option : {"--format", "-f,", "--output", "-o,", "--transcript", "-t,",
                              "--jobs", "-j,", "--watch", "-w,", "--quiet", "-q,", "--color",
-                             "--dns", "--help", "-h,", "--version", "-V,", "NO_COLOR"})
+                             "--dns", "--help", "-h,", "--version", "-V,", "NO_COLOR",
+                             "--notify-test", "--notify-file", "--listen", "--web-users",
+                             "--max-connections"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

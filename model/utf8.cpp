@@ -1,4 +1,4 @@
-#include "cli/utf8.h"
+#include "model/utf8.h"
 
 #include <algorithm>
 #include <array>

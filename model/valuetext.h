@@ -14,6 +14,14 @@ std::string Iso8601Local(std::chrono::system_clock::time_point time);
 /// The local time of day, as the window shows it: "12:00:00".
 std::string LocalClockTime(std::chrono::system_clock::time_point time);
 
+/// Local date and time for a person: "2024-05-01 12:00:03".
+std::string LocalDateTime(std::chrono::system_clock::time_point time);
+
+/// The local time of day when time falls on the local day of reference, else the date
+/// and time: "12:00:03" or "2024-05-01 12:00:03".
+std::string LocalTimeBeside(std::chrono::system_clock::time_point time,
+                            std::chrono::system_clock::time_point reference);
+
 /// Seconds since the Unix epoch with milliseconds, e.g. "1714557600.25".
 std::string UnixSeconds(std::chrono::system_clock::time_point time);
 

@@ -1,4 +1,4 @@
-#include "cli/valuetext.h"
+#include "model/valuetext.h"
 
 #include <charconv>
 #include <cstdio>
@@ -52,6 +52,19 @@ std::string LocalClockTime(std::chrono::system_clock::time_point time) {
   char text[16];
   std::snprintf(text, sizeof text, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
   return text;
+}
+
+std::string LocalDateTime(std::chrono::system_clock::time_point time) {
+  std::string text = Iso8601Local(time).substr(0, 19);
+  text[10] = ' ';
+  return text;
+}
+
+std::string LocalTimeBeside(std::chrono::system_clock::time_point time,
+                            std::chrono::system_clock::time_point reference) {
+  const std::string dateTime = LocalDateTime(time);
+  return dateTime.substr(0, 10) == LocalDateTime(reference).substr(0, 10) ? dateTime.substr(11)
+                                                                           : dateTime;
 }
 
 std::string UnixSeconds(std::chrono::system_clock::time_point time) {

@@ -1,4 +1,4 @@
-#include "cli/valuetext.h"
+#include "model/valuetext.h"
 #include "support/timezone.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "cli/escaping.h"
+#include "model/escaping.h"
 
 #include <gtest/gtest.h>
 

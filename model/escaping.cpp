@@ -1,6 +1,6 @@
-#include "cli/escaping.h"
+#include "model/escaping.h"
 
-#include "cli/utf8.h"
+#include "model/utf8.h"
 
 #include <cstdio>
 
