@@ -6,6 +6,8 @@
 #include "history/historypath.h"
 #include "history/historystore.h"
 #include "history/observations.h"
+#include "model/secretfile.h"
+#include "model/wakepasswords.h"
 
 #include <QAction>
 #include <QMenu>
@@ -69,6 +71,10 @@ void WindowHistory::SetSettings(QSettings* settings) {
 
 bool WindowHistory::IsKept() const { return keep_->isChecked() && path_.has_value(); }
 
+void WindowHistory::SetDescriptionFile(const std::string& descriptionFile) {
+  network_ = NetworkOfFile(descriptionFile);
+}
+
 void WindowHistory::KeepChanged(bool keep) {
   if (settings_) settings_->setValue(kKeepHistoryKey, keep);
   // Turned off, the file is let go at once.
@@ -105,26 +111,32 @@ WakeMemory WindowHistory::WakeLookups() {
   memory.macAddress = [this](const std::string& address) -> std::optional<std::string> {
     if (!IsKept()) return std::nullopt;
     try {
-      return Store()->LastMacAddress(address);
+      return Store()->LastMacAddress(network_, address);
     } catch (const HistoryError&) {
       return std::nullopt;
     }
   };
-  // lanterix-check --wake --password --history keeps a card's password for the window too.
+  // lanterix-check --wake --password-file --history keeps a card's password for the
+  // window too, beside the history.
   memory.password = [this](const std::string& mac) -> std::optional<std::string> {
     if (!IsKept()) return std::nullopt;
     try {
-      return Store()->WakePassword(mac);
-    } catch (const HistoryError&) {
+      return WakePasswordFile(WakePasswordFileOf(*path_)).Of(mac);
+    } catch (const SecretFileError& error) {
+      ReportUnusable(std::string(error.what()) + "; the wake goes without a password", "Wake");
       return std::nullopt;
     }
   };
   return memory;
 }
 
-void WindowHistory::ReportUnusable(const std::string& reason) {
-  // Once per file: a repeated check must not bring the box up every minute.
-  if (!reportedFiles_.insert(*path_).second) return;
+void WindowHistory::ReportUnusable(const std::string& reason, const std::string& caption) {
+  // Once per file and kind: a repeated check must not bring the box up every minute.
+  if (!reportedFiles_.insert(caption + *path_).second) return;
+  if (caption != "History") {
+    boxes_.Show(MessageKind::Warning, caption, reason + ".");
+    return;
+  }
   boxes_.Show(MessageKind::Warning, "History",
               reason + ".\n\nThe checks go on and show their results, but are not "
                        "remembered. Options > Keep a history turns the history off.");

@@ -42,6 +42,8 @@ public:
   void SetSettings(QSettings* settings);
   /// "Keep a history" is on and there is a file to keep it in.
   bool IsKept() const;
+  /// The description file loaded, whose network the wake's MAC addresses are looked up in.
+  void SetDescriptionFile(const std::string& descriptionFile);
 
   /// Records a finished check of descriptionFile, begun at started. Returns the hosts
   /// that came or went as the history announces them, or nullopt when nothing was
@@ -50,7 +52,8 @@ public:
                                                 const TComputers& hosts,
                                                 const HostResults& results, HistoryTime started);
   /// What waking a host may take from the history while it is kept: the MAC address last
-  /// read for an address, and the SecureOn password kept for that card. A file that cannot
+  /// read for an address in the loaded file's network, and the SecureOn password kept for
+  /// that card. A file that cannot
   /// be used knows nothing (the next check reports it).
   WakeMemory WakeLookups();
   /// What the history knew of each host (by address) after the last check recorded.
@@ -63,12 +66,15 @@ signals:
 private:
   void KeepChanged(bool keep);
   HistoryStore* Store();
-  void ReportUnusable(const std::string& reason);
+  /// Shows reason in a message box once per file (and caption): with the caption
+  /// "History" as a history that cannot be used.
+  void ReportUnusable(const std::string& reason, const std::string& caption = "History");
 
   QAction* keep_;
   MessageBoxes& boxes_;
   QSettings* settings_ = nullptr;
   std::optional<std::string> path_;
+  std::string network_;  ///< of the description file loaded
   std::unique_ptr<HistoryStore> store_;
   std::unordered_map<std::string, HostMemory> memories_;
   std::set<std::string> reportedFiles_;

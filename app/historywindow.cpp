@@ -191,6 +191,12 @@ void HistoryWindow::Refresh() {
       const HistoryStore store(historyPath_, HistoryAccess::Read);
       history_ = ReadNetworkHistory(store, network_, readAt_ - kSpans[std::size(kSpans) - 1],
                                     readAt_);
+      // The history knows a file by its path: a copy elsewhere has none yet.
+      const std::vector<std::string> networks = store.Networks();
+      if (!std::binary_search(networks.begin(), networks.end(), network_)) {
+        note_->setText(Text(NoHistoryYet(network_, networks)));
+        note_->show();
+      }
     } catch (const HistoryError& error) {
       note_->setText(Text(error.what()));
       note_->show();

@@ -201,6 +201,7 @@ bool TfLanterix::LoadFile(const std::string& fileName) {
     sTitle = title;
     ShowHosts();
     historyOpener_->FileLoaded(fileName, QString::fromStdString(title));
+    history_->SetDescriptionFile(fileName);
     ui->btRun->setEnabled(bStart || !tools_.ping.empty());
     loaded = true;
   });

@@ -41,6 +41,8 @@ bool IsOutage(TimelineState state) {
 QColor TimelineColour(TimelineState state, const QPalette& palette) {
   switch (state) {
     case TimelineState::Alive: return StateBackground(QStringLiteral("alive"), palette);
+    // As the grid tints a host present without answering ping.
+    case TimelineState::Present: return PresentWithoutPingBackground(palette);
     case TimelineState::Dead: return StateBackground(QStringLiteral("dead"), palette);
     case TimelineState::Unknown: return TintedBase(palette, QColor(230, 170, 0));
     case TimelineState::NotChecked: break;

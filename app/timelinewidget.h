@@ -12,10 +12,10 @@
 class QPainter;
 class QPalette;
 
-/// The colour of a state on a timeline: alive and dead as the grid tints them, unknown in
-/// a yellow tint of the same base, and "no check" a neutral grey of the base and the text
-/// colour, so that time without checks is not mistaken for an outage. Light and dark
-/// palettes alike.
+/// The colour of a state on a timeline: alive, present without ping and dead as the grid
+/// tints them, unknown in a yellow tint of the same base, and "no check" a neutral grey of
+/// the base and the text colour, so that time without checks is not mistaken for an
+/// outage. Light and dark palettes alike.
 QColor TimelineColour(TimelineState state, const QPalette& palette);
 
 /// One host's line: who it is and how it did over the widget's span.

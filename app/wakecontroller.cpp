@@ -35,8 +35,11 @@ WakeController::WakeController(const TComputers& hosts, const ToolPaths& tools,
   hostMenu.AddFiller([this](QMenu& menu, int row) { AddToHostMenu(menu, row); });
   connect(&menuAction_, &QAction::triggered, this, [this] { WakeOrCancel(grid_.currentRow()); });
   connect(escape_, &QAction::triggered, &waker_, &HostWaker::Cancel);
-  // The MAC column fills when a check ends and empties when a file is loaded.
-  connect(&grid_, &QTableWidget::itemChanged, this, &WakeController::UpdateActions);
+  // The MAC column fills when a check ends and empties when a file is loaded: the chosen
+  // row's cells matter, not the hundreds of others a check writes.
+  connect(&grid_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+    if (item->row() == grid_.currentRow()) UpdateActions();
+  });
   connect(&grid_, &QTableWidget::currentCellChanged, this, &WakeController::UpdateActions);
   connect(&waker_, &HostWaker::sent, this, &WakeController::Sent);
   connect(&waker_, &HostWaker::ended, this, &WakeController::Ended);

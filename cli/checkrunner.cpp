@@ -224,17 +224,19 @@ bool CheckRunner::WriteResults(const CheckReport& report,
 bool CheckRunner::PrintChanges(const CheckReport& report,
                                const std::optional<std::vector<HostChange>>& announced,
                                bool withSummary) {
+  // What this check found changed, then what the history announces (came, went): each
+  // line says its kind.
   std::string lines;
-  if (announced) {
-    for (const HostChange& change : *announced) lines += AnnouncedChangeLine(change, output_.colour);
-  }
-  for (std::size_t n = 0; !announced && n < report.rows.size() && n < previous_->rows.size(); ++n) {
+  for (std::size_t n = 0; n < report.rows.size() && n < previous_->rows.size(); ++n) {
     const ReportRow& now = report.rows[n];
     const ReportRow& before = previous_->rows[n];
     if (now.state != before.state || now.present != before.present)
       lines += WatchChangeLine(std::chrono::system_clock::now(), now.name, now.address,
                                {before.state, before.present}, {now.state, now.present},
                                output_.colour);
+  }
+  if (announced) {
+    for (const HostChange& change : *announced) lines += AnnouncedChangeLine(change, output_.colour);
   }
   if (withSummary) lines += SummaryLine(report);
   return lines.empty() || Print(lines);

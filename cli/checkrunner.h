@@ -80,8 +80,9 @@ private:
   bool WriteTranscript();
   bool WriteResults(const CheckReport& report,
                     const std::optional<std::vector<HostChange>>& announced);
-  /// The hosts that came or went (as the history announced it; without one, whose state
-  /// changed since the last round), and the round's summary line.
+  /// The hosts whose state or presence changed since the last round, then those that came
+  /// or went as the history announced it (under --history), each line marked with its
+  /// kind, and the round's summary line.
   bool PrintChanges(const CheckReport& report,
                     const std::optional<std::vector<HostChange>>& announced, bool withSummary);
   /// Why columns have no values, on standard error.

@@ -111,9 +111,10 @@ struct WatchedHost {
   bool present = false;
 };
 
-/// One line of --watch for a host whose state or presence changed, e.g.
-/// "10:00:03  router  192.168.1.1  alive -> dead" (local time), ending in LF; a host
-/// present without answering ping shows " (present)" after its state
+/// One line of --watch for a host whose state or presence changed since the check before,
+/// marked with that kind of change (ChangeKind::Changed), e.g.
+/// "10:00:03  router  192.168.1.1  changed  alive -> dead" (local time), ending in LF; a
+/// host present without answering ping shows " (present)" after its state
 /// ("dead (present) -> dead": it left the link). The text is made terminal-safe and the
 /// states coloured as in the table.
 std::string WatchChangeLine(std::chrono::system_clock::time_point when, std::string_view name,

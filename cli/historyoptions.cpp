@@ -55,12 +55,13 @@ std::string TakeHistoryOption(int code, const char* value, HistoryChoices& choic
     }
     case kSinceOption:
     case kUntilOption: {
-      std::optional<TimeArgument>& time = code == kSinceOption ? choices.since : choices.until;
-      time = ParseTimeArgument(text);
-      if (!time)
-        return std::string(code == kSinceOption ? "--since" : "--until") +
-               " takes a time such as 2024-05-01, 2024-05-01T08:30, 24h or 7d, not '" + text +
-               "'";
+      const std::string name = code == kSinceOption ? "--since" : "--until";
+      TimeArgumentReading reading = ParseTimeArgument(text);
+      if (!reading.refused.empty()) return name + "=" + text + ": " + reading.refused;
+      if (!reading.time)
+        return name + " takes a time such as 2024-05-01, 2024-05-01T08:30, 24h or 7d, not '" +
+               text + "'";
+      (code == kSinceOption ? choices.since : choices.until) = reading.time;
       return {};
     }
     case kOnChangeOption: {
@@ -116,7 +117,8 @@ History (one SQLite file, shared with the Lanterix window):
                           a row of checks, and came when it is present again
       --gone-after=N      checks in a row a host must miss before it went
                           (1 to 10; default: 3)
-      --keep-days=N       remove changes older than N days (default: 400)
+      --keep-days=N       remove the changes of FILE's network older than N days
+                          (default: 400); other networks keep theirs
       --on-change=COMMAND run COMMAND for each host that came or went, without a
                           shell: words split at spaces, quotes keep a word
                           together; the data only in its environment:
@@ -129,10 +131,10 @@ History (one SQLite file, shared with the Lanterix window):
                           without a check (table, csv or json)
       --since=TIME        with --changes: from TIME on, e.g. 2024-05-01,
                           2024-05-01T08:30, 2024-05-01T08:30+02:00, or a span
-                          before now: 90m, 24h, 7d, 2w
+                          before now: 90m, 24h, 7d, 2w (from 1970 to 2261)
       --last-seen         print when each of FILE's hosts was last seen, its
                           MAC address and DNS name, and exit, without a check
-      --uptime            print each of FILE's hosts' uptime (time alive / time
+      --uptime            print each of FILE's hosts' uptime (time present / time
                           checked), time checked, outages and the longest one,
                           and exit, without a check (every format); time without
                           checks counts neither as up nor as down

@@ -7,8 +7,11 @@
 #include "history/historypath.h"
 #include "history/historystore.h"
 #include "history/hosthistory.h"
+#include "model/secretfile.h"
 #include "model/utf8path.h"
+#include "model/wakepasswords.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -40,7 +43,7 @@ std::string HistoryPath(const HistoryChoices& choices) {
   return choices.file && !choices.file->empty() ? *choices.file : DefaultHistoryPath();
 }
 
-WakeMemory HistoryWakeMemory(const HistoryChoices& choices) {
+WakeMemory HistoryWakeMemory(const HistoryChoices& choices, const std::string& descriptionFile) {
   // Read like --changes reads it: the default history when --history names none.
   const std::string path = HistoryPath(choices);
   std::error_code error;
@@ -53,27 +56,29 @@ WakeMemory HistoryWakeMemory(const HistoryChoices& choices) {
     return {};
   }
   WakeMemory memory;
-  memory.macAddress = [store](const std::string& address) -> std::optional<std::string> {
+  const std::string network = NetworkOfFile(descriptionFile);
+  memory.macAddress = [store, network](const std::string& address) -> std::optional<std::string> {
     try {
-      return store->LastMacAddress(address);
+      return store->LastMacAddress(network, address);
     } catch (const HistoryError& failure) {
       Complain(failure.what());
       return std::nullopt;
     }
   };
-  memory.password = [store](const std::string& mac) -> std::optional<std::string> {
+  const WakePasswordFile passwords(WakePasswordFileOf(path));
+  memory.password = [passwords](const std::string& mac) -> std::optional<std::string> {
     try {
-      return store->WakePassword(mac);
-    } catch (const HistoryError& failure) {
-      Complain(failure.what());
+      return passwords.Of(mac);
+    } catch (const SecretFileError& failure) {
+      Complain(std::string(failure.what()) + "; none is sent");
       return std::nullopt;
     }
   };
   if (!choices.file) return memory;  // kept only where --history asks for it
-  memory.keepPassword = [path](const std::string& mac, const std::string& password) {
+  memory.keepPassword = [passwords](const std::string& mac, const std::string& password) {
     try {
-      HistoryStore(path).RememberWakePassword(mac, password);
-    } catch (const HistoryError& failure) {
+      WakePasswordFile(passwords).Keep(mac, password);
+    } catch (const SecretFileError& failure) {
       Complain(failure.what());
     }
   };
@@ -91,6 +96,10 @@ int PrintHistory(const CheckOptions& options, const std::string& title, const TC
   std::string text;
   try {
     const HistoryStore store(path, HistoryAccess::Read);
+    // The history knows a network by its file's path: a copy elsewhere has none yet.
+    const std::vector<std::string> networks = store.Networks();
+    if (!std::binary_search(networks.begin(), networks.end(), network))
+      Complain(NoHistoryYet(network, networks));
     if (options.history.query == HistoryQuery::Changes) {
       ChangeLogList log{title, network, std::nullopt, {}};
       if (options.history.since) log.since = options.history.since->At(std::chrono::system_clock::now());

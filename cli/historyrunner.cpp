@@ -52,7 +52,7 @@ std::optional<std::vector<HostChange>> CheckHistory::Record(CheckReport& report,
     std::vector<HostChange> changes =
         store.Record({network_, report.started, ended, ObservationsOf(hosts, results)}, goneAfter_);
     // The last day of every host: when it was last seen, and its uptime.
-    const HistoryTime dayBefore = ended - std::chrono::hours{24};
+    const HistoryTime dayBefore = ended - kDayUptimeWindow;
     const NetworkHistory day = ReadNetworkHistory(store, network_, dayBefore, ended);
     for (ReportRow& row : report.rows) {
       const HostHistory* known = day.Find(row.address);

@@ -136,9 +136,14 @@ int main(int argc, char** argv) {
   tools.nslookup = FindWindowsCommand("nslookup", messages);
 
   if (!options.wake.hosts.empty()) {
+    WakeChoice wake = options.wake;
+    if (const std::string error = ReadWakePassword(wake); !error.empty()) {
+      Complain(error);
+      return kExitTrouble;
+    }
     // With --history, the MAC addresses that earlier checks read.
-    WakeRunner waker(options.wake, network->hosts, tools, HistoryWakeMemory(options.history),
-                     options.quiet);
+    WakeRunner waker(wake, network->hosts, tools,
+                     HistoryWakeMemory(options.history, options.file), options.quiet);
     if (!waker.UsageError().empty()) {
       Complain(waker.UsageError() + " (see lanterix-check --help)");
       return kExitTrouble;

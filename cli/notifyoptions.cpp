@@ -30,7 +30,7 @@ std::string TakeNotifyOption(int code, const char* value, NotifyChoices& choices
         return "--quiet-hours takes a stretch of the day such as 22:00-07:00, not '" + text + "'";
       return {};
     case kPauseOption: {
-      const auto span = ParseTimeArgument(text);
+      const std::optional<TimeArgument> span = ParseTimeArgument(text).time;
       if (!span || span->moment || span->before.count() <= 0)
         return "--pause takes a time such as 30m, 2h or 1d, not '" + text + "'";
       choices.pause = span->before;

@@ -42,7 +42,9 @@ const option kLongOptions[] = {
     {"wake", required_argument, nullptr, kWakeOption},
     {"wait", required_argument, nullptr, kWaitOption},
     {"port", required_argument, nullptr, kPortOption},
-    {"password", required_argument, nullptr, kPasswordOption},
+    {"password", optional_argument, nullptr, kPasswordOption},
+    {"password-file", required_argument, nullptr, kPasswordFileOption},
+    {"no-password", no_argument, nullptr, kNoPasswordOption},
     {"notify-test", no_argument, nullptr, kNotifyTestOption},
     {"notify-file", required_argument, nullptr, kNotifyFileOption},
     {"notify", required_argument, nullptr, kNotifyOption},
@@ -179,7 +181,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       case kWaitOption:
       case kPortOption:
       case kPasswordOption:
-        if (std::string error = ReadWakeOption(c, optarg, options.wake); !error.empty())
+      case kPasswordFileOption:
+      case kNoPasswordOption:
+        if (std::string error = ReadWakeOption(c, optarg ? optarg : "", options.wake);
+            !error.empty())
           return fail(std::move(error));
         break;
       case kNotifyTestOption:
@@ -261,6 +266,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                                                : nullptr;
   if (std::string error = WakeChoiceError(options.wake, checkOnly); !error.empty())
     return fail(std::move(error));
+  if (options.file == "-" && options.wake.passwordFile == "-")
+    return fail("--password-file=- and the description file from standard input: one or the "
+                "other");
   if (std::string error = CheckHistoryChoices(options); !error.empty()) return fail(error);
   if (std::string error = CheckNotifyChoices(options); !error.empty()) return fail(error);
   if (options.listen && !options.watchSeconds) options.watchSeconds = kListenDefaultWatchSeconds;
@@ -296,8 +304,10 @@ Options:
                           them one after another, as the window does
   -w, --watch=SECONDS     check again every SECONDS until interrupted, reading
                           FILE again when it has changed; a table then shows the
-                          hosts whose state or presence changed and a line for
-                          each check, JSON one object a line, CSV its header once
+                          hosts whose state or presence changed (marked changed),
+                          with --history those that came or went (marked came or
+                          went), and a line for each check; JSON one object a
+                          line, CSV its header once
       --dns=ADDRESS       the DNS server of addresses given instead of a file;
                           without it no DNS names are read
   -q, --quiet             show no progress on standard error

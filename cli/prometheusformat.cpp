@@ -41,6 +41,24 @@ void AppendSample(std::string& out, std::string_view name, const Labels& labels,
   out += '\n';
 }
 
+// One help text for the uptime of every report: a check's (the last day) and --uptime's
+// (a window of its own) may share a textfile folder, which then holds one family.
+constexpr std::string_view kUptimeHelp =
+    "Time present / time checked over the window that the label window gives (such as 24h "
+    "or 7d), from the history; time without checks counts neither way; absent when the host "
+    "was not checked in the window.";
+
+// The window's length for the label window: "24h", "7d", "90m", "45s", in the largest unit
+// it is a whole number of (days from two days on), so that reports over different windows
+// give series of their own.
+std::string WindowLabel(std::chrono::seconds length) {
+  const long long count = length.count();
+  if (count >= 2 * 86400 && count % 86400 == 0) return std::to_string(count / 86400) + "d";
+  if (count % 3600 == 0) return std::to_string(count / 3600) + "h";
+  if (count % 60 == 0) return std::to_string(count / 60) + "m";
+  return std::to_string(count) + "s";
+}
+
 // What identifies a host, so that its series outlive edits of the file around it.
 Labels HostLabels(const CheckReport& report, const ReportRow& row) {
   return {{"network", report.title}, {"address", row.address}, {"name", row.name}};
@@ -85,15 +103,19 @@ void AppendFoundValues(
 void AppendHistoryValues(
     std::string& out, const CheckReport& report, const std::vector<const ReportRow*>& hosts,
     std::string_view family, std::string_view help,
-    const std::function<std::optional<std::string>(const ReportRow&)>& valueOf) {
+    const std::function<std::optional<std::string>(const ReportRow&)>& valueOf,
+    const Labels& more = {}) {
   if (std::none_of(hosts.begin(), hosts.end(),
                    [&](const ReportRow* row) { return valueOf(*row).has_value(); })) {
     return;
   }
   AppendFamily(out, family, help);
   for (const ReportRow* row : hosts) {
-    if (const std::optional<std::string> value = valueOf(*row))
-      AppendSample(out, family, HostLabels(report, *row), *value);
+    if (const std::optional<std::string> value = valueOf(*row)) {
+      Labels labels = HostLabels(report, *row);
+      labels.insert(labels.end(), more.begin(), more.end());
+      AppendSample(out, family, labels, *value);
+    }
   }
 }
 
@@ -164,13 +186,12 @@ std::string PrometheusReport(const CheckReport& report) {
                         if (!row.lastSeen) return std::nullopt;
                         return UnixSeconds(*row.lastSeen);
                       });
-  AppendHistoryValues(out, report, hosts, "lanterix_host_uptime_ratio",
-                      "Time alive / time checked over the last 24 hours, from the history; "
-                      "time without checks counts neither way.",
+  AppendHistoryValues(out, report, hosts, "lanterix_host_uptime_ratio", kUptimeHelp,
                       [](const ReportRow& row) -> std::optional<std::string> {
                         if (!row.dayUptime) return std::nullopt;
                         return SampleValue(*row.dayUptime);
-                      });
+                      },
+                      {{"window", WindowLabel(kDayUptimeWindow)}});
 
   const Labels checkLabels{{"network", report.title}, {"dns_server", report.dnsServer}};
   AppendFamily(out, "lanterix_check_duration_seconds", "How long the last check took.");
@@ -184,13 +205,18 @@ std::string PrometheusReport(const CheckReport& report) {
 }
 
 std::string PrometheusUptimeReport(const UptimeReport& report) {
+  // Every series says its window, so that reports over other windows (and a check's own
+  // uptime, over the last day) can stand beside it in one textfile folder.
+  const std::string window = WindowLabel(
+      std::chrono::duration_cast<std::chrono::seconds>(report.until - report.since));
   // Of hosts that share address and name, the first stands for them all.
   std::set<std::pair<std::string_view, std::string_view>> seen;
   std::vector<std::pair<Labels, const UptimeRow*>> hosts;
   for (const UptimeRow& row : report.rows) {
     if (!seen.emplace(row.address, row.name).second) continue;
-    hosts.push_back({{{"network", report.title}, {"address", row.address}, {"name", row.name}},
-                     &row});
+    hosts.push_back(
+        {{{"network", report.title}, {"address", row.address}, {"name", row.name}, {"window", window}},
+         &row});
   }
   std::string out;
   auto appendFamily = [&](std::string_view name, std::string_view help, bool checkedOnly,
@@ -200,21 +226,20 @@ std::string PrometheusUptimeReport(const UptimeReport& report) {
       if (!checkedOnly || row->ratio) AppendSample(out, name, labels, value(*row));
     }
   };
-  appendFamily("lanterix_host_uptime_ratio",
-               "Time alive / time checked over the window; absent when the host was not "
-               "checked in it.",
-               true, [](const UptimeRow& row) { return SampleValue(*row.ratio); });
+  appendFamily("lanterix_host_uptime_ratio", kUptimeHelp, true,
+               [](const UptimeRow& row) { return SampleValue(*row.ratio); });
   appendFamily("lanterix_host_checked_seconds", "How long the host was checked in the window.",
                false, [](const UptimeRow& row) { return std::to_string(row.checked.count()); });
   appendFamily("lanterix_host_outages",
-               "How many times the host was not alive in the window (checked time only).", false,
+               "How many times the host was not present in the window (checked time only).", false,
                [](const UptimeRow& row) { return std::to_string(row.outages); });
   appendFamily("lanterix_host_longest_outage_seconds",
                "The longest of those outages, in checked time.", false, [](const UptimeRow& row) {
                  return std::to_string(row.longestOutage.count());
                });
   AppendFamily(out, "lanterix_uptime_window_seconds", "How long the window is.");
-  AppendSample(out, "lanterix_uptime_window_seconds", {{"network", report.title}},
+  AppendSample(out, "lanterix_uptime_window_seconds",
+               {{"network", report.title}, {"window", window}},
                SampleValue(std::chrono::duration<double>(report.until - report.since).count()));
   return out;
 }

@@ -19,9 +19,13 @@ struct ReportRow {
   bool present = false;
   /// The start of the last check that found the host, when a history knows it.
   std::optional<std::chrono::system_clock::time_point> lastSeen{};
-  /// Time alive / time checked over the last 24 hours, when a history knows the host.
+  /// Time present / time checked over the last kDayUptimeWindow, when a history knows the
+  /// host.
   std::optional<double> dayUptime{};
 };
+
+/// The stretch of a check report's uptime (ReportRow::dayUptime), up to the check's end.
+inline constexpr std::chrono::hours kDayUptimeWindow{24};
 
 /// A finished check of one description file.
 struct CheckReport {

@@ -1,5 +1,6 @@
 #include "model/escaping.h"
 #include "cli/formats.h"
+#include "history/changekind.h"
 #include "model/utf8.h"
 #include "model/valuetext.h"
 
@@ -115,5 +116,6 @@ std::string WatchChangeLine(std::chrono::system_clock::time_point when, std::str
                             const WatchedHost& after, bool colour) {
   return LocalClockTime(when) + std::string(kColumnGap) + TerminalText(name) +
          std::string(kColumnGap) + TerminalText(address) + std::string(kColumnGap) +
+         std::string(ChangeKindWord(ChangeKind::Changed)) + std::string(kColumnGap) +
          ShownWatchedHost(before, colour) + " -> " + ShownWatchedHost(after, colour) + "\n";
 }

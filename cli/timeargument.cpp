@@ -55,6 +55,20 @@ private:
   std::size_t at_ = 0;
 };
 
+const std::string kBefore = "is before 1970-01-01, the earliest time Lanterix holds";
+const std::string kAfter = "is after 2261-12-31, the latest time Lanterix holds";
+
+// Whole seconds, which hold any year of four digits; only a time within the range is made
+// a time point of the clock (whose nanoseconds reach from 1677 to 2262).
+TimeArgumentReading Within(std::chrono::sys_seconds whole, std::chrono::nanoseconds fraction) {
+  if (whole < kEarliestTime) return {std::nullopt, kBefore};
+  if (whole >= kLatestTime) return {std::nullopt, kAfter};
+  return {TimeArgument{std::chrono::time_point_cast<system_clock::duration>(whole) +
+                           std::chrono::duration_cast<system_clock::duration>(fraction),
+                       {}},
+          {}};
+}
+
 std::optional<TimeArgument> SpanBeforeNow(std::string_view text) {
   if (text.size() < 2 || text.size() > 6) return std::nullopt;
   std::chrono::minutes unit;
@@ -85,38 +99,38 @@ std::optional<std::chrono::minutes> UtcOffset(Reader& reader) {
   return sign * std::chrono::minutes(hours * 60 + minutes);
 }
 
-std::optional<TimeArgument> Moment(std::string_view text) {
+TimeArgumentReading Moment(std::string_view text) {
   Reader reader(text);
   int year = 0;
   int month = 0;
   int day = 0;
   if (!reader.Digits(4, year) || !reader.Take('-') || !reader.Digits(2, month) ||
       !reader.Take('-') || !reader.Digits(2, day))
-    return std::nullopt;
+    return {};
   const std::chrono::year_month_day date{std::chrono::year(year),
                                          std::chrono::month(static_cast<unsigned>(month)),
                                          std::chrono::day(static_cast<unsigned>(day))};
-  if (!date.ok()) return std::nullopt;
+  if (!date.ok()) return {};
   int hour = 0;
   int minute = 0;
   int second = 0;
   std::chrono::nanoseconds fraction{0};
   if (!reader.AtEnd()) {
-    if (!reader.Take('T') && !reader.Take(' ')) return std::nullopt;
+    if (!reader.Take('T') && !reader.Take(' ')) return {};
     if (!reader.Digits(2, hour) || !reader.Take(':') || !reader.Digits(2, minute) || hour > 23 ||
         minute > 59)
-      return std::nullopt;
+      return {};
     if (reader.Take(':')) {
-      if (!reader.Digits(2, second) || second > 59) return std::nullopt;
-      if (reader.Take('.') && !reader.Fraction(fraction)) return std::nullopt;
+      if (!reader.Digits(2, second) || second > 59) return {};
+      if (reader.Take('.') && !reader.Fraction(fraction)) return {};
     }
   }
-  const auto timeOfDay = std::chrono::hours(hour) + std::chrono::minutes(minute) +
-                         std::chrono::seconds(second) + fraction;
+  const auto timeOfDay =
+      std::chrono::hours(hour) + std::chrono::minutes(minute) + std::chrono::seconds(second);
   if (!reader.AtEnd()) {
     const std::optional<std::chrono::minutes> offset = UtcOffset(reader);
-    if (!offset || !reader.AtEnd()) return std::nullopt;
-    return TimeArgument{std::chrono::sys_days(date) + timeOfDay - *offset, {}};
+    if (!offset || !reader.AtEnd()) return {};
+    return Within(std::chrono::sys_days(date) + timeOfDay - *offset, fraction);
   }
   // Local time, with the zone's daylight saving time as it was on that day.
   std::tm fields{};
@@ -128,15 +142,20 @@ std::optional<TimeArgument> Moment(std::string_view text) {
   fields.tm_sec = second;
   fields.tm_isdst = -1;
   const std::time_t local = std::mktime(&fields);
-  if (local == static_cast<std::time_t>(-1)) return std::nullopt;
-  return TimeArgument{system_clock::from_time_t(local) +
-                          std::chrono::duration_cast<system_clock::duration>(fraction),
-                      {}};
+  // -1 is also 1969-12-31 23:59:59 UTC, which is refused all the same.
+  if (local == static_cast<std::time_t>(-1)) return {std::nullopt, kBefore};
+  return Within(std::chrono::sys_seconds(std::chrono::seconds(local)), fraction);
 }
 
 }  // namespace
 
-std::optional<TimeArgument> ParseTimeArgument(std::string_view text) {
-  if (auto span = SpanBeforeNow(text)) return span;
+TimeArgumentReading ParseTimeArgument(std::string_view text, system_clock::time_point now) {
+  if (const std::optional<TimeArgument> span = SpanBeforeNow(text)) {
+    // In minutes: a span of centuries overflows the clock's nanoseconds.
+    if (std::chrono::floor<std::chrono::minutes>(now - kEarliestTime) < span->before) {
+      return {std::nullopt, "reaches back before 1970-01-01, the earliest time Lanterix holds"};
+    }
+    return {span, {}};
+  }
   return Moment(text);
 }

@@ -14,7 +14,7 @@ struct UptimeRow {
   int number = 0;  ///< host number, from 1, as the window's grid row (of its first row)
   std::string name;
   std::string address;
-  std::optional<double> ratio;  ///< time alive / time checked; none when never checked
+  std::optional<double> ratio;  ///< time present / time checked; none when never checked
   std::chrono::seconds checked{};
   int outages = 0;
   std::chrono::seconds longestOutage{};
@@ -53,8 +53,10 @@ std::string UptimeCsv(const UptimeReport& report);
 ///             "checkedSeconds", "outages", "longestOutageSeconds"}, ...]}
 std::string UptimeJson(const UptimeReport& report);
 
-/// Per host, labelled network (the title), address and name:
-///   lanterix_host_uptime_ratio  time alive / time checked (no series when never checked)
+/// Per host, labelled network (the title), address, name and window (the stretch's length,
+/// such as "7d", so that reports of other stretches and a check's own uptime, labelled
+/// "24h", may share a textfile folder):
+///   lanterix_host_uptime_ratio  time present / time checked (no series when never checked)
 ///   lanterix_host_checked_seconds, lanterix_host_outages, lanterix_host_longest_outage_seconds
 /// and lanterix_uptime_window_seconds, the length of the stretch.
 std::string PrometheusUptimeReport(const UptimeReport& report);

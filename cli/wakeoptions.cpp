@@ -1,5 +1,6 @@
 #include "cli/wakeoptions.h"
 
+#include "model/secretfile.h"
 #include "wake/magicpacket.h"
 
 #include <charconv>
@@ -51,30 +52,61 @@ std::string ReadWakeOption(int code, std::string_view value, WakeChoice& choice)
         return {};
       }
       return "--port takes a port number from 1 to 65535, not '" + std::string(value) + "'";
-    case kPasswordOption: {
-      if (value.empty()) {  // no password, and none from the history either
-        choice.password = std::string();
-        return {};
-      }
-      const BytesOrError password = ParseSecureOnPassword(value);
-      if (!password.error.empty()) return "--password: " + password.error;
-      choice.password = std::string(value);
+    case kPasswordOption:
+      return "--password: a password on the command line is seen by every user of this "
+             "machine; give it in a file that only you may read (--password-file=FILE), or "
+             "on standard input (--password-file=-)";
+    case kPasswordFileOption:
+      if (value.empty()) return "--password-file takes a file name or -, not ''";
+      choice.passwordFile = std::string(value);
       return {};
-    }
+    case kNoPasswordOption:
+      choice.noPassword = true;
+      return {};
     default:
       return "unknown option";
   }
 }
 
+std::string ReadWakePassword(WakeChoice& choice) {
+  if (choice.noPassword) {
+    choice.password = std::string();
+    return {};
+  }
+  if (!choice.passwordFile) return {};
+  std::string password;
+  try {
+    password = ReadSecret(*choice.passwordFile, "the SecureOn password");
+  } catch (const SecretFileError& error) {
+    return error.what();
+  }
+  const BytesOrError checked = ParseSecureOnPassword(password);
+  if (password.empty()) {
+    return "--password-file: " + *choice.passwordFile +
+           " holds no password (--no-password sends none)";
+  }
+  // The password itself is no part of the message: it may be close to a right one.
+  if (!checked.error.empty()) {
+    return "--password-file: " + *choice.passwordFile +
+           " holds no SecureOn password: write four or six pairs of hex digits, such as "
+           "01-23-45-67-89-ab";
+  }
+  choice.password = std::move(password);
+  return {};
+}
+
 std::string WakeChoiceError(const WakeChoice& choice, const char* checkOnlyOption) {
   if (choice.hosts.empty()) {
-    const char* companion = choice.wait       ? "--wait"
-                            : choice.port     ? "--port"
-                            : choice.password ? "--password"
-                                              : nullptr;
+    const char* companion = choice.wait           ? "--wait"
+                            : choice.port         ? "--port"
+                            : choice.passwordFile ? "--password-file"
+                            : choice.noPassword   ? "--no-password"
+                                                  : nullptr;
     if (companion) return std::string(companion) + " goes with --wake only";
     return {};
   }
+  if (choice.passwordFile && choice.noPassword)
+    return "--password-file and --no-password: one or the other";
   if (checkOnlyOption) return std::string("--wake does not go with ") + checkOnlyOption;
   return {};
 }
@@ -88,10 +120,15 @@ std::string WakeOptionsUsage() {
                           120); 0 sends the packets and returns at once
       --port=N            with --wake: the UDP port of the magic packets (default
                           9; some cards want 7)
-      --password=xx-xx-xx-xx-xx-xx
-                          with --wake: the cards' SecureOn password (4 or 6 bytes);
-                          with --history it is remembered for those cards, and
-                          --password= (empty) sends none and forgets it
+      --password-file=FILE
+                          with --wake: read the cards' SecureOn password
+                          (xx-xx-xx-xx or xx-xx-xx-xx-xx-xx) from FILE, which only
+                          its owner may read, or from standard input for -; never
+                          on the command line. With --history it is kept for those
+                          cards, in a file beside the history that only its owner
+                          may read
+      --no-password       with --wake: send no SecureOn password, and forget the one
+                          kept
 )";
 }
 
@@ -99,6 +136,7 @@ std::string WakeExitStatusUsage() {
   return R"(With --wake:
   0  every host woke (with --wait=0: the packets were sent)
   1  some host did not answer in time
-  2  trouble as above, or a host whose MAC address is not known
+  2  trouble as above, a password file refused, or a host whose MAC address is
+     not known
 )";
 }

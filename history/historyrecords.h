@@ -86,6 +86,14 @@ struct LoggedChange {
   std::string dnsName;     ///< as known then
 };
 
+/// A stretch of time [begin, end).
+struct TimeStretch {
+  HistoryTime begin;
+  HistoryTime end;
+
+  bool operator==(const TimeStretch&) const = default;
+};
+
 /// A stretch of time over which a network was checked without a gap longer than
 /// HistoryOptions::longestCheckGap.
 struct CheckedSpan {
@@ -104,7 +112,9 @@ struct RecordedCheck {
 };
 
 struct HistoryOptions {
-  std::chrono::days retention{400};  ///< older changes, spans and hosts are removed
+  /// The recorded network's changes, spans and hosts older than this are removed; each
+  /// network is pruned by the retention of the program recording it.
+  std::chrono::days retention{400};
   std::chrono::days checksKept{7};   ///< single checks older than this live on in spans only
   /// The longest time between one check's end and the next one's start that still counts
   /// as checked.

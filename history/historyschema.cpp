@@ -2,10 +2,13 @@
 
 #include "history/historyerror.h"
 #include "history/sqlitedatabase.h"
+#include "model/secretfile.h"
 #include "model/utf8path.h"
+#include "model/wakepasswords.h"
 
 #include <filesystem>
 #include <iterator>
+#include <map>
 #include <stdexcept>
 #include <string_view>
 
@@ -80,7 +83,7 @@ void CreateFirstTables(SqliteDatabase& database) {
 }
 
 // The SecureOn passwords given when waking hosts, by the MAC address of the card that
-// wants it. The store keeps the file readable by its owner only while it holds one.
+// wants it (moved out again by MoveWakePasswordsOut).
 void AddWakePasswords(SqliteDatabase& database) {
   database.Execute(R"(
     CREATE TABLE wake_passwords(
@@ -119,6 +122,48 @@ void AddLastSeenToChanges(SqliteDatabase& database) {
   database.Execute("ALTER TABLE changes ADD COLUMN last_seen INTEGER");
 }
 
+// The SecureOn passwords leave the history, which others may be allowed to read, for a
+// file of their own that only its owner may read (WakePasswordFileOf); the pages that
+// held them are overwritten.
+void MoveWakePasswordsOut(SqliteDatabase& database) {
+  std::map<std::string, std::string> passwords;
+  {
+    SqliteStatement rows(database, "SELECT mac, password FROM wake_passwords");
+    while (rows.Step()) passwords[rows.Text(0)] = rows.Text(1);
+  }
+  try {
+    WakePasswordFile(WakePasswordFileOf(database.Path())).Keep(passwords);
+  } catch (const SecretFileError& error) {
+    throw HistoryError(database.Path(), std::string("its SecureOn passwords cannot be moved to "
+                                                    "a file of their own: ") +
+                                            error.what());
+  }
+  database.Execute(
+      "PRAGMA secure_delete=ON; DROP TABLE wake_passwords; PRAGMA secure_delete=OFF;");
+}
+
+// Each network is pruned by its own retention, so each keeps when it was last pruned
+// (from the file's one time, which goes).
+void PruneEachNetwork(SqliteDatabase& database) {
+  database.Execute(R"(
+    ALTER TABLE networks ADD COLUMN pruned INTEGER NOT NULL DEFAULT 0;
+    UPDATE networks SET pruned = (SELECT pruned FROM upkeep);
+    DROP TABLE upkeep;
+  )");
+}
+
+// The stretches in which a network was checked without a host its file listed before and
+// again after (a host taken out of the file and put back): no check of that host.
+void AddUnlistedStretches(SqliteDatabase& database) {
+  database.Execute(R"(
+    CREATE TABLE unlisted(
+      host INTEGER NOT NULL,
+      started INTEGER NOT NULL,
+      ended INTEGER NOT NULL,
+      PRIMARY KEY (host, started)) WITHOUT ROWID;
+  )");
+}
+
 /// One step per change of the file's tables, in order: step n takes a history from
 /// version n to n + 1. Steps are never changed once released; a new one goes at the end.
 struct Migration {
@@ -130,6 +175,9 @@ constexpr Migration kMigrations[] = {
     {"wake passwords", &AddWakePasswords},
     {"change kinds", &AddChangeKinds},
     {"last seen of changes", &AddLastSeenToChanges},
+    {"wake passwords out", &MoveWakePasswordsOut},
+    {"pruning per network", &PruneEachNetwork},
+    {"unlisted stretches", &AddUnlistedStretches},
 };
 constexpr int kVersion = static_cast<int>(std::size(kMigrations));
 

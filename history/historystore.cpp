@@ -5,10 +5,8 @@
 #include "history/observations.h"
 #include "history/sqlitedatabase.h"
 
-#include "model/macaddress.h"
-#include "model/utf8path.h"
-
-#include <filesystem>
+#include <algorithm>
+#include <array>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -34,26 +32,6 @@ HistoryTime TimeOf(std::int64_t millis) {
 std::optional<HistoryTime> TimeOf(const std::optional<std::int64_t>& millis) {
   if (!millis) return std::nullopt;
   return TimeOf(*millis);
-}
-
-/// Takes every permission but the owner's reading and writing from the history file and
-/// the files SQLite keeps beside it.
-void KeepToOwner(const std::string& path) {
-  namespace fs = std::filesystem;
-  constexpr fs::perms kOwnerOnly = fs::perms::owner_read | fs::perms::owner_write;
-  for (const char* suffix : {"", "-wal", "-shm"}) {
-    const fs::path file = PathFromUtf8(path + suffix);
-    std::error_code error;
-    const fs::file_status status = fs::status(file, error);
-    if (status.type() == fs::file_type::not_found) continue;
-    if (!error && (status.permissions() & ~kOwnerOnly) == fs::perms::none) continue;
-    if (!error) fs::permissions(file, kOwnerOnly, error);
-    if (error) {
-      throw HistoryError(path, "cannot make " + Utf8FromPath(file) +
-                                   " readable by its owner only, so no password is kept in "
-                                   "it: " + error.message());
-    }
-  }
 }
 
 HostMemory NewHost(const HostObservation& seen, HistoryTime at) {
@@ -110,12 +88,26 @@ std::vector<HostChange> HistoryStore::Record(const CheckRecord& check, int misse
   }
   const std::vector<HostObservation> hosts = OnePerHost(check.hosts);
   SqliteTransaction transaction(*database_);
+  const std::optional<std::int64_t> newestBefore =
+      database_->QueryOptionalInteger("SELECT ended FROM spans ORDER BY ended DESC LIMIT 1");
   NetworkHosts known = TakeNetworkHosts(check.network);
+  // The network's previous check: the latest of its hosts'.
+  HistoryTime previousCheck{};
+  for (const KnownHost& host : known.hosts) {
+    previousCheck = std::max(previousCheck, host.memory.lastChecked);
+  }
   std::vector<HostChange> changes;
   for (const HostObservation& seen : hosts) {
     const auto [found, firstCheck] = known.indexOf.try_emplace(seen.address, known.hosts.size());
     if (firstCheck) known.hosts.push_back({0, NewHost(seen, check.started)});
     KnownHost& host = known.hosts[found->second];
+    if (!firstCheck && host.memory.lastChecked < previousCheck) {
+      // Listed again after checks of its network that did not list it.
+      database_
+          ->Prepared("INSERT OR REPLACE INTO unlisted(host, started, ended) VALUES (?1, ?2, ?3)")
+          .Bind(host.id, Millis(host.memory.lastChecked), Millis(check.started))
+          .Run();
+    }
     if (auto change = RecordHost(host, firstCheck, seen, check.started, missesBeforeGone)) {
       changes.push_back(std::move(*change));
     }
@@ -123,7 +115,7 @@ std::vector<HostChange> HistoryStore::Record(const CheckRecord& check, int misse
   }
   AddCheck(known.id, check, hosts);
   ExtendSpans(known.id, check);
-  const bool pruned = PruneIfDue(check.started);
+  const bool pruned = PruneIfDue(known.id, check.started, TimeOf(newestBefore));
   transaction.Commit();
   if (!pruned) lastRecorded_ = std::make_unique<NetworkHosts>(std::move(known));
   return changes;
@@ -207,10 +199,11 @@ void HistoryStore::SaveHost(std::int64_t network, KnownHost& host) {
     database_
         ->Prepared("UPDATE hosts SET name = ?2, last_checked = ?3, last_present = ?4, mac = ?5, "
                    "mac_seen = ?6, dns = ?7, state = ?8, state_since = ?9, "
-                   "counted_present = ?10, missed_checks = ?11, absent_since = ?12 WHERE id = ?1")
+                   "counted_present = ?10, missed_checks = ?11, absent_since = ?12, "
+                   "first_seen = ?13 WHERE id = ?1")
         .Bind(host.id, m.name, Millis(m.lastChecked), Millis(m.lastPresent), m.macAddress,
               Millis(m.macSeen), m.dnsName, m.state, Millis(m.stateSince), m.present,
-              m.missedChecks, Millis(m.absentSince))
+              m.missedChecks, Millis(m.absentSince), Millis(m.firstSeen))
         .Run();
     return;
   }
@@ -255,71 +248,105 @@ void HistoryStore::AddCheck(std::int64_t network, const CheckRecord& check,
       .Run();
 }
 
-// A check that starts within longestCheckGap of the latest span's end (or overlaps it)
-// extends that span; otherwise it begins a new one.
+// The check joins every span of the network that it overlaps or comes within
+// longestCheckGap of, in whatever order the checks came (a clock set back); those spans
+// become one. Otherwise it begins a span of its own.
 void HistoryStore::ExtendSpans(std::int64_t network, const CheckRecord& check) {
   const std::int64_t gap = duration_cast<milliseconds>(options_.longestCheckGap).count();
-  const std::int64_t started = Millis(check.started);
-  const std::int64_t ended = Millis(check.ended);
-  SqliteStatement& latest = database_->Prepared(
-      "SELECT id, started, ended FROM spans WHERE network = ?1 ORDER BY ended DESC LIMIT 1");
-  latest.Bind(network);
-  std::optional<std::int64_t> span;
-  if (latest.Step()) {
-    if (started <= latest.Integer(2) + gap && ended >= latest.Integer(1) - gap) {
-      span = latest.Integer(0);
-    }
-    latest.Reset();
+  std::int64_t started = Millis(check.started);
+  std::int64_t ended = Millis(check.ended);
+  std::int64_t checks = 1;
+  const auto touching =
+      database_
+          ->Prepared("SELECT id, started, ended, checks FROM spans "
+                     "WHERE network = ?1 AND ended >= ?2 AND started <= ?3 ORDER BY id")
+          .Bind(network, started - gap, ended + gap)
+          .Rows([](const SqliteStatement& row) {
+            return std::array<std::int64_t, 4>{row.Integer(0), row.Integer(1), row.Integer(2),
+                                               row.Integer(3)};
+          });
+  for (const auto& [id, spanStarted, spanEnded, spanChecks] : touching) {
+    started = std::min(started, spanStarted);
+    ended = std::max(ended, spanEnded);
+    checks += spanChecks;
   }
-  if (span) {
+  if (touching.empty()) {
     database_
-        ->Prepared("UPDATE spans SET started = min(started, ?2), ended = max(ended, ?3), "
-                   "checks = checks + 1 WHERE id = ?1")
-        .Bind(*span, started, ended)
+        ->Prepared("INSERT INTO spans(network, started, ended, checks) VALUES (?1, ?2, ?3, ?4)")
+        .Bind(network, started, ended, checks)
         .Run();
-  } else {
-    database_
-        ->Prepared("INSERT INTO spans(network, started, ended, checks) VALUES (?1, ?2, ?3, 1)")
-        .Bind(network, started, ended)
-        .Run();
+    return;
+  }
+  database_->Prepared("UPDATE spans SET started = ?2, ended = ?3, checks = ?4 WHERE id = ?1")
+      .Bind(touching.front()[0], started, ended, checks)
+      .Run();
+  for (std::size_t n = 1; n < touching.size(); ++n) {
+    database_->Prepared("DELETE FROM spans WHERE id = ?1").Bind(touching[n][0]).Run();
   }
 }
 
-// Runs at most once a day, by the checks' own times, so a check in a program of its own
-// (lanterix-check from a timer) does not pay for it every time. Returns whether it ran.
-bool HistoryStore::PruneIfDue(HistoryTime now) {
-  const std::int64_t pruned = database_->QueryInteger("SELECT pruned FROM upkeep");
-  if (Millis(now) < pruned + duration_cast<milliseconds>(std::chrono::days{1}).count()) {
-    return false;
-  }
-  const std::int64_t cutoff = Millis(now - options_.retention);
-  database_->Prepared("DELETE FROM changes WHERE at < ?1").Bind(cutoff).Run();
+// Removes what is older than the retention of network, the one being recorded, and of no
+// other: each network keeps its own. Runs at most once a day per network, by the checks'
+// own times, so a check in a program of its own (lanterix-check from a timer) does not pay
+// for it every time; a last pruning later than now (a clock set back) is no reason to
+// wait. Old is counted from now, but never from more than a day beyond the newest check
+// recorded before: one check with a clock set far ahead removes nothing that is not old.
+// Returns whether it ran.
+bool HistoryStore::PruneIfDue(std::int64_t network, HistoryTime now,
+                              std::optional<HistoryTime> newestBefore) {
+  const auto day = std::chrono::days{1};
+  if (!newestBefore) return false;  // a new file holds nothing old
+  const HistoryTime pruned =
+      TimeOf(database_->QueryInteger("SELECT pruned FROM networks WHERE id = ?1", network));
+  if (now >= pruned && now < pruned + day) return false;
+  const std::int64_t cutoff = Millis(std::min(now, *newestBefore + day) - options_.retention);
+  database_
+      ->Prepared("DELETE FROM changes WHERE at < ?2 AND host IN "
+                 "(SELECT id FROM hosts WHERE network = ?1)")
+      .Bind(network, cutoff)
+      .Run();
   bool changesRemoved = database_->RowsChanged() > 0;
-  // Hosts no longer in their files, and their changes (the log has no index by host).
-  if (database_->QueryOptionalInteger("SELECT 1 FROM hosts WHERE last_checked < ?1", cutoff)) {
+  database_
+      ->Prepared("DELETE FROM unlisted WHERE ended < ?2 AND host IN "
+                 "(SELECT id FROM hosts WHERE network = ?1)")
+      .Bind(network, cutoff)
+      .Run();
+  // Hosts no longer in their file, and their changes (the log has no index by host).
+  if (database_->QueryOptionalInteger(
+          "SELECT 1 FROM hosts WHERE network = ?1 AND last_checked < ?2", network, cutoff)) {
     database_
         ->Prepared("DELETE FROM changes WHERE host IN "
-                   "(SELECT id FROM hosts WHERE last_checked < ?1)")
-        .Bind(cutoff)
+                   "(SELECT id FROM hosts WHERE network = ?1 AND last_checked < ?2)")
+        .Bind(network, cutoff)
         .Run();
-    database_->Prepared("DELETE FROM hosts WHERE last_checked < ?1").Bind(cutoff).Run();
+    database_->Prepared("DELETE FROM hosts WHERE network = ?1 AND last_checked < ?2")
+        .Bind(network, cutoff)
+        .Run();
     changesRemoved = true;
   }
-  database_->Prepared("DELETE FROM spans WHERE ended < ?1").Bind(cutoff).Run();
-  database_->Prepared("DELETE FROM checks WHERE started < ?1")
-      .Bind(Millis(now - options_.checksKept))
+  database_->Prepared("DELETE FROM spans WHERE network = ?1 AND ended < ?2")
+      .Bind(network, cutoff)
       .Run();
-  database_->Execute(
-      "DELETE FROM networks WHERE id NOT IN (SELECT network FROM hosts) AND "
-      "id NOT IN (SELECT network FROM spans) AND id NOT IN (SELECT network FROM checks)");
+  database_->Prepared("DELETE FROM checks WHERE network = ?1 AND started < ?2")
+      .Bind(network, Millis(std::min(now, *newestBefore + day) - options_.checksKept))
+      .Run();
   if (changesRemoved) {
     database_->Execute(
         "DELETE FROM texts WHERE id NOT IN (SELECT from_state FROM changes UNION "
         "SELECT to_state FROM changes UNION SELECT mac FROM changes WHERE mac IS NOT NULL "
         "UNION SELECT dns FROM changes WHERE dns IS NOT NULL)");
   }
-  database_->Prepared("UPDATE upkeep SET pruned = ?1").Bind(Millis(now)).Run();
+  database_->Prepared("UPDATE networks SET pruned = ?2 WHERE id = ?1")
+      .Bind(network, Millis(now))
+      .Run();
   return true;
+}
+
+std::vector<std::string> HistoryStore::Networks() const {
+  return database_
+      ->Prepared("SELECT file FROM networks WHERE id IN (SELECT network FROM hosts) ORDER BY file")
+      .Bind()
+      .Rows([](const SqliteStatement& row) { return row.Text(0); });
 }
 
 std::vector<HostMemory> HistoryStore::LastSeen(const std::string& network) const {
@@ -373,6 +400,19 @@ std::vector<CheckedSpan> HistoryStore::CheckedSpans(const std::string& network, 
       });
 }
 
+std::vector<std::pair<std::string, TimeStretch>> HistoryStore::UnlistedStretches(
+    const std::string& network, HistoryTime from, HistoryTime to) const {
+  return database_
+      ->Prepared("SELECT h.address, u.started, u.ended FROM unlisted u "
+                 "JOIN hosts h ON h.id = u.host "
+                 "WHERE h.network = (SELECT id FROM networks WHERE file = ?1) "
+                 "AND u.ended >= ?2 AND u.started <= ?3 ORDER BY u.started")
+      .Bind(network, Millis(from), Millis(to))
+      .Rows([](const SqliteStatement& row) {
+        return std::pair{row.Text(0), TimeStretch{TimeOf(row.Integer(1)), TimeOf(row.Integer(2))}};
+      });
+}
+
 std::vector<RecordedCheck> HistoryStore::Checks(const std::string& network, HistoryTime from,
                                                 HistoryTime to) const {
   return database_
@@ -387,38 +427,14 @@ std::vector<RecordedCheck> HistoryStore::Checks(const std::string& network, Hist
       });
 }
 
-std::optional<std::string> HistoryStore::LastMacAddress(const std::string& address) const {
+std::optional<std::string> HistoryStore::LastMacAddress(const std::string& network,
+                                                       const std::string& address) const {
   SqliteStatement& query = database_->Prepared(
-      "SELECT mac FROM hosts WHERE address = ?1 AND mac_seen IS NOT NULL "
-      "ORDER BY mac_seen DESC LIMIT 1");
-  query.Bind(address);
+      "SELECT mac FROM hosts WHERE network = (SELECT id FROM networks WHERE file = ?1) "
+      "AND address = ?2 AND mac_seen IS NOT NULL");
+  query.Bind(network, address);
   if (!query.Step()) return std::nullopt;
   std::string mac = query.Text(0);
   query.Reset();
   return mac;
-}
-
-void HistoryStore::RememberWakePassword(const std::string& macAddress,
-                                        const std::string& password) {
-  // One card, however its address is written.
-  const std::string card = MacAddressInColonForm(macAddress);
-  if (password.empty()) {
-    database_->Prepared("DELETE FROM wake_passwords WHERE mac = ?1").Bind(card).Run();
-    return;
-  }
-  KeepToOwner(Path());
-  database_->Prepared("INSERT OR REPLACE INTO wake_passwords VALUES (?1, ?2)")
-      .Bind(card, password)
-      .Run();
-}
-
-std::optional<std::string> HistoryStore::WakePassword(const std::string& macAddress) const {
-  SqliteStatement& query =
-      database_->Prepared("SELECT password FROM wake_passwords WHERE mac = ?1");
-  const std::string card = MacAddressInColonForm(macAddress);
-  query.Bind(card);
-  if (!query.Step()) return std::nullopt;
-  std::string password = query.Text(0);
-  query.Reset();
-  return password;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class SqliteDatabase;
@@ -32,7 +33,7 @@ public:
   /// Opens the history at path for access. To read it, the file must exist and be of this
   /// version (an older one is refused: the next check recorded brings it up to date); an
   /// empty file is refused as holding no history yet. Reading needs no permission to
-  /// write the file or its folder, and none of Record, RememberWakePassword may be used.
+  /// write the file or its folder; Record may not be used.
   HistoryStore(const std::string& path, HistoryAccess access, const HistoryOptions& options = {});
   ~HistoryStore();
   HistoryStore(const HistoryStore&) = delete;
@@ -44,9 +45,15 @@ public:
   /// came or went, in file order. A host went once it was not present in missesBeforeGone
   /// (1 to 10) checks in a row; it came at the first check that finds it present again.
   /// Every change of state or presence is logged, announced or not. Once a day (by the
-  /// checks' own times) rows older than the retention period are removed. A count outside
-  /// 1 to 10 throws std::invalid_argument.
+  /// checks' own times) the network's rows older than its retention period
+  /// (HistoryOptions::retention) are removed; other networks keep theirs. Old counts from
+  /// the check's start, or from a day after the newest check recorded before where that is
+  /// earlier (a clock set far ahead). A count outside 1 to 10 throws
+  /// std::invalid_argument.
   std::vector<HostChange> Record(const CheckRecord& check, int missesBeforeGone = 3);
+
+  /// The networks the history holds checks of (their description files' paths), sorted.
+  std::vector<std::string> Networks() const;
 
   /// Every host the history knows of in network, in the order they were first seen; also
   /// those no longer in the file (their lastChecked stays behind).
@@ -60,22 +67,24 @@ public:
   std::vector<CheckedSpan> CheckedSpans(const std::string& network, HistoryTime from,
                                         HistoryTime to) const;
 
+  /// The stretches in which network was checked without a host that its file listed before
+  /// and after (see HostHistory::unlisted), by the host's address, that reach into
+  /// [from, to]; oldest first.
+  std::vector<std::pair<std::string, TimeStretch>> UnlistedStretches(const std::string& network,
+                                                                     HistoryTime from,
+                                                                     HistoryTime to) const;
+
   /// The single checks of network that reach into [from, to], oldest first (only those
   /// of the last HistoryOptions::checksKept are kept).
   std::vector<RecordedCheck> Checks(const std::string& network, HistoryTime from,
                                     HistoryTime to) const;
 
-  /// The MAC address last read for address in any network; none when never read.
-  std::optional<std::string> LastMacAddress(const std::string& address) const;
+  /// The MAC address last read for address in network; none when never read there.
+  /// Another network's host of the same address (another site's private addresses) is
+  /// another card. One lookup of the hosts' index.
+  std::optional<std::string> LastMacAddress(const std::string& network,
+                                            const std::string& address) const;
 
-  /// Remembers the SecureOn password of the card with this MAC address (with dashes or
-  /// colons, in either case); an empty password forgets it. Before one is written the
-  /// file (with its write-ahead log) is made readable by its owner only; where that
-  /// fails, nothing is written and it throws.
-  void RememberWakePassword(const std::string& macAddress, const std::string& password);
-
-  /// The SecureOn password remembered for the card with this MAC address; none when none.
-  std::optional<std::string> WakePassword(const std::string& macAddress) const;
 
 private:
   struct KnownHost;
@@ -91,7 +100,7 @@ private:
   void AddCheck(std::int64_t network, const CheckRecord& check,
                 const std::vector<HostObservation>& hosts);
   void ExtendSpans(std::int64_t network, const CheckRecord& check);
-  bool PruneIfDue(HistoryTime now);
+  bool PruneIfDue(std::int64_t network, HistoryTime now, std::optional<HistoryTime> newestBefore);
 
   HistoryOptions options_;
   std::unique_ptr<SqliteDatabase> database_;

@@ -16,7 +16,7 @@ NetworkHistory ReadNetworkHistory(const HistoryStore& store, const std::string& 
   for (HostMemory& memory : store.LastSeen(network)) {
     latestCheck = std::max(latestCheck, memory.lastChecked);
     history.indexOf.emplace(memory.address, history.hosts.size());
-    history.hosts.push_back({std::move(memory), {}, std::nullopt});
+    history.hosts.push_back({std::move(memory), {}, std::nullopt, {}});
   }
   for (HostHistory& host : history.hosts) {
     if (host.memory.lastChecked < latestCheck) host.listedUntil = host.memory.lastChecked;
@@ -27,6 +27,23 @@ NetworkHistory ReadNetworkHistory(const HistoryStore& store, const std::string& 
       history.hosts[found->second].changes.push_back(std::move(change));
     }
   }
+  for (auto& [address, stretch] : store.UnlistedStretches(network, since, until)) {
+    const auto found = history.indexOf.find(address);
+    if (found != history.indexOf.end()) history.hosts[found->second].unlisted.push_back(stretch);
+  }
   history.spans = store.CheckedSpans(network, since, until);
   return history;
+}
+
+std::string NoHistoryYet(const std::string& network, const std::vector<std::string>& networks) {
+  constexpr std::size_t kNamed = 3;
+  std::string held;
+  const std::size_t named = std::min(networks.size(), kNamed);
+  for (std::size_t n = 0; n < named; ++n) {
+    const bool last = n + 1 == named && networks.size() <= kNamed;
+    held += (n == 0 ? "" : last ? " and " : ", ") + networks[n];
+  }
+  if (networks.size() > kNamed) held += " and " + std::to_string(networks.size() - kNamed) + " more";
+  return "No history of " + network + " yet; the history holds " +
+         (networks.empty() ? std::string("no network yet") : held) + ".";
 }

@@ -1,5 +1,7 @@
 #include "history/hostupdate.h"
 
+#include <algorithm>
+
 namespace {
 
 std::optional<Announcement> UpdatePresence(HostMemory& host, bool presentNow, bool firstCheck,
@@ -31,6 +33,8 @@ std::optional<Announcement> UpdateHost(HostMemory& host, const HostObservation& 
   }
   if (!seen.dnsName.empty()) host.dnsName = seen.dnsName;
   host.lastChecked = at;
+  // A clock set back checks it earlier than ever before.
+  host.firstSeen = std::min(host.firstSeen, at);
   if (seen.state != host.state) {
     host.state = seen.state;
     host.stateSince = at;

@@ -4,13 +4,28 @@
 
 namespace {
 
-/// [begin, end)
-struct Stretch {
-  HistoryTime begin;
-  HistoryTime end;
-};
+using Stretch = TimeStretch;
 
-// The times within [from, to) at which host was checked, merged, oldest first.
+// stretches less the times of holes (both in any order), oldest first.
+std::vector<Stretch> Without(std::vector<Stretch> stretches, std::vector<Stretch> holes) {
+  const auto byBegin = [](const Stretch& a, const Stretch& b) { return a.begin < b.begin; };
+  std::sort(holes.begin(), holes.end(), byBegin);
+  std::vector<Stretch> left;
+  for (Stretch stretch : stretches) {
+    for (const Stretch& hole : holes) {
+      if (hole.end <= stretch.begin || hole.begin >= stretch.end) continue;
+      if (hole.begin > stretch.begin) left.push_back({stretch.begin, hole.begin});
+      stretch.begin = hole.end;
+      if (stretch.begin >= stretch.end) break;
+    }
+    if (stretch.begin < stretch.end) left.push_back(stretch);
+  }
+  return left;
+}
+
+// The times within [from, to) at which host was checked, merged, oldest first: its
+// network's checked spans from its first check on, until it was no longer listed, less
+// the stretches in which its file did not list it.
 std::vector<Stretch> CheckedStretches(const HostHistory& host,
                                       const std::vector<CheckedSpan>& spans, HistoryTime from,
                                       HistoryTime to) {
@@ -32,7 +47,7 @@ std::vector<Stretch> CheckedStretches(const HostHistory& host,
       merged.push_back(stretch);
     }
   }
-  return merged;
+  return Without(std::move(merged), host.unlisted);
 }
 
 /// Appends intervals, joining one to its predecessor when their states agree.
@@ -60,8 +75,9 @@ std::vector<StateInterval> Intervals(const HostHistory& host,
   const std::vector<LoggedChange>& changes = host.changes;
   // The state before changes[n].
   auto stateBefore = [&](std::size_t n) {
-    if (n > 0) return TimelineStateOf(changes[n - 1].toState);
-    return TimelineStateOf(changes.empty() ? host.memory.state : changes[0].fromState);
+    if (n > 0) return TimelineStateOf(changes[n - 1].toState, changes[n - 1].isPresent);
+    if (!changes.empty()) return TimelineStateOf(changes[0].fromState, changes[0].wasPresent);
+    return TimelineStateOf(host.memory.state, host.memory.missedChecks == 0);
   };
   IntervalList intervals;
   HistoryTime cursor = from;
@@ -83,15 +99,21 @@ std::vector<StateInterval> Intervals(const HostHistory& host,
 
 }  // namespace
 
-TimelineState TimelineStateOf(const std::string& state) {
+TimelineState TimelineStateOf(const std::string& state, bool present) {
   if (state == "alive") return TimelineState::Alive;
+  if (present) return TimelineState::Present;
   if (state == "dead") return TimelineState::Dead;
   return TimelineState::Unknown;
+}
+
+bool IsUp(TimelineState state) {
+  return state == TimelineState::Alive || state == TimelineState::Present;
 }
 
 const char* TimelineStateWord(TimelineState state) {
   switch (state) {
     case TimelineState::Alive: return "alive";
+    case TimelineState::Present: return "present (no ping)";
     case TimelineState::Dead: return "dead";
     case TimelineState::Unknown: return "unknown";
     case TimelineState::NotChecked: break;
@@ -101,7 +123,7 @@ const char* TimelineStateWord(TimelineState state) {
 
 std::optional<double> HostUptime::Ratio() const {
   if (checked.count() == 0) return std::nullopt;
-  return static_cast<double>(alive.count()) / static_cast<double>(checked.count());
+  return static_cast<double>(up.count()) / static_cast<double>(checked.count());
 }
 
 HostUptime UptimeOver(const HostHistory& host, const std::vector<CheckedSpan>& spans,
@@ -114,8 +136,8 @@ HostUptime UptimeOver(const HostHistory& host, const std::vector<CheckedSpan>& s
     if (interval.state == TimelineState::NotChecked) continue;
     const auto length = interval.end - interval.begin;
     uptime.checked += length;
-    if (interval.state == TimelineState::Alive) {
-      uptime.alive += length;
+    if (IsUp(interval.state)) {
+      uptime.up += length;
       inOutage = false;
       continue;
     }

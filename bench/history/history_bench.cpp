@@ -151,6 +151,16 @@ void TimeRecording(const fs::path& folder, int hostCount) {
     times.push_back(Milliseconds(Clock::now() - start));
   }
   PrintTimes("read last seen of 1,000 hosts:", times, " (goal: under 10 ms)");
+  // What the window's Wake entry asks whenever the chosen row or its cells change.
+  times.clear();
+  for (int round = 0; round < 1000; ++round) {
+    const std::string address = "10.1." + std::to_string(round / 250) + "." +
+                                std::to_string(round % 250 + 1);
+    const auto start = Clock::now();
+    store.LastMacAddress(kNetwork, address);
+    times.push_back(Milliseconds(Clock::now() - start));
+  }
+  PrintTimes("look up a MAC address among 1,000 hosts:", times, " (goal: under 0.1 ms)");
 }
 
 /// What lanterix-check started by a timer does: open the history, record one check of 50

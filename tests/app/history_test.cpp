@@ -7,6 +7,7 @@
 #include "app/mainwindow.h"
 #include "app/wakecontroller.h"
 #include "history/historystore.h"
+#include "model/wakepasswords.h"
 #include "engine/fakeinterpreter.h"
 #include "engine/toollocator.h"
 #include "testsupport.h"
@@ -191,7 +192,7 @@ TEST_F(HistoryWindowTest, WakeIsOfferedWhereTheHistoryKnowsTheMacAddress) {
 
   KeepHistory().trigger();  // on again
   // The SecureOn password lanterix-check kept for the card goes with the packets.
-  HistoryStore(historyFile).RememberWakePassword("02-00-00-00-00-02", "01-02-03-04");
+  WakePasswordFile(WakePasswordFileOf(historyFile)).Keep("02-00-00-00-00-02", "01-02-03-04");
   WakeController& waking = *Child<WakeController>(*window, "wakeController");
   waking.Waker().SetProcessFactory([this] { return fake.NewProcess(); });
   waking.Waker().SetCheckInterval(std::chrono::milliseconds(20));

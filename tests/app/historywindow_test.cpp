@@ -226,6 +226,21 @@ TEST(HistoryTimeline, SaysSoWhenThereIsNoHistoryYet) {
   EXPECT_FALSE(std::filesystem::exists(path)) << "looking makes no history";
 }
 
+// The history knows a file by its path: a copy of it elsewhere has none yet, and the
+// window says so and which files the history holds, not a timeline of grey alone.
+TEST(HistoryTimeline, SaysSoForACopyOfAFileWithAHistory) {
+  TempFolder folder;
+  const std::string path = (folder.path() / "history.sqlite").string();
+  WriteHistory(path);
+  HistoryWindow window;
+  window.SetClock([] { return kNow; });
+  window.SetNetwork(path, "/home/ann/office.nwd", "Office", kHosts);
+  EXPECT_EQ(Child<QLabel>(window, "note")->text().toStdString(),
+            "No history of /home/ann/office.nwd yet; the history holds /srv/office.nwd.");
+  window.SetNetwork(path, kNetwork, "Office", kHosts);
+  EXPECT_TRUE(Child<QLabel>(window, "note")->isHidden());
+}
+
 // ---- from the main window --------------------------------------------------------------
 
 class HistoryFromMainWindow : public CheckFixture {

@@ -18,6 +18,7 @@ import hashlib
 import io
 import json
 import os
+import re
 import signal
 import sqlite3
 import subprocess
@@ -198,6 +199,18 @@ def check_reading_back(nwd, history, started):
     else:
         print(f"ok   {what}: each host's last sighting and the checks it missed")
 
+    what = "--last-seen of a copy of the file"
+    os.makedirs(os.path.join(WORK, "copy"), exist_ok=True)
+    copy = os.path.join(WORK, "copy", "office.nwd")
+    with open(nwd, "rb") as original, open(copy, "wb") as out:
+        out.write(original.read())
+    done = run(["--last-seen", "-f", "csv", f"--history={history}", copy])
+    said = f"No history of {os.path.realpath(copy)} yet; the history holds {os.path.realpath(nwd)}"
+    if done.returncode != 0 or done.stderr.count("\n") != 1 or said not in done.stderr:
+        fail(f"{what}: status {done.returncode}, {done.stderr!r}")
+    else:
+        print(f"ok   {what}: said in one line ({done.stderr.strip()})")
+
     what = "Prometheus with a history"
     done = run(["-f", "prometheus", f"--history={history}", nwd])
     seen = {}
@@ -293,6 +306,42 @@ sys.exit(3)
 """
 
 
+def check_watch_prints_both_kinds():
+    """--watch --history on a terminal's table: a round in which a host goes prints what
+    the check found changed and what the history announces, each line marked."""
+    what = "--watch with --history, a host going"
+    nwd = description("both.nwd", "Both", [("pc", "10.77.0.7")])
+    address("add", "10.77.0.7")
+    process = subprocess.Popen(
+        [PROGRAM, "--quiet", "--watch", "0.3", "--gone-after=1",
+         f"--history={os.path.join(WORK, 'both.sqlite')}", nwd],
+        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=ENVIRONMENT, cwd=WORK)
+    stopper = threading.Timer(60, process.kill)
+    stopper.start()
+    lines = []
+    removed = False
+    try:
+        for line in process.stdout:
+            lines.append(line.rstrip("\n"))
+            if "; checked " in line and not removed:  # the first round's summary line
+                address("del", "10.77.0.7")
+                removed = True
+            if re.search(r"\bwent\b", line):
+                break
+    finally:
+        stopper.cancel()
+        process.send_signal(signal.SIGINT)
+        _, errors = process.communicate(timeout=30)
+    changed = [n for n, line in enumerate(lines)
+               if re.fullmatch(r"\S+  pc  10\.77\.0\.7  changed  alive -> dead", line)]
+    went = [n for n, line in enumerate(lines)
+            if re.fullmatch(r"\S+  pc  10\.77\.0\.7  went \(missed since \S+\)", line)]
+    if len(changed) != 1 or len(went) != 1 or went[0] != changed[0] + 1 or errors:
+        fail(f"{what}: {lines}, standard error {errors!r}")
+    else:
+        print(f"ok   {what}: {lines[changed[0]]!r} and {lines[went[0]]!r}")
+
+
 def check_commands_never_hold_up_the_rounds():
     what = "--watch with a command that hangs, then one that fails"
     nwd = description("watched.nwd", "Watched", [("pc", "10.77.0.9")])
@@ -374,5 +423,6 @@ nwd, history, started = check_on_change_and_restarts()
 check_reading_back(nwd, history, started)
 check_reading_as_a_user_who_may_only_read(nwd, history)
 check_refused_files()
+check_watch_prints_both_kinds()
 check_commands_never_hold_up_the_rounds()
 finish()

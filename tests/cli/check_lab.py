@@ -284,8 +284,9 @@ def run_checks(lab, f):
 
     bravo = rf"bravo\s+{re.escape(f['LAB_HOST2_IP'])}\s+"
     check_watch(lab, "--watch, bravo leaves", answering_file, answering, bravo_leaves,
-                [[bravo + r"alive -> dead$"],
-                 [bravo + r"alive -> dead \(present\)$", bravo + r"dead \(present\) -> dead$"]], 1)
+                [[bravo + r"changed\s+alive -> dead$"],
+                 [bravo + r"changed\s+alive -> dead \(present\)$",
+                  bravo + r"changed\s+dead \(present\) -> dead$"]], 1)
 
     check_presence(lab, f)
 

@@ -1,11 +1,13 @@
 // Prints a fixed report in one output format, or writes it to a file with the atomic
 // writer; tests/cli/*.py read the output back with real parsers.
 // Usage: format_samples REPORT FORMAT [FILE]
-//   REPORT: awkward, reordered (awkward's hosts in another order, one host added) or empty
+//   REPORT: awkward, reordered (awkward's hosts in another order, one host added), empty,
+//           or uptime-week (--uptime's report of awkward's network over 7 days; prometheus)
 //   FORMAT: table, table-colour, csv, csv-continued (no header: a later check of --watch),
 //           json, json-lines (one line: a check of --watch) or prometheus
-#include "model/atomicfile.h"
 #include "cli/formats.h"
+#include "cli/uptimereport.h"
+#include "model/atomicfile.h"
 
 #include <chrono>
 #include <iostream>
@@ -52,6 +54,20 @@ CheckReport Awkward() {
   report.rows[0].lastSeen = report.started;
   report.rows[4].lastSeen = report.started - std::chrono::hours(49);
   report.rows[1].present = true;  // dropped ping, answered on the local link
+  // And their uptime over the last day.
+  report.rows[0].dayUptime = 1.0;
+  report.rows[1].dayUptime = 0.5;
+  return report;
+}
+
+// --uptime over the week before awkward's check, for its first two hosts.
+UptimeReport UptimeWeek() {
+  const CheckReport check = Awkward();
+  UptimeReport report{check.title, check.started - std::chrono::days{7}, check.started, {}};
+  report.rows.push_back({1, "router", "192.168.1.1", 0.99, std::chrono::hours{168}, 1,
+                         std::chrono::minutes{100}});
+  report.rows.push_back({2, "pc \"office\"", "192.168.1.20", 0.25, std::chrono::hours{20}, 3,
+                         std::chrono::hours{10}});
   return report;
 }
 
@@ -93,11 +109,13 @@ int main(int argc, char* argv[]) {
   if (!layout.header) format = ReportFormat::Csv;
   if (layout.stream) format = ReportFormat::Json;
   const std::optional<CheckReport> report = ReportCalled(argv[1]);
-  if (!format || !report) {
+  const bool week = std::string(argv[1]) == "uptime-week";
+  if (!format || (!report && !week)) {
     std::cerr << "unknown report or format\n";
     return 2;
   }
-  const std::string text = WriteReport(*format, *report, layout);
+  const std::string text =
+      week ? WriteUptimeReport(*format, UptimeWeek()) : WriteReport(*format, *report, layout);
   if (argc == 3) {
     std::cout << text;
     return std::cout.flush() ? 0 : 1;

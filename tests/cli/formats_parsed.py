@@ -68,6 +68,8 @@ AWKWARD_HOSTS = [
 ]
 # When the history last saw the hosts it knows, by address (Unix time).
 LAST_SEEN = {"192.168.1.1": 1714557600.25, "10.0.0.2": 1714557600.25 - 49 * 3600}
+# Their uptime over the last day, by address.
+DAY_UPTIME = {"192.168.1.1": 1.0, "192.168.1.20": 0.5}
 
 AWKWARD = {
     "title": text(b'Lab "A", 2nd floor\\'),
@@ -205,6 +207,9 @@ def expected_series(expected):
         if h["address"] in LAST_SEEN:
             wanted[("lanterix_host_last_seen_timestamp_seconds", frozenset(labels.items()))] = \
                 LAST_SEEN[h["address"]]
+        if h["address"] in DAY_UPTIME:
+            day = frozenset({**labels, "window": "24h"}.items())
+            wanted[("lanterix_host_uptime_ratio", day)] = DAY_UPTIME[h["address"]]
     check_labels = frozenset({"network": network,
                               "dns_server": expected["dnsServer"] or ""}.items())
     wanted[("lanterix_check_duration_seconds", check_labels)] = expected["durationSeconds"]

@@ -98,13 +98,13 @@ TEST(WatchChangeLine, GivesLocalTimeHostAndBothStatesWithPresenceWherePingMissed
   const LocalTimeZone berlin("CET-1CEST,M3.5.0,M10.5.0/3");
   const system_clock::time_point when(milliseconds(1714557603000));
   EXPECT_EQ(WatchChangeLine(when, "router", "192.168.1.1", {"alive", true}, {"dead", false}, false),
-            "12:00:03  router  192.168.1.1  alive -> dead\n");
+            "12:00:03  router  192.168.1.1  changed  alive -> dead\n");
   EXPECT_EQ(WatchChangeLine(when, "new\n", "10.0.0.9", {std::nullopt, false}, {"alive", true}, true),
-            "12:00:03  new\xEF\xBF\xBD  10.0.0.9  - -> \x1b[32malive\x1b[0m\n");
+            "12:00:03  new\xEF\xBF\xBD  10.0.0.9  changed  - -> \x1b[32malive\x1b[0m\n");
   EXPECT_EQ(WatchChangeLine(when, "pc", "10.0.0.9", {"alive", true}, {"dead", true}, false),
-            "12:00:03  pc  10.0.0.9  alive -> dead (present)\n");
+            "12:00:03  pc  10.0.0.9  changed  alive -> dead (present)\n");
   EXPECT_EQ(WatchChangeLine(when, "pc", "10.0.0.9", {"dead", true}, {"dead", false}, false),
-            "12:00:03  pc  10.0.0.9  dead (present) -> dead\n");
+            "12:00:03  pc  10.0.0.9  changed  dead (present) -> dead\n");
 }
 
 TEST(CsvReport, HasHeaderCrlfEmptyFieldsForNoValueAndTheCheckTime) {

@@ -142,7 +142,7 @@ TEST(TimeArgument, TakesDatesTimesAndSpansBeforeNow) {
   };
   const system_clock::time_point now = may1 + hours(12);
   for (const auto& c : moments) {
-    const std::optional<TimeArgument> time = ParseTimeArgument(c.text);
+    const std::optional<TimeArgument> time = ParseTimeArgument(c.text, now).time;
     ASSERT_TRUE(time) << c.text;
     EXPECT_EQ(time->At(now), c.expected) << c.text;
   }
@@ -152,7 +152,7 @@ TEST(TimeArgument, TakesDatesTimesAndSpansBeforeNow) {
   } spans[] = {{"90m", minutes(90)}, {"24h", hours(24)}, {"7d", days(7)}, {"2w", weeks(2)},
                {"0h", minutes(0)}};
   for (const auto& c : spans) {
-    const std::optional<TimeArgument> time = ParseTimeArgument(c.text);
+    const std::optional<TimeArgument> time = ParseTimeArgument(c.text, now).time;
     ASSERT_TRUE(time) << c.text;
     EXPECT_EQ(time->At(now), now - c.before) << c.text;
   }
@@ -161,8 +161,40 @@ TEST(TimeArgument, TakesDatesTimesAndSpansBeforeNow) {
         "2024-05-01T", "2024-05-01T8:30", "2024-05-01T24:00", "2024-05-01T08:60",
         "2024-05-01T08:30:61", "2024-05-01Z", "2024-05-01T08:30+2", "2024-05-01T08:30+02:",
         "2024-05-01T08:30 ", "2024/05/01", "yesterday", "2024-05-01T08:30.5",
-        "2024-05-01T08:30:15.", "2024-05-01T08:30:15.1234567890", "2024-05-01T08:30:15,5"})
-    EXPECT_FALSE(ParseTimeArgument(wrong)) << wrong;
+        "2024-05-01T08:30:15.", "2024-05-01T08:30:15.1234567890", "2024-05-01T08:30:15,5"}) {
+    const TimeArgumentReading reading = ParseTimeArgument(wrong, now);
+    EXPECT_FALSE(reading.time) << wrong;
+    EXPECT_EQ(reading.refused, "") << wrong;
+  }
+}
+
+// The clock holds times from 1677 to 2262 only: a time beyond them, or a span that
+// reaches back further, is refused with the reason, never read as another time.
+TEST(TimeArgument, RefusesTimesThatCannotBeHeld) {
+  const LocalTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  const system_clock::time_point now = sys_days(year{2024} / 5 / 1);
+  const std::string before = "is before 1970-01-01, the earliest time Lanterix holds";
+  const std::string after = "is after 2261-12-31, the latest time Lanterix holds";
+  const std::string back = "reaches back before 1970-01-01, the earliest time Lanterix holds";
+  const struct {
+    const char* text;
+    std::string refused;
+  } cases[] = {
+      {"1500-01-01", before},       {"1969-12-31T23:59:59Z", before},
+      {"1969-12-31", before},       {"2300-01-01", after},
+      {"9999-12-31T23:59Z", after}, {"2262-01-01T00:00+00:00", after},
+      {"20000w", back},             {"99999d", back},
+      {"2871w", back},
+  };
+  for (const auto& c : cases) {
+    const TimeArgumentReading reading = ParseTimeArgument(c.text, now);
+    EXPECT_FALSE(reading.time) << c.text;
+    EXPECT_EQ(reading.refused, c.refused) << c.text;
+  }
+  for (const char* held : {"1970-01-01T00:00Z", "2261-12-31T23:59:59.999Z", "2800w"})
+    EXPECT_TRUE(ParseTimeArgument(held, now).time) << held;
+  EXPECT_EQ(Parse({"--uptime", "--since=1500-01-01", "net.nwd"}).error,
+            "--since=1500-01-01: " + before);
 }
 
 TEST(SplitCommandWords, SplitsAtBlanksAndKeepsQuotedPartsWhole) {
@@ -393,7 +425,7 @@ TEST(PrometheusReport, GivesTheLastDaysUptimeWhereTheHistoryKnowsIt) {
   report.rows[1].dayUptime = 0.75;
   const std::string text = PrometheusReport(report);
   EXPECT_NE(text.find("# TYPE " + family + " gauge\n" + family +
-                      "{network=\"Office\",address=\"10.0.0.2\",name=\"nas\"} 0.75\n#"),
+                      "{network=\"Office\",address=\"10.0.0.2\",name=\"nas\",window=\"24h\"} 0.75\n#"),
             std::string::npos)
       << text;
 }
@@ -424,27 +456,33 @@ protected:
 
 TEST_F(HistoryWakeMemoryTest, KnowsTheMacAddressesOfEarlierChecks) {
   // Nothing to know while there is no file (and none is made).
-  EXPECT_FALSE(HistoryWakeMemory(history_).macAddress);
-  EXPECT_FALSE(HistoryWakeMemory({}).macAddress);
+  EXPECT_FALSE(HistoryWakeMemory(history_, "/o.nwd").macAddress);
+  EXPECT_FALSE(HistoryWakeMemory({}, "/o.nwd").macAddress);
   EXPECT_FALSE(std::filesystem::exists(*history_.file));
   EXPECT_FALSE(std::filesystem::exists(DefaultHistoryPath()));
 
   RecordPc(*history_.file);
-  const WakeMemory memory = HistoryWakeMemory(history_);
+  const WakeMemory memory = HistoryWakeMemory(history_, "/o.nwd");
   ASSERT_TRUE(memory.macAddress);
   EXPECT_EQ(memory.macAddress("10.0.0.5"), "00-11-22-33-44-55");
   EXPECT_EQ(memory.macAddress("10.0.0.6"), std::nullopt);
-  // A password kept for a card, in whatever form its MAC address is written.
+  // Another file is another network, whose 10.0.0.5 is another card.
+  EXPECT_EQ(HistoryWakeMemory(history_, "/other.nwd").macAddress("10.0.0.5"), std::nullopt);
+  // A password kept for a card, in whatever form its MAC address is written, in a file
+  // of its own that only its owner may read.
   ASSERT_TRUE(memory.password && memory.keepPassword);
   EXPECT_EQ(memory.password("00-11-22-33-44-55"), std::nullopt);
   memory.keepPassword("00-11-22-33-44-55", "01-02-03-04");
-  EXPECT_EQ(HistoryWakeMemory(history_).password("00:11:22:33:44:55"), "01-02-03-04");
+  EXPECT_EQ(HistoryWakeMemory(history_, "/o.nwd").password("00:11:22:33:44:55"), "01-02-03-04");
   EXPECT_EQ(memory.password("00-11-22-33-44-56"), std::nullopt);
+  const std::string kept = *history_.file + ".wake-passwords";
+  EXPECT_EQ(std::filesystem::status(kept).permissions() & std::filesystem::perms::mask,
+            std::filesystem::perms(0600));
 }
 
 TEST_F(HistoryWakeMemoryTest, WithoutHistoryTheDefaultFileIsReadButKeepsNothing) {
   RecordPc(DefaultHistoryPath());
-  const WakeMemory memory = HistoryWakeMemory({});
+  const WakeMemory memory = HistoryWakeMemory({}, "/o.nwd");
   ASSERT_TRUE(memory.macAddress && memory.password);
   EXPECT_EQ(memory.macAddress("10.0.0.5"), "00-11-22-33-44-55");
   EXPECT_FALSE(memory.keepPassword);
@@ -453,7 +491,7 @@ TEST_F(HistoryWakeMemoryTest, WithoutHistoryTheDefaultFileIsReadButKeepsNothing)
 TEST_F(HistoryWakeMemoryTest, AFileThatCannotBeUsedKnowsNothing) {
   std::ofstream(*history_.file) << "no history";
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(HistoryWakeMemory(history_).macAddress);
+  EXPECT_FALSE(HistoryWakeMemory(history_, "/o.nwd").macAddress);
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_NE(said.find("not an SQLite database; no MAC address is known from it\n"),
             std::string::npos)

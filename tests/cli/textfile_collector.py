@@ -1,7 +1,9 @@
 """Runs Debian's prometheus-node-exporter on loopback with only its textfile collector,
 pointed at a folder where format_samples writes a Prometheus report with the atomic
 writer, and finds the host series in its /metrics; then replaces the report and finds the
-new one. The exporter is stopped afterwards.
+new one. Beside the check's report (with its uptime over the last day) an --uptime report
+of the same network over a week: the exporter takes both, each uptime series labelled
+with its window. The exporter is stopped afterwards.
 Usage: run_python.sh textfile_collector.py FORMAT_SAMPLES_PROGRAM"""
 
 import os
@@ -23,6 +25,7 @@ def main():
     with tempfile.TemporaryDirectory(prefix="lanterix-textfile-") as folder:
         target = os.path.join(folder, "lanterix.prom")
         write_report("awkward", target)
+        write_report("uptime-week", os.path.join(folder, "lanterix-week.prom"))
         with textfile_exporter(folder) as url:
             samples = scrape(url)
             router = frozenset({"network": 'Lab "A", 2nd floor\\', "name": "router",
@@ -37,6 +40,10 @@ def main():
                 failures.append(f"expected the first twin's up series alone, found {twins}")
             if samples.get(("node_textfile_scrape_error", frozenset())) != 0.0:
                 failures.append("the textfile collector reports an error")
+            uptime = {dict(key[1])["window"]: value for key, value in samples.items()
+                      if key[0] == "lanterix_host_uptime_ratio" and ("name", "router") in key[1]}
+            if uptime != {"24h": 1.0, "7d": 0.99}:
+                failures.append(f"the router's uptime over a day and a week: {uptime}")
 
             write_report("empty", target)
             samples = scrape(url)
@@ -45,7 +52,8 @@ def main():
             empty = frozenset({"network": "", "dns_server": ""}.items())
             if samples.get(("lanterix_check_timestamp_seconds", empty)) != 0.0:
                 failures.append("the new report's time stamp is missing")
-            leftovers = sorted(set(os.listdir(folder)) - {"lanterix.prom", "exporter.log"})
+            leftovers = sorted(set(os.listdir(folder)) -
+                               {"lanterix.prom", "lanterix-week.prom", "exporter.log"})
             if leftovers:
                 failures.append(f"files left in the folder: {leftovers}")
         if failures:

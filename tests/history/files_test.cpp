@@ -1,5 +1,6 @@
 #include "history/historyschema.h"
 #include "history/sqlitedatabase.h"
+#include "model/wakepasswords.h"
 #include "historytest.h"
 
 #include <gtest/gtest.h>
@@ -356,7 +357,7 @@ std::string WithMinutes(std::string sql) {
 // A host of the office network that was alive at minute 0, dead from minute 1 and went at
 // minute 3; back at minute 4.
 const std::string kOneHost = R"(
-  INSERT INTO networks VALUES (1, '/etc/lanterix/office.nwd');
+  INSERT INTO networks(id, file) VALUES (1, '/etc/lanterix/office.nwd');
   INSERT INTO hosts VALUES (1, 1, '10.0.0.5', 'pc', {MINUTE 0}, {MINUTE 4}, {MINUTE 4}, '',
                             NULL, '', 'alive', {MINUTE 4}, 1, 0, NULL);
   INSERT INTO texts VALUES (1, 'alive'), (2, 'dead');
@@ -370,11 +371,7 @@ void ExpectKinds(const std::vector<LoggedChange>& log, const std::vector<ChangeK
 
 const MigrationCase kMigrationCases[] = {
     {"wake passwords", kOneHost,
-     [](HistoryStore& store) {
-       EXPECT_EQ(store.LastSeen(HistoryTest::kNetwork).size(), 1u);
-       store.RememberWakePassword("02-00-00-00-00-01", "c0-ff-ee-01-23-45");
-       EXPECT_EQ(store.WakePassword("02-00-00-00-00-01"), "c0-ff-ee-01-23-45");
-     }},
+     [](HistoryStore& store) { EXPECT_EQ(store.LastSeen(HistoryTest::kNetwork).size(), 1u); }},
     {"change kinds", kOneHost + R"(
        INSERT INTO changes VALUES ({MINUTE 1}, 1, 1, 2, 1, 0, 0, NULL, NULL),
                                   ({MINUTE 3}, 1, 2, 2, 0, 0, 2, NULL, NULL),
@@ -402,6 +399,43 @@ const MigrationCase kMigrationCases[] = {
        EXPECT_EQ(log[0].lastSeen, std::nullopt);  // not known then
        EXPECT_EQ(log[1].lastSeen, HistoryTest::Minute(4));
      }},
+    // The passwords move to a file that only its owner may read; no byte of them stays in
+    // the history, which others may be allowed to read.
+    {"wake passwords out", kOneHost + R"(
+       INSERT INTO wake_passwords VALUES ('02:00:00:00:00:01', 'c0-ff-ee-01-23-45'),
+                                         ('02:00:00:00:00:02', 'de-ad-be-ef');
+     )",
+     [](HistoryStore& store) {
+       const WakePasswordFile kept(WakePasswordFileOf(store.Path()));
+       EXPECT_EQ(kept.Of("02-00-00-00-00-01"), "c0-ff-ee-01-23-45");
+       EXPECT_EQ(kept.Of("02:00:00:00:00:02"), "de-ad-be-ef");
+       EXPECT_EQ(fs::status(kept.Path()).permissions() & fs::perms::mask, fs::perms(0600));
+       EXPECT_EQ(RunSql(store.Path(), "SELECT count(*) FROM sqlite_schema WHERE name LIKE 'wake%'"),
+                 "0");
+       EXPECT_EQ(store.LastSeen(HistoryTest::kNetwork).size(), 1u);
+     }},
+    // Each network keeps the file's last pruning time as its own.
+    {"pruning per network", kOneHost + "UPDATE upkeep SET pruned = {MINUTE 4};",
+     [](HistoryStore& store) {
+       EXPECT_EQ(RunSql(store.Path(), "SELECT pruned FROM networks"),
+                 WithMinutes("{MINUTE 4}"));
+       EXPECT_EQ(RunSql(store.Path(), "SELECT count(*) FROM sqlite_schema WHERE name = 'upkeep'"),
+                 "0");
+     }},
+    // A host taken out of the file and put back is not checked in between.
+    {"unlisted stretches", kOneHost,
+     [](HistoryStore& store) {
+       const auto check = [&](long long minute, std::vector<HostObservation> hosts) {
+         store.Record(HistoryTest::Check(HistoryTest::Minute(minute), std::move(hosts)));
+       };
+       check(6, {HistoryTest::Seen("10.0.0.9", 'A')});
+       check(7, {HistoryTest::Seen("10.0.0.5", 'A'), HistoryTest::Seen("10.0.0.9", 'A')});
+       const auto unlisted = store.UnlistedStretches(HistoryTest::kNetwork, HistoryTest::Minute(0),
+                                                     HistoryTest::Minute(10));
+       ASSERT_EQ(unlisted.size(), 1u);
+       EXPECT_EQ(unlisted[0].first, "10.0.0.5");
+       EXPECT_EQ(unlisted[0].second, (TimeStretch{HistoryTest::Minute(4), HistoryTest::Minute(7)}));
+     }},
 };
 
 TEST_F(HistoryTest, EachStepBringsTheVersionBeforeItUpToDateWithItsData) {
@@ -422,31 +456,9 @@ TEST_F(HistoryTest, EachStepBringsTheVersionBeforeItUpToDateWithItsData) {
     EXPECT_EQ(RunSql(path, "PRAGMA user_version"), std::to_string(HistorySchemaVersion()))
         << migration.step;
     EXPECT_EQ(RunSql(path, "PRAGMA integrity_check"), "ok") << migration.step;
+    for (const char* suffix : {"", "-wal"}) {
+      const std::string bytes = ReadBytes(path + suffix);
+      EXPECT_EQ(bytes.find("c0-ff-ee"), std::string::npos) << migration.step << suffix;
+    }
   }
-}
-
-TEST_F(HistoryTest, KeepsAWakePasswordOnlyInAFileForItsOwner) {
-  const std::string path = HistoryFile();
-  HistoryStore(path).Record(NumberedCheck(0));
-  HistoryStore store(path);
-  store.Record(NumberedCheck(1));  // the write-ahead log is there as well
-  for (const char* suffix : {"", "-wal"}) {
-    ASSERT_TRUE(fs::exists(path + suffix)) << suffix;
-    fs::permissions(path + suffix, fs::perms::owner_read | fs::perms::owner_write |
-                                       fs::perms::group_read | fs::perms::others_read);
-  }
-  EXPECT_EQ(store.WakePassword("02-00-00-00-00-01"), std::nullopt);
-
-  store.RememberWakePassword("02-00-00-00-00-01", "01-02-03-04");
-  for (const char* suffix : {"", "-wal", "-shm"}) {
-    if (!fs::exists(path + suffix)) continue;
-    EXPECT_EQ(fs::status(path + suffix).permissions(),
-              fs::perms::owner_read | fs::perms::owner_write)
-        << suffix;
-  }
-  EXPECT_EQ(HistoryStore(path).WakePassword("02-00-00-00-00-01"), "01-02-03-04");
-  EXPECT_EQ(store.WakePassword("02-00-00-00-00-02"), std::nullopt);
-
-  store.RememberWakePassword("02-00-00-00-00-01", "");  // forgets it
-  EXPECT_EQ(HistoryStore(path).WakePassword("02-00-00-00-00-01"), std::nullopt);
 }

@@ -1,4 +1,5 @@
 #include "history/historypath.h"
+#include "history/hosthistory.h"
 #include "history/observations.h"
 #include "historytest.h"
 
@@ -271,6 +272,7 @@ TEST_F(HistoryTest, RemovesRowsOlderThanTheRetentionPeriod) {
   store.Record(Check(Minute(1), {Seen("10.0.0.1", 'D'), Seen("10.0.0.2", 'D')}));
   // 10.0.0.1 left the file; 10.0.0.2 is still checked.
   store.Record(Check(Day(399), {Seen("10.0.0.2", 'A')}));
+  store.Record(Check(Day(400), {Seen("10.0.0.2", 'A')}));
   EXPECT_EQ(store.LastSeen(kNetwork).size(), 2u);
   EXPECT_EQ(store.Changes(kNetwork, Day(0)).size(), 3u);
 
@@ -282,19 +284,61 @@ TEST_F(HistoryTest, RemovesRowsOlderThanTheRetentionPeriod) {
   const std::vector<LoggedChange> log = store.Changes(kNetwork, Day(0));
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0].at, Day(399));
-  EXPECT_EQ(store.LastMacAddress("10.0.0.1"), std::nullopt);
+  EXPECT_EQ(store.LastMacAddress(kNetwork, "10.0.0.1"), std::nullopt);
   const std::vector<CheckedSpan> spans = store.CheckedSpans(kNetwork, Day(0), Day(402));
-  ASSERT_EQ(spans.size(), 2u);
+  ASSERT_EQ(spans.size(), 3u);
   EXPECT_EQ(spans[0].started, Day(399));
 }
 
-TEST_F(HistoryTest, KnowsTheLastMacAddressOfAnAddressInAnyNetwork) {
+// A check with a retention of its own prunes its own network, never another one.
+TEST_F(HistoryTest, EachNetworkIsPrunedByItsOwnRetention) {
+  const std::string office = "/etc/lanterix/office.nwd";
+  const std::string lab = "/etc/lanterix/lab.nwd";
+  HistoryOptions oneDay;
+  oneDay.retention = std::chrono::days{1};
+  HistoryStore kept(HistoryFile());
+  HistoryStore brief(HistoryFile(), oneDay);
+  for (int day = 0; day < 5; ++day) {
+    const char letter = day % 2 == 0 ? 'A' : 'D';
+    kept.Record(Check(Day(day), {Seen("10.0.0.1", letter, "02-00-00-00-00-01")}, office), 1);
+    brief.Record(Check(Day(day) + std::chrono::hours{1}, {Seen("10.0.0.1", letter)}, lab), 1);
+  }
+  EXPECT_EQ(kept.Changes(office, Day(0)).size(), 4u);  // 400 days
+  EXPECT_EQ(kept.Changes(lab, Day(0)).size(), 2u);     // the last day
+  EXPECT_EQ(kept.CheckedSpans(office, Day(0), Day(5)).size(), 5u);
+  EXPECT_EQ(kept.CheckedSpans(lab, Day(0), Day(5)).size(), 2u);
+  EXPECT_EQ(kept.LastMacAddress(office, "10.0.0.1"), "02-00-00-00-00-01");
+}
+
+// One check with the clock two years ahead removes only what a check a day after the
+// newest one would, and the pruning time it leaves in the future holds up no later
+// pruning once the clock is right again.
+TEST_F(HistoryTest, AClockFarAheadRemovesNothingThatIsNotOld) {
+  HistoryOptions twoDays;
+  twoDays.retention = std::chrono::days{2};
+  HistoryStore store(HistoryFile(), twoDays);
+  const auto record = [&](HistoryTime at, char letter) {
+    store.Record(Check(at, {Seen("10.0.0.1", letter)}), 1);
+    return store.Changes(kNetwork, Day(0)).size();
+  };
+  for (int day = 0; day < 4; ++day) record(Day(day), "ADAD"[day]);
+  EXPECT_EQ(record(Day(4), 'A'), 3u);  // day 1's change is more than two days old
+  EXPECT_EQ(record(Day(730), 'A'), 1u);  // not everything: day 4's is not old
+  EXPECT_EQ(store.LastSeen(kNetwork).size(), 1u);
+  EXPECT_EQ(record(Day(6) + std::chrono::hours{2}, 'A'), 0u);  // day 4's is now
+}
+
+// Two sites with the same private addresses: each host's card is the one its own
+// network's checks read, never the other site's.
+TEST_F(HistoryTest, KnowsTheLastMacAddressOfAnAddressWithinItsNetwork) {
   HistoryStore store(HistoryFile());
   store.Record(Check(Minute(0), {Seen("10.0.0.5", 'A', "02-00-00-00-00-05")}, "/a.nwd"));
   store.Record(Check(Minute(5), {Seen("10.0.0.5", 'A', "02-00-00-00-00-55")}, "/b.nwd"));
   store.Record(Check(Minute(9), {Seen("10.0.0.5", 'D')}, "/a.nwd"));  // read no MAC address
-  EXPECT_EQ(store.LastMacAddress("10.0.0.5"), "02-00-00-00-00-55");
-  EXPECT_EQ(store.LastMacAddress("10.0.0.6"), std::nullopt);
+  EXPECT_EQ(store.LastMacAddress("/a.nwd", "10.0.0.5"), "02-00-00-00-00-05");
+  EXPECT_EQ(store.LastMacAddress("/b.nwd", "10.0.0.5"), "02-00-00-00-00-55");
+  EXPECT_EQ(store.LastMacAddress("/a.nwd", "10.0.0.6"), std::nullopt);
+  EXPECT_EQ(store.LastMacAddress("/c.nwd", "10.0.0.5"), std::nullopt);
 }
 
 TEST_F(HistoryTest, TakesTheHostsOfACheckedFile) {
@@ -326,6 +370,27 @@ TEST_F(HistoryTest, TakesTheHostsOfACheckedFile) {
     EXPECT_EQ(seen[n].state, "unknown") << n;
     EXPECT_FALSE(seen[n].present) << n;
     EXPECT_EQ(seen[n].macAddress, "") << n;
+  }
+}
+
+// The history is kept per description file, by its path: a network it has no checks of
+// is said to have none yet, with those it has.
+TEST_F(HistoryTest, SaysWhichNetworksItHoldsForOneItHasNoHistoryOf) {
+  HistoryStore store(HistoryFile());
+  EXPECT_EQ(NoHistoryYet("/a.nwd", store.Networks()),
+            "No history of /a.nwd yet; the history holds no network yet.");
+  const struct {
+    const char* recorded;
+    const char* said;
+  } cases[] = {
+      {"/c.nwd", "No history of /a.nwd yet; the history holds /c.nwd."},
+      {"/b.nwd", "No history of /a.nwd yet; the history holds /b.nwd and /c.nwd."},
+      {"/e.nwd", "No history of /a.nwd yet; the history holds /b.nwd, /c.nwd and /e.nwd."},
+      {"/d.nwd", "No history of /a.nwd yet; the history holds /b.nwd, /c.nwd, /d.nwd and 1 more."},
+  };
+  for (const auto& c : cases) {
+    store.Record(Check(Minute(0), {Seen("10.0.0.1", 'A')}, c.recorded));
+    EXPECT_EQ(NoHistoryYet("/a.nwd", store.Networks()), c.said) << c.recorded;
   }
 }
 

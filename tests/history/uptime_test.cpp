@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <tuple>
 
 namespace {
 
@@ -124,15 +125,18 @@ TEST(Uptime, OverlappingSpansCountOnce) {
                                                 {At(350), At(500), 1}};
   const HostUptime uptime = UptimeOver(kTwoOutages, overlapping, At(0), At(1000));
   EXPECT_EQ(uptime.checked, minutes{600});
-  EXPECT_EQ(uptime.alive, minutes{540});
+  EXPECT_EQ(uptime.up, minutes{540});
 }
 
 TEST(Uptime, StateWords) {
-  EXPECT_EQ(TimelineStateOf("alive"), State::Alive);
-  EXPECT_EQ(TimelineStateOf("dead"), State::Dead);
-  EXPECT_EQ(TimelineStateOf("unknown"), State::Unknown);
+  EXPECT_EQ(TimelineStateOf("alive", true), State::Alive);
+  EXPECT_EQ(TimelineStateOf("dead", false), State::Dead);
+  EXPECT_EQ(TimelineStateOf("dead", true), State::Present);
+  EXPECT_EQ(TimelineStateOf("unknown", true), State::Present);
+  EXPECT_EQ(TimelineStateOf("unknown", false), State::Unknown);
   EXPECT_STREQ(TimelineStateWord(State::NotChecked), "no check");
   EXPECT_STREQ(TimelineStateWord(State::Dead), "dead");
+  EXPECT_STREQ(TimelineStateWord(State::Present), "present (no ping)");
 }
 
 TEST(UptimeText, PercentRoundedDownAndDurationsInTwoUnits) {
@@ -178,6 +182,76 @@ TEST_F(HistoryTest, UptimeOfHostsReadFromTheStore) {
   EXPECT_EQ(history.Find("10.0.0.2"), &hosts[2]);
   EXPECT_EQ(uptimeOf(2).checked, minutes{48} + seconds{20});
   EXPECT_FALSE(hosts[0].listedUntil.has_value());
+}
+
+// A host's checks minute by minute, each check of its network ten seconds long, and what
+// its uptime over a stretch comes to.
+struct CheckedCase {
+  const char* label;
+  /// Runs of checks: from the minute, one a minute up to and with the last one, each with
+  /// the host as the letter says (HistoryTest::Seen), or '-' for a check whose file does
+  /// not list it. In the order recorded, which a clock set back makes another.
+  std::vector<std::tuple<long long, long long, char>> runs;
+  long long from;
+  long long to;
+  seconds checked;
+  seconds up;
+  int outages;
+};
+
+TEST_F(HistoryTest, UptimeCountsPresenceAndOnlyTheTimeTheHostWasChecked) {
+  const CheckedCase cases[] = {
+      // Drops ping, answers on the link at every check: present, not down.
+      {"present without ping", {{0, 9, 'P'}}, 0, 10, minutes{9} + seconds{10},
+       minutes{9} + seconds{10}, 0},
+      {"present, then not", {{0, 4, 'P'}, {5, 9, 'D'}}, 0, 10, minutes{9} + seconds{10},
+       minutes{5}, 1},
+      // The clock set back an hour: the later checks are one span, from the host's first
+      // check on.
+      {"clock set back", {{100, 105, 'A'}, {40, 50, 'A'}}, 40, 51, minutes{10} + seconds{10},
+       minutes{10} + seconds{10}, 0},
+      // A check between two spans joins them both, though it came last.
+      {"spans joined whatever their order", {{0, 5, 'A'}, {20, 25, 'A'}, {12, 12, 'A'}}, 0, 26,
+       minutes{25} + seconds{10}, minutes{25} + seconds{10}, 0},
+      // Out of the file from 21 to 40: no check of it, in no state.
+      {"taken out of the file and put back", {{0, 20, 'D'}, {21, 40, '-'}, {41, 60, 'D'}}, 0, 61,
+       minutes{39} + seconds{10}, seconds{0}, 1},
+  };
+  for (const CheckedCase& c : cases) {
+    HistoryStore store(HistoryFile());
+    const std::string network = std::string("/") + c.label + ".nwd";
+    for (const auto& [first, last, letter] : c.runs) {
+      for (long long minute = first; minute <= last; ++minute) {
+        std::vector<HostObservation> hosts = {Seen("10.0.0.9", 'A')};
+        if (letter != '-') hosts.push_back(Seen("10.0.0.1", letter));
+        store.Record(Check(Minute(minute), hosts, network));
+      }
+    }
+    const NetworkHistory history =
+        ReadNetworkHistory(store, network, Minute(c.from), Minute(c.to));
+    const HostHistory* host = history.Find("10.0.0.1");
+    ASSERT_NE(host, nullptr) << c.label;
+    const HostUptime uptime = UptimeOver(*host, history.spans, Minute(c.from), Minute(c.to));
+    EXPECT_EQ(uptime.checked, c.checked) << c.label;
+    EXPECT_EQ(uptime.up, c.up) << c.label;
+    EXPECT_EQ(uptime.outages, c.outages) << c.label;
+  }
+}
+
+TEST_F(HistoryTest, ATimelineShowsPresenceAndNoCheckWhileNotListed) {
+  HistoryStore store(HistoryFile());
+  for (long long minute = 0; minute < 30; ++minute) {
+    std::vector<HostObservation> hosts = {Seen("10.0.0.9", 'A')};
+    if (minute < 10 || minute >= 20) hosts.push_back(Seen("10.0.0.1", minute < 5 ? 'A' : 'P'));
+    store.Record(Check(Minute(minute), hosts));
+  }
+  const NetworkHistory history = ReadNetworkHistory(store, kNetwork, Minute(0), Minute(30));
+  EXPECT_EQ(UptimeOver(*history.Find("10.0.0.1"), history.spans, Minute(0), Minute(30)).intervals,
+            (std::vector<StateInterval>{{Minute(0), Minute(5), State::Alive},
+                                        {Minute(5), Minute(9), State::Present},
+                                        {Minute(9), Minute(20), State::NotChecked},
+                                        {Minute(20), Minute(29) + seconds{10}, State::Present},
+                                        {Minute(29) + seconds{10}, Minute(30), State::NotChecked}}));
 }
 
 }  // namespace

@@ -190,17 +190,18 @@ def client_pids():
                               text=True).stdout.split())
 
 
-def wake_check(folder, delay, arguments, password=""):
+def wake_check(folder, delay, arguments, password="", stdin=None):
     """lanterix-check --wake=one in the client, while "one" sleeps until woken (by packets
     with password, where one is given) and then for delay seconds ("never": on); what it
-    printed, its status, and what the sleeper said."""
+    printed, its status, and what the sleeper said. stdin: its standard input."""
     sleeper = Peer(ONE, "sleeper", MAC, delay, *([password] if password else []))
     ip("-n", CLIENT, "neigh", "flush", "dev", "lan1")  # the card long forgotten
     before = client_pids()
     command = ["ip", "netns", "exec", CLIENT, LANTERIX_CHECK, "--wake=one", *arguments,
                "lab.nwd"]
     try:
-        done = subprocess.run(command, cwd=folder, capture_output=True, text=True, timeout=60)
+        done = subprocess.run(command, cwd=folder, capture_output=True, text=True, timeout=60,
+                              input=stdin)
     except subprocess.TimeoutExpired as timeout:
         done = subprocess.CompletedProcess(command, "timeout", timeout.stdout, timeout.stderr)
     if left := client_pids() - before:
@@ -217,7 +218,8 @@ def expect_run(what, done, status, stdout_pattern, stderr_part=""):
 
 def wake_and_watch():
     """The MAC address and the SecureOn password from the history: unknown before any
-    check, remembered by a check while "one" is awake and by a wake with --password."""
+    check, remembered by a check while "one" is awake and by a wake with --password-file
+    (here standard input), in a file of its own that only its owner may read."""
     with tempfile.TemporaryDirectory() as folder:
         with open(os.path.join(folder, "lab.nwd"), "w") as nwd:
             nwd.write("Wake lab\nDNS=127.0.0.1\none             10.77.1.20\n"
@@ -239,15 +241,22 @@ def wake_and_watch():
             fail(f"the check while one is awake: status {check.returncode}, {check.stdout!r}, "
                  f"{check.stderr!r}")
 
+        history_mode = os.stat(history).st_mode & 0o777
         done, slept = wake_check(folder, "never",
-                                 [f"--history={history}", "--wait=3", f"--password={PASSWORD}"],
-                                 PASSWORD)
+                                 [f"--history={history}", "--wait=3", "--password-file=-"],
+                                 PASSWORD, stdin=PASSWORD + "\n")
         expect_run("a host that stays asleep", done, 1, f"{one} did not answer within 3 s\n",
                    "one (10.77.1.20): magic packets sent to 10.77.1.255:9 by lan1")
         if slept != ["woken"]:
             fail(f"a host that stays asleep: the sleeper said {slept}")
-        if (mode := os.stat(history).st_mode & 0o777) != 0o600:
-            fail(f"the history keeps a password with mode {mode:o}, not 600")
+        kept = history + ".wake-passwords"
+        if (mode := os.stat(kept).st_mode & 0o777) != 0o600:
+            fail(f"the password is kept with mode {mode:o}, not 600")
+        if os.stat(history).st_mode & 0o777 != history_mode:
+            fail("the history's permissions changed with a password kept beside it")
+        for name in (history, history + "-wal"):
+            if os.path.exists(name) and PASSWORD.encode() in open(name, "rb").read():
+                fail(f"{name} holds the password")
 
         # Neither MAC address nor password on the command line: both from the history.
         done, slept = wake_check(folder, "2", [f"--history={history}"], PASSWORD)
