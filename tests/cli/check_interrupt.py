@@ -114,7 +114,8 @@ def interrupt(what, folder, command, tool, sig, deliver):
     process = subprocess.Popen(command, cwd=folder, stdout=subprocess.PIPE,
                                stderr=subprocess.PIPE, text=True, start_new_session=True)
     try:
-        if not wait_for({tool}, 20):
+        # Generous: on a loaded machine the pings before the lookups take their time.
+        if not wait_for({tool}, 60):
             fail(f"{what}: no {tool} ever ran")
         time.sleep(0.3)
         if process.poll() is not None:

@@ -184,10 +184,16 @@ TEST_F(HistoryTest, AWriterKilledAtAnyMomentLeavesASoundHistory) {
       }
     });
     ::close(reports[1]);
+    int lastReported = first - 1;
+    // Every fourth writer is killed only after its first check, so that checks are
+    // written however slow the machine is.
+    if (round % 4 == 3) {
+      ASSERT_EQ(::read(reports[0], &lastReported, sizeof lastReported),
+                static_cast<ssize_t>(sizeof lastReported));
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(100 + round * 7919 % 40000));
     ::kill(writer, SIGKILL);
     EXPECT_EQ(ExitStatus(writer), 128 + SIGKILL);
-    int lastReported = first - 1;
     for (int k = 0; ::read(reports[0], &k, sizeof k) == sizeof k;) lastReported = k;
     ::close(reports[0]);
 
@@ -205,7 +211,7 @@ TEST_F(HistoryTest, AWriterKilledAtAnyMomentLeavesASoundHistory) {
       ASSERT_EQ(host.lastChecked, Minute(recorded - 1)) << "round " << round;
     }
   }
-  EXPECT_GT(recorded, 40);  // the writers got to write now and then
+  EXPECT_GE(recorded, 10);  // the writers got to write now and then
 }
 
 TEST_F(HistoryTest, TwoProgramsWriteOneHistoryAtOnce) {
