@@ -3,6 +3,7 @@
 #include "cli/wakeoptions.h"
 #include "engine/hostwaker.h"
 #include "model/computer.h"
+#include "wake/networkinterface.h"
 #include "wake/wakememory.h"
 
 #include <QObject>
@@ -34,6 +35,14 @@ public:
   /// Cancels every wake in progress; the status is 128 + signal.
   void Interrupt(int signal);
 
+  /// Where each host's checks take their evidence of answers on the local link from (a
+  /// new one per host); none by default, so only ping tells.
+  void SetLinkEvidence(const std::function<std::unique_ptr<ILinkEvidence>()>& make);
+  /// This machine's interfaces, for telling a host behind a router (ListInterfaces).
+  void SetInterfaces(std::function<std::vector<NetworkInterface>()> list) {
+    interfaces_ = std::move(list);
+  }
+
   /// For tests: applied to every host's waker.
   void SetSender(const HostWaker::Sender& sender);
   void SetProcessFactory(const CommandSequencer::ProcessFactory& factory);
@@ -52,6 +61,7 @@ private:
   void FinishWhenAllEnded();
 
   std::vector<std::unique_ptr<Target>> targets_;
+  std::function<std::vector<NetworkInterface>()> interfaces_ = ListInterfaces;
   ToolPaths tools_;
   std::function<void(const std::string&, const std::string&)> keepPassword_;
   std::chrono::seconds wait_;

@@ -17,7 +17,9 @@ a check with --history while "one" was awake it knows the card, and a wake with
 --password keeps the password in the history (made readable by its owner only): a host
 that stays asleep "did not answer within 3 s" (status 1); then, with neither MAC address
 nor password on the command line, one that wakes up two seconds after the third packet
-with the password "woke after N s" (status 0). No process of theirs stays behind.
+with the password "woke after N s" (status 0), and so does one that wakes up dropping
+ping (it answers on the link); one that was awake before "was already answering"
+(status 0). No process of theirs stays behind.
 
 Then a third link, lan3 (10.77.1.11/24) to "three" (10.77.1.30), joins lan1's subnet:
 waking 10.77.1.30 sends three packets out of each of lan1 and lan3, each route's own
@@ -275,6 +277,18 @@ def wake_and_watch():
         after = re.search(r"after (\d+) s", done.stdout)
         if slept != ["woken", "awake"] or not after or not 2 <= int(after.group(1)) <= 30:
             fail(f"a host that wakes: the sleeper said {slept}, the program {done.stdout!r}")
+
+        # Awake, it drops ping: its answers on the link tell.
+        done, slept = wake_check(folder, "2+quiet", [f"--history={history}"], PASSWORD)
+        expect_run("a host that wakes dropping ping", done, 0, f"{one} woke after (\\d+) s\n")
+        if slept != ["woken", "awake"]:
+            fail(f"a host that wakes dropping ping: the sleeper said {slept}")
+
+        # Awake before the packets went out, dropping ping still (the sleeper is gone).
+        done = subprocess.run(["ip", "netns", "exec", CLIENT, LANTERIX_CHECK, "--wake=one",
+                               f"--history={history}", "lab.nwd"], cwd=folder,
+                              capture_output=True, text=True, timeout=60)
+        expect_run("a host awake before", done, 0, f"{one} was already answering\n")
 
 
 def one_subnet_on_two_links(tunnel):
