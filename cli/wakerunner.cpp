@@ -2,6 +2,7 @@
 
 #include "cli/diagnostics.h"
 #include "model/ipaddress.h"
+#include "wake/magicpacket.h"
 #include "wake/wakeroute.h"
 
 #include <QElapsedTimer>
@@ -54,6 +55,14 @@ int StatusOf(WakeEnd::Outcome outcome) {
   return kExitTrouble;
 }
 
+/// The card a MAC address names, whatever its form: its six bytes; none when refused.
+std::optional<std::string> Card(const std::optional<std::string>& mac) {
+  if (!mac) return std::nullopt;
+  BytesOrError card = ParseMacAddress(*mac);
+  if (!card.error.empty()) return std::nullopt;
+  return std::move(card.bytes);
+}
+
 }  // namespace
 
 struct WakeRunner::Target {
@@ -95,6 +104,14 @@ void WakeRunner::Resolve(const WakeChoice& choice, const TComputers& hosts,
       target->label = Label(hosts[i]);
       const std::string& address = hosts[i].IPAddress;
       if (memory.macAddress) target->mac = memory.macAddress(address);
+      // One wake per card: a host listed twice, or named by two of its rows' names.
+      const std::optional<std::string> card = Card(target->mac);
+      const auto sameCard = [&](const auto& known) {
+        return card ? Card(known->mac) == card
+                    : !known->mac && IPAddressNumber(known->host.IPAddress) ==
+                                         IPAddressNumber(address);
+      };
+      if (std::any_of(targets_.begin(), targets_.end(), sameCard)) continue;
       if (choice.password) {
         target->password = *choice.password;
         target->passwordGiven = true;

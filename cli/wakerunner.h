@@ -14,7 +14,7 @@
 
 /// lanterix-check --wake: wakes the hosts of the file that the command line names, each
 /// with the MAC address (and SecureOn password) the memory gives for its address, all at
-/// once; prints one line per host on standard output as its wake ends, and where the
+/// once, each card once however many rows or names lead to it; prints one line per host on standard output as its wake ends, and where the
 /// packets went on standard error. Then finished() gives the exit status: 0 when every
 /// host woke, 1 when some did not answer in time, 2 when one could not be woken (no MAC
 /// address known, nothing sent, checks impossible).

@@ -155,6 +155,20 @@ TEST_F(WakeRunnerTest, AHostWithoutAKnownMacIsTroubleAndSaysHowToGetOne) {
   EXPECT_EQ(sentMacs.size(), 1u);
 }
 
+TEST_F(WakeRunnerTest, OneWakePerCard) {
+  // The same card under two rows (listed twice), and a host without a card listed twice.
+  hosts.push_back({"10.0.0.005", "", "pc-again", "", "listed twice", "unknown"});
+  macs["10.0.0.005"] = "00:1A:2B:3C:4D:05";
+  hosts.push_back({"10.0.0.1", "", "router-again", "", "", "unknown"});
+  WakeChoice choice;
+  choice.hosts = {"10.0.0.5", "pc-again", "router", "router-again"};
+  choice.wait = 0s;
+  const std::string out = Run(choice);
+  EXPECT_EQ(out, "router (10.0.0.1) was not woken: no MAC address known\n"
+                 "pc-office (10.0.0.5): magic packets sent\n");
+  EXPECT_EQ(sentMacs.size(), 1u);
+}
+
 TEST_F(WakeRunnerTest, AHostAnsweringBeforeThePacketsWasAlreadyAnswering) {
   answering = {"10.0.0.9"};
   WakeChoice choice;
