@@ -2,6 +2,7 @@
 #include "app/messageboxes.h"
 #include "app/helpwindow.h"
 #include "app/cmdwindow.h"
+#include "app/wakecontroller.h"
 #include "app/windownotifications.h"
 #include "history/historypath.h"
 #include "notify/notificationsfile.h"
@@ -26,6 +27,9 @@ int main(int argc, char* argv[]) {
   fLanterix.SetHelpWindow(&fHelp);
   // A real check asks the local link too (tests keep their own evidence or none).
   fLanterix.Engine().SetLinkEvidence(std::make_unique<SystemLinkEvidence>());
+  // And so does the check of a host being woken: one that drops ping is present too.
+  if (auto* wake = fLanterix.findChild<WakeController*>(QStringLiteral("wakeController")))
+    wake->Waker().Engine().SetLinkEvidence(std::make_unique<SystemLinkEvidence>());
 
   QSettings settings;
   fLanterix.SetSettings(&settings);

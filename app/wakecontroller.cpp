@@ -4,6 +4,7 @@
 #include "app/hostmenu.h"
 #include "evaluation/grid.h"
 #include "model/ipaddress.h"
+#include "wake/wakeroute.h"
 
 #include <QAction>
 #include <QMenu>
@@ -90,8 +91,22 @@ void WakeController::AddToHostMenu(QMenu& menu, int row) {
   } else {
     action = menu.addAction("Wake " + MenuText(NameOf(row)));
     action->setEnabled(MacAddressOf(row).has_value());
+    const QString why = WhyNoWake(row);
+    action->setToolTip(why);
+    action->setStatusTip(why);
+    menu.setToolTipsVisible(true);
   }
   connect(action, &QAction::triggered, this, [this, row] { WakeOrCancel(row); });
+}
+
+QString WakeController::WhyNoWake(int row) const {
+  if (MacAddressOf(row)) return {};
+  const std::optional<std::uint32_t> address =
+      IPAddressNumber(hosts_[static_cast<std::size_t>(row)].IPAddress);
+  if (address && ChooseWakeRoutes(*address, interfaces_()).fallback)
+    return "No wake can reach " + NameOf(row) + ": " + Text(BehindRouterText(*address)) + ".";
+  return "No MAC address is known for " + NameOf(row) +
+         ": check while it is awake (with Keep a history on, it is remembered).";
 }
 
 void WakeController::WakeOrCancel(int row) {

@@ -3,14 +3,17 @@
 #include "engine/commandplan.h"
 #include "engine/hostwaker.h"
 #include "model/computer.h"
+#include "wake/networkinterface.h"
 #include "wake/wakememory.h"
 
 #include <QObject>
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class CheckStatusArea;
 class HostMenu;
@@ -36,6 +39,10 @@ public:
   /// How long to wait for an answer: 120 s, unless a test gives another.
   void SetWait(std::chrono::seconds wait) { wait_ = wait; }
   HostWaker& Waker() { return waker_; }
+  /// This machine's interfaces, for telling a host behind a router (ListInterfaces).
+  void SetInterfaces(std::function<std::vector<NetworkInterface>()> list) {
+    interfaces_ = std::move(list);
+  }
   /// Offers waking the selected host where its MAC address is known; called again when
   /// what the memory knows may have changed.
   void UpdateActions();
@@ -47,6 +54,9 @@ private:
   bool HasHost(int row) const;
   std::optional<std::string> MacAddressOf(int row) const;
   QString NameOf(int row) const;
+  /// Why the host of row cannot be woken (no MAC address known, or behind a router), for
+  /// the disabled Wake entry's tooltip and status tip; empty when it can.
+  QString WhyNoWake(int row) const;
   void Sent();
   void Ended();
 
@@ -59,6 +69,7 @@ private:
   HostWaker waker_;
   WakeMemory memory_;
   std::chrono::seconds wait_{120};
+  std::function<std::vector<NetworkInterface>()> interfaces_ = ListInterfaces;
   /// The name of the host being woken, for the status line and the menus.
   QString wakingName_;
 };

@@ -5,6 +5,10 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <csignal>
+#include <memory>
+
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace {
@@ -14,6 +18,14 @@ namespace {
 constexpr int kAtOnce = 4;
 
 QString FromBytes(const std::string& bytes) { return QString::fromStdString(bytes); }
+
+/// Kills a command and every process of its group, while the command, the group's
+/// leader, is not reaped yet (so the group's number is still its own).
+void KillGroup(QProcess& process) {
+  if (const qint64 leader = process.processId(); leader > 0)
+    ::kill(-static_cast<pid_t>(leader), SIGKILL);
+  process.kill();
+}
 
 }  // namespace
 
@@ -51,7 +63,12 @@ void ChangeCommands::Start(Waiting change) {
   process->setStandardInputFile(QProcess::nullDevice());
   process->setProcessChannelMode(QProcess::ForwardedChannels);
   // Its output joins this program's diagnostics, never the results on standard output.
-  process->setChildProcessModifier([] { ::dup2(STDERR_FILENO, STDOUT_FILENO); });
+  // A process group of its own, so that ending it ends what it started too (the sleep
+  // of a "sh -c 'sleep 30; ...'").
+  process->setChildProcessModifier([] {
+    ::dup2(STDERR_FILENO, STDOUT_FILENO);
+    ::setpgid(0, 0);
+  });
 
   auto* limit = new QTimer(process);
   limit->setSingleShot(true);
@@ -59,7 +76,7 @@ void ChangeCommands::Start(Waiting change) {
   auto timedOut = std::make_shared<bool>(false);
   connect(limit, &QTimer::timeout, process, [process, timedOut] {
     *timedOut = true;
-    process->kill();
+    KillGroup(*process);
   });
   connect(process, &QProcess::errorOccurred, this, [this, process, about](QProcess::ProcessError error) {
     if (error == QProcess::FailedToStart)
@@ -96,7 +113,7 @@ void ChangeCommands::StopAll() {
   waiting_.clear();
   for (QProcess* process : findChildren<QProcess*>(Qt::FindDirectChildrenOnly)) {
     process->disconnect(this);
-    process->kill();
+    KillGroup(*process);
     process->waitForFinished(1000);
     process->deleteLater();
   }

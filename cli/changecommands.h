@@ -15,7 +15,9 @@ class QProcess;
 /// a shell. Standard input is empty; what the command prints goes to standard error, so
 /// the results on standard output stay as they are. A command that cannot be started,
 /// fails, or still runs after the time limit (it is then killed) is reported on standard
-/// error; nothing else depends on it.
+/// error; nothing else depends on it. Each command runs in a process group of its own,
+/// which is killed whole at the time limit and by StopAll (as the program ends), so
+/// nothing the command started outlives it there.
 class ChangeCommands final : public QObject {
   Q_OBJECT
 

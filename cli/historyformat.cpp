@@ -11,7 +11,13 @@
 
 namespace {
 
-using Cell = std::variant<std::monostate, std::string, HistoryTime, long long, bool>;
+/// A MAC address as kept: each format shows it in its one form (tables with dashes, as
+/// the check's table does; CSV and JSON with colons, as its formats for scripts do).
+struct Mac {
+  std::string kept;
+};
+
+using Cell = std::variant<std::monostate, std::string, HistoryTime, long long, bool, Mac>;
 using Cells = std::vector<Cell>;
 
 /// A column of a list: its heading in the table, its name in CSV, its key in JSON.
@@ -44,7 +50,10 @@ Cell Time(const std::optional<HistoryTime>& time) {
   return *time;
 }
 
-Cell MacAddress(const std::string& mac) { return Text(MacAddressInColonForm(mac)); }
+Cell MacAddress(const std::string& mac) {
+  if (mac.empty()) return {};
+  return Mac{mac};
+}
 
 struct TableText {
   std::string operator()(std::monostate) const { return "-"; }
@@ -52,6 +61,9 @@ struct TableText {
   std::string operator()(HistoryTime time) const { return LocalDateTime(time); }
   std::string operator()(long long number) const { return std::to_string(number); }
   std::string operator()(bool yes) const { return yes ? "yes" : "no"; }
+  std::string operator()(const Mac& mac) const {
+    return TerminalText(MacAddressInDashForm(mac.kept));
+  }
 };
 
 struct CsvText {
@@ -60,6 +72,7 @@ struct CsvText {
   std::string operator()(HistoryTime time) const { return Iso8601Local(time); }
   std::string operator()(long long number) const { return std::to_string(number); }
   std::string operator()(bool yes) const { return yes ? "true" : "false"; }
+  std::string operator()(const Mac& mac) const { return CsvField(MacAddressInColonForm(mac.kept)); }
 };
 
 struct JsonText {
@@ -68,6 +81,9 @@ struct JsonText {
   std::string operator()(HistoryTime time) const { return JsonString(Iso8601Local(time)); }
   std::string operator()(long long number) const { return std::to_string(number); }
   std::string operator()(bool yes) const { return yes ? "true" : "false"; }
+  std::string operator()(const Mac& mac) const {
+    return JsonString(MacAddressInColonForm(mac.kept));
+  }
 };
 
 std::string TableOf(const HistoryList& list) {

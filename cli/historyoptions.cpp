@@ -129,16 +129,16 @@ History (one SQLite file, shared with the Lanterix window):
                           LANTERIX_NETWORK, LANTERIX_FILE; stopped after 10 s
       --changes           print the change log of FILE's hosts and exit,
                           without a check (table, csv or json)
-      --since=TIME        with --changes: from TIME on, e.g. 2024-05-01,
-                          2024-05-01T08:30, 2024-05-01T08:30+02:00, or a span
-                          before now: 90m, 24h, 7d, 2w (from 1970 to 2261)
       --last-seen         print when each of FILE's hosts was last seen, its
                           MAC address and DNS name, and exit, without a check
       --uptime            print each of FILE's hosts' uptime (time present / time
                           checked), time checked, outages and the longest one,
                           and exit, without a check (every format); time without
                           checks counts neither as up nor as down
-      --since=TIME        with --uptime: from TIME (default: 24h)
+      --since=TIME        with --changes or --uptime: from TIME on (--uptime's
+                          default: 24h), e.g. 2024-05-01, 2024-05-01T08:30,
+                          2024-05-01T08:30+02:00, or a span before now: 90m,
+                          24h, 7d, 2w (from 1970 to 2261)
       --until=TIME        with --uptime: to TIME (default: now)
 )";
 }

@@ -1,5 +1,6 @@
 #include "cli/historyreading.h"
 
+#include "model/addressrows.h"
 #include "model/atomicfile.h"
 #include "cli/diagnostics.h"
 #include "cli/historyformat.h"
@@ -16,7 +17,6 @@
 #include <filesystem>
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace {
 
@@ -122,9 +122,8 @@ int PrintHistory(const CheckOptions& options, const std::string& title, const TC
       std::unordered_map<std::string, HostMemory> known;
       for (HostMemory& host : store.LastSeen(network)) known.emplace(host.address, std::move(host));
       LastSeenList list{title, network, {}};
-      std::unordered_set<std::string> listed;
-      for (const TComputer& host : hosts) {
-        if (!listed.insert(host.IPAddress).second) continue;  // a host listed twice is one
+      for (const std::size_t n : FirstRowOfEachAddress(hosts)) {
+        const TComputer& host = hosts[n];
         const auto found = known.find(host.IPAddress);
         list.hosts.push_back({host.Name, host.IPAddress,
                               found == known.end() ? std::nullopt : std::optional(found->second)});

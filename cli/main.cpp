@@ -14,6 +14,7 @@
 #include "cli/wakerunner.h"
 #include "cli/signals.h"
 #include "cli/standardstreams.h"
+#include "engine/linkevidence.h"
 #include "engine/toollocator.h"
 #include "notify/notificationsfile.h"
 #include "notify/sender.h"
@@ -148,6 +149,8 @@ int main(int argc, char** argv) {
       Complain(waker.UsageError() + " (see lanterix-check --help)");
       return kExitTrouble;
     }
+    // As a check does: a woken host that drops ping answers on the link.
+    waker.SetLinkEvidence([] { return std::make_unique<SystemLinkEvidence>(); });
     QObject::connect(&waker, &WakeRunner::finished, &application, &QCoreApplication::exit);
     if (!CatchSignals(application, [&waker](int signal) { waker.Interrupt(signal); })) {
       Complain("cannot catch SIGINT and SIGTERM");

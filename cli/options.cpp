@@ -336,7 +336,7 @@ Exit status:
      with --changes, --last-seen or --uptime, a history file that cannot be
      read; with --notify-test, a notifications file that cannot be used or
      names no channel. A history file that cannot be used for recording is
-     reported and changes no exit status
+     reported on standard error, and the status stays the check's
   129, 130, 143  interrupted by SIGHUP, SIGINT or SIGTERM before a check finished
      (with --listen, SIGINT and SIGTERM end it with 0, and SIGHUP reloads)
   141  (from a shell) standard output's reader went away: ended by SIGPIPE

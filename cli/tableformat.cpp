@@ -1,6 +1,7 @@
 #include "model/escaping.h"
 #include "cli/formats.h"
 #include "history/changekind.h"
+#include "model/macaddress.h"
 #include "model/utf8.h"
 #include "model/valuetext.h"
 
@@ -46,9 +47,15 @@ std::string ShownState(const std::optional<std::string>& state, bool colour) {
   return std::string(code) + shown + std::string(kColourReset);
 }
 
+// The MAC address in the one form of every table: dashes, lower case.
+std::optional<std::string> TableMac(const std::optional<std::string>& mac) {
+  if (!mac) return std::nullopt;
+  return MacAddressInDashForm(*mac);
+}
+
 Cells HostCells(const ReportRow& row) {
   return {std::to_string(row.number), TerminalText(row.name),  TerminalText(row.address),
-          Shown(row.state),           row.present ? "yes" : "no", Shown(row.macAddress),
+          Shown(row.state),           row.present ? "yes" : "no", Shown(TableMac(row.macAddress)),
           Shown(row.vendor),          Shown(row.dnsName),         TerminalText(row.description)};
 }
 

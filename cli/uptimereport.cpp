@@ -1,5 +1,6 @@
 #include "cli/uptimereport.h"
 
+#include "model/addressrows.h"
 #include "model/escaping.h"
 #include "model/utf8.h"
 #include "model/valuetext.h"
@@ -9,7 +10,6 @@
 #include <array>
 #include <cmath>
 #include <ctime>
-#include <unordered_set>
 
 namespace {
 
@@ -70,10 +70,8 @@ UptimeReport MakeUptimeReport(const std::string& title, const TComputers& hosts,
                               std::chrono::system_clock::time_point since,
                               std::chrono::system_clock::time_point until) {
   UptimeReport report{title, since, until, {}};
-  std::unordered_set<std::string> listed;
-  for (std::size_t n = 0; n < hosts.size(); ++n) {
+  for (const std::size_t n : FirstRowOfEachAddress(hosts)) {
     const TComputer& host = hosts[n];
-    if (!listed.insert(host.IPAddress).second) continue;
     UptimeRow row{static_cast<int>(n + 1), host.Name, host.IPAddress, std::nullopt, {}, 0, {}};
     if (const HostHistory* known = history.Find(host.IPAddress)) {
       const HostUptime uptime = UptimeOver(*known, history.spans, since, until);

@@ -2,6 +2,8 @@
 
 #include "cli/diagnostics.h"
 #include "model/ipaddress.h"
+#include "wake/magicpacket.h"
+#include "wake/wakeroute.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -40,6 +42,7 @@ std::string Label(const TComputer& host) {
 int StatusOf(WakeEnd::Outcome outcome) {
   switch (outcome) {
     case WakeEnd::Outcome::Woke:
+    case WakeEnd::Outcome::AlreadyAnswering:
     case WakeEnd::Outcome::SentOnly:
     case WakeEnd::Outcome::Cancelled:  // the interrupt sets the status
       return 0;
@@ -50,6 +53,14 @@ int StatusOf(WakeEnd::Outcome outcome) {
       break;
   }
   return kExitTrouble;
+}
+
+/// The card a MAC address names, whatever its form: its six bytes; none when refused.
+std::optional<std::string> Card(const std::optional<std::string>& mac) {
+  if (!mac) return std::nullopt;
+  BytesOrError card = ParseMacAddress(*mac);
+  if (!card.error.empty()) return std::nullopt;
+  return std::move(card.bytes);
 }
 
 }  // namespace
@@ -93,6 +104,14 @@ void WakeRunner::Resolve(const WakeChoice& choice, const TComputers& hosts,
       target->label = Label(hosts[i]);
       const std::string& address = hosts[i].IPAddress;
       if (memory.macAddress) target->mac = memory.macAddress(address);
+      // One wake per card: a host listed twice, or named by two of its rows' names.
+      const std::optional<std::string> card = Card(target->mac);
+      const auto sameCard = [&](const auto& known) {
+        return card ? Card(known->mac) == card
+                    : !known->mac && IPAddressNumber(known->host.IPAddress) ==
+                                         IPAddressNumber(address);
+      };
+      if (std::any_of(targets_.begin(), targets_.end(), sameCard)) continue;
       if (choice.password) {
         target->password = *choice.password;
         target->passwordGiven = true;
@@ -113,6 +132,10 @@ void WakeRunner::Resolve(const WakeChoice& choice, const TComputers& hosts,
   }
 }
 
+void WakeRunner::SetLinkEvidence(const std::function<std::unique_ptr<ILinkEvidence>()>& make) {
+  for (const auto& target : targets_) target->waker.Engine().SetLinkEvidence(make());
+}
+
 void WakeRunner::SetSender(const HostWaker::Sender& sender) {
   for (const auto& target : targets_) target->waker.SetSender(sender);
 }
@@ -126,17 +149,31 @@ void WakeRunner::SetCheckInterval(std::chrono::milliseconds interval) {
 }
 
 void WakeRunner::Begin() {
+  const std::vector<NetworkInterface> interfaces = interfaces_();
   for (const auto& target : targets_) {
+    const std::optional<std::uint32_t> address = IPAddressNumber(target->host.IPAddress);
+    const bool behindRouter = address && ChooseWakeRoutes(*address, interfaces).fallback;
     if (!target->mac) {
-      Complain("no MAC address is known for " + target->label +
-               ": run a check with --history while it is awake, so that the history "
-               "remembers its MAC address");
+      if (behindRouter) {
+        Complain("no MAC address can be known for " + target->label + ", nor can it be "
+                 "woken from here: " + BehindRouterText(*address));
+      } else {
+        Complain("no MAC address is known for " + target->label +
+                 ": run a check with --history while it is awake, so that the history "
+                 "remembers its MAC address");
+      }
       Report(WakeEndText(target->label,
-                                  {WakeEnd::Outcome::NotSent, {}, "no MAC address known"}, wait_));
+                         {WakeEnd::Outcome::NotSent, {},
+                          behindRouter ? "no local subnet holds it" : "no MAC address known"},
+                         wait_));
       status_ = kExitTrouble;
       target->ended = true;
       continue;
     }
+    // Sent anyway, to every link: it may be on one whose subnet this machine has no
+    // address in.
+    if (behindRouter && !quiet_)
+      Complain("warning: " + target->label + ": " + BehindRouterText(*address));
     if (target->passwordGiven && keepPassword_) keepPassword_(*target->mac, target->password);
     const WakeRequest request{target->host, *target->mac, target->password, target->port, wait_};
     if (!target->waker.Start(request, tools_)) Ended(*target);

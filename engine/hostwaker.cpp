@@ -26,6 +26,8 @@ std::string WakeEndText(const std::string& name, const WakeEnd& end, std::chrono
   switch (end.outcome) {
     case WakeEnd::Outcome::Woke:
       return name + " woke after " + Seconds(end.after);
+    case WakeEnd::Outcome::AlreadyAnswering:
+      return name + " was already answering";
     case WakeEnd::Outcome::NoAnswer:
       return name + " did not answer within " + Seconds(wait);
     case WakeEnd::Outcome::SentOnly:
@@ -76,9 +78,16 @@ bool HostWaker::Start(const WakeRequest& request, const ToolPaths& tools) {
   }
   address_ = *address;
   running_ = true;
+  sendingDone_ = false;
+  checksDone_ = 0;
+  answeredFirst_ = false;
   WakeOptions options;
   options.port = request.port;
   auto result = std::make_shared<WakeResult>();
+  // The first check begins before the packets go out: whether the host answered already.
+  // Where it cannot begin, the packets still go, and then the wake says why.
+  checkProblem_.clear();
+  if (request.wait.count() > 0) checkProblem_ = BeginCheck();
   sinceSending_.start();
   sendingThread_ = QThread::create(
       [sender = sender_, host = address_, bytes = packet.bytes, options, result] {
@@ -102,6 +111,7 @@ void HostWaker::StopSendingThread() {
 }
 
 void HostWaker::SendingDone() {
+  sendingDone_ = true;
   emit sent();
   if (!running_) return;  // a listener cancelled
   if (sending_.datagramsSent == 0) {
@@ -112,27 +122,53 @@ void HostWaker::SendingDone() {
     Finish(WakeEnd::Outcome::SentOnly);
     return;
   }
+  if (!checkProblem_.empty()) {
+    Finish(WakeEnd::Outcome::CheckFailed, checkProblem_);
+    return;
+  }
   deadline_.start(std::max(std::chrono::milliseconds(request_.wait) - Elapsed(),
                            std::chrono::milliseconds(0)));
-  StartCheck();
+  // The first check may have ended before the packets were out.
+  if (checksDone_ > 0 && !engine_.IsRunning() && !nextCheck_.isActive()) FinishFirstCheck();
 }
 
-void HostWaker::StartCheck() {
+void HostWaker::FinishFirstCheck() {
+  if (answeredFirst_) {
+    Finish(WakeEnd::Outcome::AlreadyAnswering);
+    return;
+  }
+  const std::chrono::milliseconds took(sinceCheckBegan_.elapsed());
+  nextCheck_.start(std::max(interval_ - took, std::chrono::milliseconds(0)));
+}
+
+std::string HostWaker::BeginCheck() {
   sinceCheckBegan_.start();
   CheckEngine::Settings settings;
   settings.lookUpNames = false;
   try {
-    if (engine_.Start({request_.host}, tools_, std::string(), settings)) return;
-    Finish(WakeEnd::Outcome::CheckFailed, "nothing to check");
+    if (engine_.Start({request_.host}, tools_, std::string(), settings)) return {};
+    return "nothing to check";
   } catch (const std::exception& error) {
-    Finish(WakeEnd::Outcome::CheckFailed, error.what());
+    return error.what();
   }
+}
+
+void HostWaker::StartCheck() {
+  std::string problem = BeginCheck();
+  if (!problem.empty()) Finish(WakeEnd::Outcome::CheckFailed, std::move(problem));
 }
 
 void HostWaker::CheckFinished() {
   if (!running_) return;
   const HostResults& results = engine_.Results();
-  if (!results.empty() && results.front().state == "alive") {
+  const bool present = !results.empty() && IsPresent(results.front());
+  if (++checksDone_ == 1) {
+    answeredFirst_ = present;
+    // Waits for the packets: a wake that did not send says so, whatever the check found.
+    if (sendingDone_) FinishFirstCheck();
+    return;
+  }
+  if (present) {
     Finish(WakeEnd::Outcome::Woke);
     return;
   }

@@ -29,8 +29,9 @@ struct WakeRequest {
 /// How waking a host ended.
 struct WakeEnd {
   enum class Outcome {
-    Woke,       ///< a check found it alive
-    NoAnswer,   ///< no check found it alive within the wait
+    Woke,       ///< a check found it present (alive, or answering on the local link)
+    AlreadyAnswering,  ///< the check begun before the packets went out found it present
+    NoAnswer,   ///< no check found it present within the wait
     SentOnly,   ///< the wait was 0
     NotSent,    ///< a refused address, MAC or password, or no packet left (reason)
     Cancelled,
@@ -42,14 +43,18 @@ struct WakeEnd {
   std::string reason;
 };
 
-/// The line that tells how waking name ended: "NAME woke after 23 s", "NAME did not answer
-/// within 120 s", and so on. Seconds are rounded up.
+/// The line that tells how waking name ended: "NAME woke after 23 s", "NAME was already
+/// answering", "NAME did not answer within 120 s", and so on. Seconds are rounded up.
 std::string WakeEndText(const std::string& name, const WakeEnd& end,
                         std::chrono::seconds wait);
 
-/// Wakes one host: sends the magic packets (on a thread of their own, so the event loop
-/// goes on), then checks the host, ping and arp without names, every couple of seconds
-/// until it answers or the wait is over. One wake at a time; Start() again after ended().
+/// Wakes one host: checks it, ping and arp without names, and meanwhile sends the magic
+/// packets (on a thread of their own, so the event loop goes on); then checks it every
+/// couple of seconds until it answers or the wait is over. It answers when a check finds it
+/// present, as any check counts presence: alive, or answering on the local link (where the
+/// engine has link evidence, Engine().SetLinkEvidence), so a host that drops ping counts.
+/// Present in the first check, begun before the packets went out, it was already
+/// answering. One wake at a time; Start() again after ended().
 class HostWaker final : public QObject {
   Q_OBJECT
 
@@ -89,7 +94,10 @@ signals:
 
 private:
   void SendingDone();
+  /// Starts a check of the host; why it could not, or nothing.
+  std::string BeginCheck();
   void StartCheck();
+  void FinishFirstCheck();
   void CheckFinished();
   void CheckFailed(const QString& message);
   void Finish(WakeEnd::Outcome outcome, std::string reason = {});
@@ -106,6 +114,10 @@ private:
   QThread* sendingThread_ = nullptr;
   int generation_ = 0;  // which wake a sending thread that finishes belongs to
   bool running_ = false;
+  bool sendingDone_ = false;
+  std::string checkProblem_;  // the first check could not begin
+  int checksDone_ = 0;
+  bool answeredFirst_ = false;  // the first check found the host present
   std::chrono::milliseconds interval_{2000};
   QElapsedTimer sinceSending_;
   QElapsedTimer sinceCheckBegan_;

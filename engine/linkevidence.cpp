@@ -3,7 +3,8 @@
 #include "model/ipaddress.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <map>
+#include <utility>
 #include <unordered_set>
 
 bool ConfirmedSince(const NeighbourEntry* before, const NeighbourEntry& after,
@@ -14,6 +15,26 @@ bool ConfirmedSince(const NeighbourEntry* before, const NeighbourEntry& after,
   // Counted back from the first reading, the new confirmation lies surely later than the
   // old one: its earliest possible time is not before the old one's latest.
   return after.confirmedAgo + after.resolution - before->confirmedAgo <= elapsed;
+}
+
+std::vector<std::uint32_t> AnsweredBetween(
+    const std::optional<std::vector<NeighbourEntry>>& before,
+    const std::vector<NeighbourEntry>& after, std::chrono::milliseconds elapsed) {
+  // Without the first reading: as if confirmed when the check began, so that only a
+  // confirmation after that counts.
+  const NeighbourEntry unread{0, true, std::chrono::milliseconds(0), std::chrono::milliseconds(0)};
+  std::map<std::pair<std::uint32_t, std::uint32_t>, NeighbourEntry> earlier;
+  if (before) {
+    for (const NeighbourEntry& entry : *before)
+      earlier[{entry.interfaceIndex, entry.address}] = entry;
+  }
+  std::vector<std::uint32_t> answered;
+  for (const NeighbourEntry& entry : after) {
+    const auto it = earlier.find({entry.interfaceIndex, entry.address});
+    const NeighbourEntry* then = !before ? &unread : it != earlier.end() ? &it->second : nullptr;
+    if (ConfirmedSince(then, entry, elapsed)) answered.push_back(entry.address);
+  }
+  return answered;
 }
 
 std::optional<std::uint32_t> PingTarget(const std::string& address) {
@@ -59,18 +80,9 @@ std::vector<bool> SystemLinkEvidence::End() {
   }
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - began_);
-  // Without the first reading, an entry young enough to be surely from this check counts.
-  const NeighbourEntry unread{0, true, elapsed, std::chrono::milliseconds(0)};
-  std::unordered_map<std::uint32_t, NeighbourEntry> before;
-  if (tableBefore_) {
-    for (const NeighbourEntry& entry : *tableBefore_) before[entry.address] = entry;
-  }
-  for (const NeighbourEntry& entry : ReadNeighbourTable().value_or(std::vector<NeighbourEntry>{})) {
-    const auto it = before.find(entry.address);
-    const NeighbourEntry* earlier =
-        !tableBefore_ ? &unread : it != before.end() ? &it->second : nullptr;
-    if (ConfirmedSince(earlier, entry, elapsed)) answered.insert(entry.address);
-  }
+  const auto after = ReadNeighbourTable().value_or(std::vector<NeighbourEntry>{});
+  for (const std::uint32_t address : AnsweredBetween(tableBefore_, after, elapsed))
+    answered.insert(address);
   std::vector<bool> evidence;
   evidence.reserve(targets_.size());
   for (const auto& target : targets_) evidence.push_back(target && answered.count(*target) > 0);

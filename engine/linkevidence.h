@@ -25,6 +25,9 @@ struct NeighbourEntry {
   /// resolution: the table gives ages in whole units of resolution.
   std::chrono::milliseconds confirmedAgo{0};
   std::chrono::milliseconds resolution{1};
+  /// The interface the entry belongs to: one address may have an entry on each of
+  /// several interfaces on one subnet, each with a state of its own.
+  std::uint32_t interfaceIndex = 0;
 };
 
 /// Whether the host answered between two readings of the table, elapsed apart (at most):
@@ -33,6 +36,14 @@ struct NeighbourEntry {
 /// since, is no evidence however young it looks.
 bool ConfirmedSince(const NeighbourEntry* before, const NeighbourEntry& after,
                     std::chrono::milliseconds elapsed);
+
+/// The addresses that answered between two readings of the table, elapsed apart (at
+/// most): each entry of the second reading compared with the first's entry for the same
+/// interface and address. Without the first reading (it failed), only an entry confirmed
+/// surely after it (less than elapsed back) counts.
+std::vector<std::uint32_t> AnsweredBetween(
+    const std::optional<std::vector<NeighbourEntry>>& before,
+    const std::vector<NeighbourEntry>& after, std::chrono::milliseconds elapsed);
 
 /// Where a check gets its link evidence from.
 class ILinkEvidence {

@@ -40,6 +40,7 @@ std::optional<NeighbourEntry> EntryOf(std::string_view payload, long ticksPerSec
   const auto header = ReadAs<ndmsg>(payload.data());
   if (header.ndm_family != AF_INET) return std::nullopt;
   NeighbourEntry entry;
+  entry.interfaceIndex = static_cast<std::uint32_t>(header.ndm_ifindex);
   bool hasAddress = false;
   bool hasLinkAddress = false;
   std::optional<nda_cacheinfo> cache;

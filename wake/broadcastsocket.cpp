@@ -9,6 +9,7 @@
 #else
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstring>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -65,8 +66,10 @@ std::string Failed(const char* call) {
 
 }  // namespace
 
-BroadcastSocket::BroadcastSocket(std::uint32_t localAddress)
-    : handle_(static_cast<std::uintptr_t>(kNoSocket)) {
+BroadcastSocket::BroadcastSocket(std::uint32_t localAddress, std::uint32_t interfaceIndex)
+    : handle_(static_cast<std::uintptr_t>(kNoSocket)),
+      localAddress_(localAddress),
+      interfaceIndex_(interfaceIndex) {
   StartSockets();
   const SocketHandle handle = OpenUdpSocket();
   if (handle == kNoSocket) {
@@ -81,8 +84,18 @@ BroadcastSocket::BroadcastSocket(std::uint32_t localAddress)
     return;
   }
   const sockaddr_in local = SocketAddress(localAddress, 0);
-  if (::bind(handle, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)
+  if (::bind(handle, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
     openError_ = Failed("bind");
+    return;
+  }
+#ifdef _WIN32
+  // The interface's number in network order, as IP_UNICAST_IF takes it for IPv4.
+  const DWORD index = htonl(interfaceIndex);
+  if (interfaceIndex != 0 &&
+      ::setsockopt(handle, IPPROTO_IP, IP_UNICAST_IF, reinterpret_cast<const char*>(&index),
+                   sizeof index) != 0)
+    openError_ = Failed("IP_UNICAST_IF");
+#endif
 }
 
 BroadcastSocket::~BroadcastSocket() {
@@ -94,10 +107,35 @@ std::string BroadcastSocket::SendTo(std::uint32_t destination, std::uint16_t por
                                     std::string_view payload) {
   if (!openError_.empty()) return openError_;
   const sockaddr_in remote = SocketAddress(destination, port);
+#ifdef _WIN32
   const auto sent =
       ::sendto(Handle(handle_), payload.data(), static_cast<PayloadSize>(payload.size()), 0,
                reinterpret_cast<const sockaddr*>(&remote), sizeof remote);
   if (sent < 0) return Failed("sendto");
+#else
+  // The interface goes with the datagram: IP_PKTINFO names it and the source address.
+  iovec part{const_cast<char*>(payload.data()), payload.size()};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+  msghdr message{};
+  message.msg_name = const_cast<sockaddr_in*>(&remote);
+  message.msg_namelen = sizeof remote;
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  if (interfaceIndex_ != 0) {
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = IPPROTO_IP;
+    header->cmsg_type = IP_PKTINFO;
+    header->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+    in_pktinfo info{};
+    info.ipi_ifindex = static_cast<int>(interfaceIndex_);
+    info.ipi_spec_dst.s_addr = htonl(localAddress_);
+    std::memcpy(CMSG_DATA(header), &info, sizeof info);
+  }
+  const ssize_t sent = ::sendmsg(Handle(handle_), &message, 0);
+  if (sent < 0) return Failed("sendmsg");
+#endif
   if (static_cast<std::size_t>(sent) != payload.size())
     return "sendto: sent only part of the packet";
   return {};

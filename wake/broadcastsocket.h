@@ -5,11 +5,13 @@
 #include <string_view>
 
 /// A UDP socket bound to one of this machine's addresses (numbers as in model/ipaddress.h)
-/// and allowed to broadcast, so that what it sends leaves by that address's interface.
-/// Binding to the address, not to the device, needs no privilege.
+/// and allowed to broadcast. What it sends leaves by the interface numbered
+/// interfaceIndex (0: wherever the system routes it): on Linux each datagram names it
+/// (IP_PKTINFO), on Windows the socket does (IP_UNICAST_IF). Neither needs privilege,
+/// unlike binding to the device.
 class BroadcastSocket {
 public:
-  explicit BroadcastSocket(std::uint32_t localAddress);
+  explicit BroadcastSocket(std::uint32_t localAddress, std::uint32_t interfaceIndex = 0);
   ~BroadcastSocket();
   BroadcastSocket(const BroadcastSocket&) = delete;
   BroadcastSocket& operator=(const BroadcastSocket&) = delete;
@@ -23,5 +25,7 @@ public:
 
 private:
   std::uintptr_t handle_;
+  std::uint32_t localAddress_;
+  std::uint32_t interfaceIndex_;
   std::string openError_;
 };

@@ -17,6 +17,8 @@ struct NetworkInterface {
   bool loopback = false;
   bool pointToPoint = false;    ///< a link to one peer only, as most VPNs make
   bool canBroadcast = false;
+  /// The system's number of the interface (if_nametoindex, IfIndex); 0 where unknown.
+  std::uint32_t index = 0;
 };
 
 /// This machine's IPv4 interface addresses (getifaddrs on Linux, GetAdaptersAddresses on

@@ -32,6 +32,7 @@ std::vector<NetworkInterface> ListInterfaces() {
     nic.up = (flags & IFF_UP) != 0 && (flags & IFF_RUNNING) != 0;
     nic.loopback = (flags & IFF_LOOPBACK) != 0;
     nic.pointToPoint = (flags & IFF_POINTOPOINT) != 0;
+    nic.index = ::if_nametoindex(entry->ifa_name);
     interfaces.push_back(std::move(nic));
   }
   ::freeifaddrs(list);

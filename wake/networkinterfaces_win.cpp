@@ -57,6 +57,7 @@ std::vector<NetworkInterface> ListInterfaces() {
       nic.up = adapter->OperStatus == IfOperStatusUp;
       nic.loopback = adapter->IfType == IF_TYPE_SOFTWARE_LOOPBACK;
       nic.pointToPoint = IsPointToPoint(adapter->IfType);
+      nic.index = adapter->IfIndex;
       // Windows names no broadcast address: every other adapter broadcasts to its subnet's.
       nic.canBroadcast = !nic.loopback && !nic.pointToPoint;
       if (nic.canBroadcast && unicast->OnLinkPrefixLength < 31)

@@ -45,7 +45,8 @@ WakeResult SendWake(std::uint32_t host, std::string_view packet, const WakeOptio
     return result;
   }
   std::deque<BroadcastSocket> sockets;
-  for (const BroadcastRoute& route : routes) sockets.emplace_back(route.bindAddress);
+  for (const BroadcastRoute& route : routes)
+    sockets.emplace_back(route.bindAddress, route.interfaceIndex);
   std::vector<bool> reported(routes.size(), false);
   for (int round = 0; round < options.rounds; ++round) {
     if (round > 0) std::this_thread::sleep_for(options.gap);

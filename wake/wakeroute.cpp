@@ -1,5 +1,7 @@
 #include "wake/wakeroute.h"
 
+#include "model/ipaddress.h"
+
 #include <algorithm>
 #include <bit>
 
@@ -44,14 +46,20 @@ WakeRoutes ChooseWakeRoutes(std::uint32_t host, const std::vector<NetworkInterfa
       chosen.routes.clear();
       longestPrefix = prefix;
     }
-    AddOnce(chosen.routes, {nic.name, nic.address, DirectedBroadcast(nic)});
+    AddOnce(chosen.routes, {nic.name, nic.address, DirectedBroadcast(nic), nic.index});
   }
   if (!chosen.routes.empty()) return chosen;
 
   chosen.fallback = true;
   for (const NetworkInterface& nic : interfaces) {
     if (CanCarryBroadcast(nic))
-      AddOnce(chosen.routes, {nic.name, nic.address, kLimitedBroadcast});
+      AddOnce(chosen.routes, {nic.name, nic.address, kLimitedBroadcast, nic.index});
   }
   return chosen;
+}
+
+std::string BehindRouterText(std::uint32_t host) {
+  return "no local subnet holds " + IPAddressText(host) +
+         ", so it is behind a router: routers pass no broadcasts on, so no magic packet "
+         "reaches it, and this machine only ever sees the router's MAC address, never its";
 }

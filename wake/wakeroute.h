@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
-/// One way out for a magic packet: sent from a socket bound to bindAddress (so it leaves
-/// by that interface) to destination, a broadcast address.
+/// One way out for a magic packet: sent from bindAddress by the interface numbered
+/// interfaceIndex to destination, a broadcast address. The address alone does not choose
+/// the interface: with two interfaces on one subnet, the kernel sends a directed
+/// broadcast by the first, whichever address the socket is bound to.
 struct BroadcastRoute {
   std::string interfaceName;
   std::uint32_t bindAddress = 0;
   std::uint32_t destination = 0;
+  std::uint32_t interfaceIndex = 0;
   bool operator==(const BroadcastRoute&) const = default;
 };
 
@@ -29,3 +32,7 @@ struct WakeRoutes {
 /// that are up, can broadcast and are neither loopback nor point-to-point count; a /32
 /// has no neighbours. Without such a subnet, the fallback.
 WakeRoutes ChooseWakeRoutes(std::uint32_t host, const std::vector<NetworkInterface>& interfaces);
+
+/// Why no wake reaches a host that no local subnet holds, and why its MAC address cannot be
+/// known, for a message: "no local subnet holds 10.77.3.20, so it is behind a router: ...".
+std::string BehindRouterText(std::uint32_t host);

@@ -20,6 +20,7 @@ NeighbourEntry EntryFromRow(const MIB_IPNET_ROW2& row) {
                              row.State == NlnsDelay || row.State == NlnsProbe;
   entry.confirmed = onceConfirmed && hasLinkAddress;
   entry.confirmedAgo = std::chrono::milliseconds(row.ReachabilityTime.LastReachable);
+  entry.interfaceIndex = row.InterfaceIndex;
   return entry;
 }
 

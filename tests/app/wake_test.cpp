@@ -34,6 +34,7 @@ protected:
     window.Engine().SetProcessFactory([this] { return fake.NewProcess(); });
     wake.Waker().SetProcessFactory([this] { return fake.NewProcess(); });
     wake.Waker().SetCheckInterval(20ms);
+    wake.SetInterfaces([this] { return std::vector<NetworkInterface>{ourCard}; });
     wake.Waker().SetSender([this](std::uint32_t, std::string_view packet, const WakeOptions&) {
       const std::lock_guard lock(sentLock);
       sentCards.push_back(std::string(packet.substr(6, 6)));
@@ -93,6 +94,8 @@ protected:
   std::mutex sentLock;
   std::vector<std::string> sentCards;
   int pings = 0;
+  /// This machine's card: on the office's subnet.
+  NetworkInterface ourCard{"eth0", 0x0A000063, 0xFFFFFF00, 0x0A0000FF, true, false, false, true};
 };
 
 TEST_F(WakeWindowTest, OfferedWhereThisCheckOrTheHistoryKnowsTheMac) {
@@ -118,6 +121,25 @@ TEST_F(WakeWindowTest, OfferedWhereThisCheckOrTheHistoryKnowsTheMac) {
   wake.SetMemory(memory);
   EXPECT_TRUE(MenuEntry().isEnabled());
   EXPECT_TRUE(ContextEntry(3).isEnabled());
+}
+
+TEST_F(WakeWindowTest, ADisabledEntrySaysWhy) {
+  RunCheck();
+  const QString noMac = "No MAC address is known for printer: check while it is awake (with "
+                        "Keep a history on, it is remembered).";
+  EXPECT_EQ(ContextEntry(3).toolTip(), noMac);
+  EXPECT_EQ(ContextEntry(3).statusTip(), noMac);
+  EXPECT_TRUE(ContextEntry(2).statusTip().isEmpty());  // its tooltip: the entry itself
+  EXPECT_TRUE(Child<QMenu>(window, "hostMenu")->toolTipsVisible());
+
+  // On another subnet than this machine's cards: behind a router.
+  ourCard = {"eth0", 0xC0A8010A, 0xFFFFFF00, 0xC0A801FF, true, false, false, true};
+  const QString behind =
+      "No wake can reach printer: no local subnet holds 10.0.0.3, so it is behind a router: "
+      "routers pass no broadcasts on, so no magic packet reaches it, and this machine only "
+      "ever sees the router's MAC address, never its.";
+  EXPECT_EQ(ContextEntry(3).toolTip(), behind);
+  EXPECT_EQ(ContextEntry(3).statusTip(), behind);
 }
 
 TEST_F(WakeWindowTest, WokeAfterSomeChecks) {

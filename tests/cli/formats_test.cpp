@@ -94,6 +94,15 @@ TEST(TableReport, SendsNoControlCharactersFromTheFile) {
     EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << table;
 }
 
+TEST(TableReport, ShowsEveryMacAddressWithLowerCaseDashes) {
+  CheckReport report;
+  report.rows = {Host(1, "a", "10.0.0.1", "alive", "00:1A:2B:3C:4D:5E"),
+                 Host(2, "b", "10.0.0.2", "alive", "00-1A-2B-3C-4D-5F")};
+  const std::string table = TableReport(report, false);
+  EXPECT_NE(table.find("00-1a-2b-3c-4d-5e"), std::string::npos) << table;
+  EXPECT_NE(table.find("00-1a-2b-3c-4d-5f"), std::string::npos) << table;
+}
+
 TEST(WatchChangeLine, GivesLocalTimeHostAndBothStatesWithPresenceWherePingMissedIt) {
   const LocalTimeZone berlin("CET-1CEST,M3.5.0,M10.5.0/3");
   const system_clock::time_point when(milliseconds(1714557603000));

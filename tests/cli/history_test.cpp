@@ -306,7 +306,7 @@ TEST_F(ChangeLogReportTest, GivesEveryChangeInCsvAndJson) {
 }
 
 // A going is not a change from dead to dead: it says the host went from present to
-// absent, and when it was last seen.
+// absent, and when it was last seen. The MAC address has the dashes of the check's table.
 TEST_F(ChangeLogReportTest, LinesUpAnAnnouncedTableSafeForATerminal) {
   EXPECT_EQ(ChangeLogReport(ReportFormat::Table, SmallLog()),
             "Office \"A\"\n"
@@ -314,7 +314,7 @@ TEST_F(ChangeLogReportTest, LinesUpAnAnnouncedTableSafeForATerminal) {
             "Time                 Name               Address       Change   From     To        "
             "      Last seen            MAC address        DNS name\n"
             "2024-05-01 12:00:00  pc, \"office\"\xEF\xBF\xBDnext  192.168.1.20  changed  alive    "
-            "dead (present)  2024-05-01 11:59:00  00:11:22:33:44:55  pc.lan\n"
+            "dead (present)  2024-05-01 11:59:00  00-11-22-33-44-55  pc.lan\n"
             "2024-05-01 12:03:00  pc                 192.168.1.20  went     present  absent    "
             "      2024-05-01 12:00:00  -                  -\n"
             "2024-05-01 12:09:00  pc                 192.168.1.20  came     absent   present   "

@@ -40,10 +40,13 @@ protected:
     };
   }
 
-  /// Hosts in `awake` reply to ping; others time out.
+  /// Hosts in `awake` reply to ping from their second on (the first check begins before
+  /// the packets go out), those in `answering` to every ping; others time out.
   std::string Answer(const std::string& line) {
     if (line.find("ping.exe") == std::string::npos) return ArpAnswer({});
-    return PingAnswer(LastArgument(line), awake.count(LastArgument(line)));
+    const std::string host = LastArgument(line);
+    const bool woken = awake.count(host) > 0 && pingsOf[host]++ > 0;
+    return PingAnswer(host, woken || answering.count(host) > 0);
   }
 
   /// Runs lanterix-check's wake of choice until finished(); its standard output.
@@ -52,6 +55,10 @@ protected:
     usageError = runner.UsageError();
     if (!usageError.empty()) return {};
     runner.SetProcessFactory([this] { return fake.NewProcess(); });
+    runner.SetInterfaces([] {
+      NetworkInterface eth0{"eth0", 0x0A000063, 0xFFFFFF00, 0x0A0000FF, true, false, false, true};
+      return std::vector<NetworkInterface>{eth0};
+    });
     runner.SetCheckInterval(20ms);
     runner.SetSender([this](std::uint32_t host, std::string_view packet, const WakeOptions& how) {
       const std::lock_guard lock(sentLock);
@@ -89,6 +96,8 @@ protected:
   std::map<std::string, std::string> macs;
   WakeMemory memory;
   std::set<std::string> awake = {"10.0.0.5", "10.0.0.6"};
+  std::set<std::string> answering;
+  std::map<std::string, int> pingsOf;
   std::mutex sentLock;
   std::map<std::uint32_t, std::string> sentMacs;
   std::set<std::uint16_t> ports;
@@ -142,6 +151,51 @@ TEST_F(WakeRunnerTest, AHostWithoutAKnownMacIsTroubleAndSaysHowToGetOne) {
   EXPECT_NE(out.find("pc-office (10.0.0.5) woke after"), std::string::npos) << out;
   EXPECT_NE(errors.find("no MAC address is known for router (10.0.0.1): run a check with "
                         "--history while it is awake"),
+            std::string::npos) << errors;
+  EXPECT_EQ(sentMacs.size(), 1u);
+}
+
+TEST_F(WakeRunnerTest, OneWakePerCard) {
+  // The same card under two rows (listed twice), and a host without a card listed twice.
+  hosts.push_back({"10.0.0.005", "", "pc-again", "", "listed twice", "unknown"});
+  macs["10.0.0.005"] = "00:1A:2B:3C:4D:05";
+  hosts.push_back({"10.0.0.1", "", "router-again", "", "", "unknown"});
+  WakeChoice choice;
+  choice.hosts = {"10.0.0.5", "pc-again", "router", "router-again"};
+  choice.wait = 0s;
+  const std::string out = Run(choice);
+  EXPECT_EQ(out, "router (10.0.0.1) was not woken: no MAC address known\n"
+                 "pc-office (10.0.0.5): magic packets sent\n");
+  EXPECT_EQ(sentMacs.size(), 1u);
+}
+
+TEST_F(WakeRunnerTest, AHostAnsweringBeforeThePacketsWasAlreadyAnswering) {
+  answering = {"10.0.0.9"};
+  WakeChoice choice;
+  choice.hosts = {"10.0.0.9"};
+  EXPECT_EQ(Run(choice), "10.0.0.9 was already answering\n");
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(sentMacs.size(), 1u);
+}
+
+TEST_F(WakeRunnerTest, AHostBehindARouterIsToldWhyNoWakeReachesIt) {
+  hosts.push_back({"10.9.0.7", "", "far", "", "behind the router", "unknown"});
+  hosts.push_back({"10.9.0.8", "", "far-known", "", "its card given", "unknown"});
+  macs["10.9.0.8"] = "00-1a-2b-3c-4d-08";
+  WakeChoice choice;
+  choice.hosts = {"far", "far-known"};
+  choice.wait = 0s;
+  const std::string out = Run(choice);
+  EXPECT_EQ(status, 2);
+  EXPECT_NE(out.find("far (10.9.0.7) was not woken: no local subnet holds it\n"),
+            std::string::npos) << out;
+  const std::string why = "no local subnet holds 10.9.0.7, so it is behind a router: routers "
+                          "pass no broadcasts on, so no magic packet reaches it, and this "
+                          "machine only ever sees the router's MAC address, never its";
+  EXPECT_NE(errors.find("no MAC address can be known for far (10.9.0.7), nor can it be woken "
+                        "from here: " + why), std::string::npos) << errors;
+  // With a card known, the packets go to every link, and the warning says what to expect.
+  EXPECT_NE(errors.find("warning: far-known (10.9.0.8): no local subnet holds 10.9.0.8"),
             std::string::npos) << errors;
   EXPECT_EQ(sentMacs.size(), 1u);
 }

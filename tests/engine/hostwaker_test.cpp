@@ -129,7 +129,9 @@ TEST_F(HostWakerTest, CancelledWhileSendingEndsAtOnce) {
   waker.Cancel();
   EXPECT_EQ(waker.End().outcome, WakeEnd::Outcome::Cancelled);
   WaitUntil([] { return false; }, 200);
-  EXPECT_EQ(fake.starts, 0);  // the sending that finished later started no check
+  // At most the check begun before the packets; the sending that finished later started
+  // none.
+  EXPECT_LE(fake.starts, 1);
   EXPECT_EQ(ends, 1);
 }
 
@@ -143,10 +145,56 @@ TEST_F(HostWakerTest, RefusedOrUnsentSaysWhy) {
   request.macAddress = "00-1a-2b-3c-4d-5e";
   sendResult.datagramsSent = 0;
   sendResult.problems = {"eth0 (10.0.0.9): sendto: Network is unreachable"};
+  pingsUntilAwake = 0;  // even a host answering already: nothing was sent
   ASSERT_TRUE(Wake());
   EXPECT_EQ(waker.End().outcome, WakeEnd::Outcome::NotSent);
   EXPECT_EQ(waker.End().reason, sendResult.problems[0]);
-  EXPECT_EQ(fake.starts, 0);
+  EXPECT_EQ(fake.starts, 1);  // the check begun before the packets only
+  EXPECT_EQ(waker.Engine().InterpretersAlive(), 0u);
+}
+
+/// Evidence of an answer on the local link from the checkFrom-th check on.
+class LinkFromCheck final : public ILinkEvidence {
+public:
+  explicit LinkFromCheck(int checkFrom) : checkFrom_(checkFrom) {}
+  void Begin(const TComputers& hosts) override {
+    hosts_ = hosts.size();
+    ++checks_;
+  }
+  std::vector<bool> End() override { return std::vector<bool>(hosts_, checks_ >= checkFrom_); }
+
+private:
+  int checkFrom_;
+  int checks_ = 0;
+  std::size_t hosts_ = 0;
+};
+
+TEST_F(HostWakerTest, PresentAsAnyCheckCountsIt) {
+  // Woken, it drops ping but answers on the link; present already, it was answering.
+  const struct {
+    const char* what;
+    int pingsUntilAwake;
+    int linkFromCheck;
+    WakeEnd::Outcome outcome;
+    int checks;
+  } cases[] = {
+      {"drops ping, answers on the link once woken", 1000000, 3, WakeEnd::Outcome::Woke, 3},
+      {"answered ping before the packets", 0, 1000000, WakeEnd::Outcome::AlreadyAnswering, 1},
+      {"answered on the link before the packets", 1000000, 1,
+       WakeEnd::Outcome::AlreadyAnswering, 1},
+  };
+  for (const auto& c : cases) {
+    pings = 0;
+    ends = 0;
+    sent.clear();
+    pingsUntilAwake = c.pingsUntilAwake;
+    waker.Engine().SetLinkEvidence(std::make_unique<LinkFromCheck>(c.linkFromCheck));
+    ASSERT_TRUE(Wake()) << c.what;
+    EXPECT_EQ(waker.End().outcome, c.outcome) << c.what;
+    EXPECT_EQ(pings, c.checks) << c.what;
+    EXPECT_EQ(sent.size(), 1u) << c.what;  // the packets go out in any case
+  }
+  EXPECT_EQ(WakeEndText("pc", waker.End(), 120s), "pc was already answering");
 }
 
 TEST(WakeEndText, OneLinePerOutcome) {

@@ -80,7 +80,8 @@ TEST(PingTarget, TakesTheFormsPingTakesAfterLeadingBlanks) {
 
 /// One RTM_NEWNEIGH message as the kernel sends it in a dump.
 std::string NeighbourMessage(std::uint8_t family, std::uint16_t state, std::uint32_t address,
-                             std::string linkAddress, std::optional<std::uint32_t> confirmedTicks) {
+                             std::string linkAddress, std::optional<std::uint32_t> confirmedTicks,
+                             int interfaceIndex = 2) {
   std::string attributes;
   auto add = [&](std::uint16_t type, const void* data, std::size_t size) {
     rtattr attribute{static_cast<unsigned short>(RTA_LENGTH(size)), type};
@@ -100,6 +101,7 @@ std::string NeighbourMessage(std::uint8_t family, std::uint16_t state, std::uint
   ndmsg neighbour{};
   neighbour.ndm_family = family;
   neighbour.ndm_state = state;
+  neighbour.ndm_ifindex = interfaceIndex;
   std::string payload(NLMSG_ALIGN(sizeof neighbour), '\0');
   std::memcpy(payload.data(), &neighbour, sizeof neighbour);
   payload += attributes;
@@ -125,7 +127,7 @@ TEST(NeighbourMessages, ConfirmedOnlyWithALinkAddressInAStateOnceConfirmed) {
   const std::string mac("\x02\x4c\x58\x00\x01\x0c", 6);
   const std::string dump =
       NeighbourMessage(AF_INET, NUD_REACHABLE, 0xc612010c, mac, 175) +
-      NeighbourMessage(AF_INET, NUD_STALE, 0xc6120101, mac, 3000) +
+      NeighbourMessage(AF_INET, NUD_STALE, 0xc6120101, mac, 3000, 3) +
       NeighbourMessage(AF_INET, NUD_INCOMPLETE, 0xc612014d, "", 6000) +
       NeighbourMessage(AF_INET, NUD_PERMANENT, 0xc612010d, mac, 0) +          // set by hand
       NeighbourMessage(AF_INET, NUD_REACHABLE, 0xc612010e, std::string(6, '\0'), 1) +
@@ -141,6 +143,8 @@ TEST(NeighbourMessages, ConfirmedOnlyWithALinkAddressInAStateOnceConfirmed) {
   EXPECT_EQ(entries[0].confirmedAgo, std::chrono::milliseconds(1750));
   EXPECT_EQ(entries[0].resolution, std::chrono::milliseconds(11));
   EXPECT_TRUE(entries[1].confirmed);
+  EXPECT_EQ(entries[0].interfaceIndex, 2u);
+  EXPECT_EQ(entries[1].interfaceIndex, 3u);
   for (std::size_t k = 2; k < entries.size(); ++k) EXPECT_FALSE(entries[k].confirmed) << k;
 }
 

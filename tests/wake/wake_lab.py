@@ -17,7 +17,16 @@ a check with --history while "one" was awake it knows the card, and a wake with
 --password keeps the password in the history (made readable by its owner only): a host
 that stays asleep "did not answer within 3 s" (status 1); then, with neither MAC address
 nor password on the command line, one that wakes up two seconds after the third packet
-with the password "woke after N s" (status 0). No process of theirs stays behind.
+with the password "woke after N s" (status 0), and so does one that wakes up dropping
+ping (it answers on the link); one that was awake before "was already answering"
+(status 0). No process of theirs stays behind.
+
+Then a third link, lan3 (10.77.1.11/24) to "three" (10.77.1.30), joins lan1's subnet:
+waking 10.77.1.30 sends three packets out of each of lan1 and lan3, each route's own
+leaving by its own link (the kernel would send all six by lan1, the first). And a
+neighbour entry left on lan3 for an address nobody holds (10.77.1.40, STALE and aging)
+does not make that address present to lanterix-check, whose pings ask by lan1 in vain:
+the kernel keeps an entry per interface and reports each with its own interface.
 The namespaces are removed afterwards, also when a check fails.
 Needs root and dnsmasq (exits 77, skipped, without them).
 Usage: python3 wake_lab.py WAKE_SEND_PROGRAM LANTERIX_CHECK_PROGRAM"""
@@ -38,7 +47,7 @@ SENDER = os.path.abspath(sys.argv[1])
 LANTERIX_CHECK = os.path.abspath(sys.argv[2])
 PEER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wake_lab_peer.py")
 PREFIX = f"ltxwk{os.getpid()}"
-CLIENT, ONE, TWO = f"{PREFIX}-c", f"{PREFIX}-one", f"{PREFIX}-two"
+CLIENT, ONE, TWO, THREE = f"{PREFIX}-c", f"{PREFIX}-one", f"{PREFIX}-two", f"{PREFIX}-three"
 MAC = "02:4c:58:77:02:14"
 PASSWORD = "c0-ff-ee-01-23-45"
 DNSMASQ = shutil.which("dnsmasq") or ("/usr/sbin/dnsmasq" if os.path.exists("/usr/sbin/dnsmasq")
@@ -139,7 +148,7 @@ def build_lab():
 
 
 def remove_lab():
-    for namespace in (CLIENT, ONE, TWO):
+    for namespace in (CLIENT, ONE, TWO, THREE):
         pids = subprocess.run(["ip", "netns", "pids", namespace], capture_output=True,
                               text=True).stdout.split()
         for pid in pids:
@@ -156,9 +165,13 @@ def magic_packet(password=""):
     return b"\xff" * 6 + card * 16 + bytes.fromhex(password.replace("-", ""))
 
 
-def wake(tunnel, host, arguments, expect_routes, expect_fallback, as_nobody=False):
-    """Runs the sender in the client; what each of one, two and the tunnel received."""
+def wake(tunnel, host, arguments, expect_routes, expect_fallback, as_nobody=False,
+         three=False):
+    """Runs the sender in the client; what each of one, two (three, once it is there)
+    and the tunnel received."""
     listeners = {"one": Peer(ONE, "listen", "9", "7"), "two": Peer(TWO, "listen", "9", "7")}
+    if three:
+        listeners["three"] = Peer(THREE, "listen", "9", "7")
     nobody = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] if as_nobody else []
     done = subprocess.run(["ip", "netns", "exec", CLIENT, *nobody, SENDER, host, *arguments],
                           capture_output=True, text=True, timeout=30)
@@ -265,6 +278,53 @@ def wake_and_watch():
         if slept != ["woken", "awake"] or not after or not 2 <= int(after.group(1)) <= 30:
             fail(f"a host that wakes: the sleeper said {slept}, the program {done.stdout!r}")
 
+        # Awake, it drops ping: its answers on the link tell.
+        done, slept = wake_check(folder, "2+quiet", [f"--history={history}"], PASSWORD)
+        expect_run("a host that wakes dropping ping", done, 0, f"{one} woke after (\\d+) s\n")
+        if slept != ["woken", "awake"]:
+            fail(f"a host that wakes dropping ping: the sleeper said {slept}")
+
+        # Awake before the packets went out, dropping ping still (the sleeper is gone).
+        done = subprocess.run(["ip", "netns", "exec", CLIENT, LANTERIX_CHECK, "--wake=one",
+                               f"--history={history}", "lab.nwd"], cwd=folder,
+                              capture_output=True, text=True, timeout=60)
+        expect_run("a host awake before", done, 0, f"{one} was already answering\n")
+
+
+def one_subnet_on_two_links(tunnel):
+    """lan3 beside lan1 on 10.77.1.0/24: each route's packets leave by its own link, and
+    a stale entry on lan3 is no answer to the pings that lan1 carries."""
+    link(THREE, "lan3", "10.77.1.11/24", "10.77.1.30/24", ["brd", "+"], "02:4c:58:77:02:34")
+    routes = ["route lan1 10.77.1.10 10.77.1.255", "route lan3 10.77.1.11 10.77.1.255"]
+    what, got = wake(tunnel, "10.77.1.30", [MAC], routes, False, three=True)
+    for name in ("one", "three"):
+        expect_received(what, name, got[name], 9, magic_packet(), 3)
+    for name in ("two", "tunnel"):
+        expect_received(what, name, got[name], 9, magic_packet(), 0)
+
+    absent = "10.77.1.40"
+    with tempfile.TemporaryDirectory() as folder:
+        with open(os.path.join(folder, "absent.nwd"), "w") as nwd:
+            nwd.write(f"Two links\nDNS=127.0.0.1\nabsent          {absent}\n")
+        for attempt in range(3):  # the table lists the two entries in either order
+            ip("-n", CLIENT, "neigh", "replace", absent, "lladdr", "02:4c:58:77:02:40", "nud",
+               "stale", "dev", "lan3")
+            # lan1 carries the pings (its route came first): its entry fails.
+            subprocess.run(["ip", "netns", "exec", CLIENT, "ping", "-c", "1", "-W", "1", absent],
+                           capture_output=True)
+            shown = subprocess.run(["ip", "-n", CLIENT, "neigh", "show", absent],
+                                   capture_output=True, text=True).stdout
+            if "lan3" not in shown or "STALE" not in shown:
+                fail(f"the lab's stale entry on lan3 is gone: {shown!r}")
+            check = subprocess.run(["ip", "netns", "exec", CLIENT, LANTERIX_CHECK,
+                                    "--format=csv", "absent.nwd"], cwd=folder,
+                                   capture_output=True, text=True, timeout=60)
+            rows = [line for line in check.stdout.splitlines() if absent in line]
+            if check.returncode != 1 or len(rows) != 1 or ",dead,false," not in rows[0]:
+                fail(f"an address with a stale entry on another link (attempt {attempt + 1}): "
+                     f"status {check.returncode}, {check.stdout!r}, {check.stderr!r}")
+                break
+
 
 def main():
     if not can_build_lab():
@@ -293,6 +353,7 @@ def main():
         expect_received(what, "tunnel", got["tunnel"], 9, magic_packet(), 0)
 
         wake_and_watch()
+        one_subnet_on_two_links(tunnel)
     finally:
         remove_lab()
     left = [ns for ns in subprocess.run(["ip", "netns", "list"], capture_output=True,

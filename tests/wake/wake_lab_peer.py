@@ -11,7 +11,8 @@
                                     MAC (with the SecureOn PASSWORD where one is given)
                                     came to port 9, prints "woken", waits DELAY
                                     seconds (as a machine boots) and wakes the namespace
-                                    up ("awake"); DELAY "never" keeps it asleep
+                                    up ("awake"); DELAY "never" keeps it asleep; a DELAY
+                                    ending in "+quiet" wakes it up still dropping ping
 
 Both run until SIGTERM."""
 
@@ -45,10 +46,11 @@ def listen(ports):
             report(sockets[udp], udp.recv(65536))
 
 
-def sleep_namespace(asleep):
-    """Whether this namespace ignores ping and ARP requests, as a sleeping host does."""
+def sleep_namespace(asleep, drops_ping=False):
+    """Whether this namespace ignores ping and ARP requests, as a sleeping host does;
+    awake, it may still ignore ping, as many firewalls make a host do."""
     with open("/proc/sys/net/ipv4/icmp_echo_ignore_all", "w") as setting:
-        setting.write("1" if asleep else "0")
+        setting.write("1" if asleep or drops_ping else "0")
     # 8: no ARP replies for any local address.
     with open("/proc/sys/net/ipv4/conf/eth0/arp_ignore", "w") as setting:
         setting.write("8" if asleep else "0")
@@ -68,8 +70,9 @@ def sleeper(mac, delay, password=""):
     print("woken", flush=True)
     if delay == "never":
         signal.pause()
-    time.sleep(float(delay))
-    sleep_namespace(False)
+    seconds, quiet, _ = delay.partition("+quiet")
+    time.sleep(float(seconds))
+    sleep_namespace(False, drops_ping=bool(quiet))
     print("awake", flush=True)
     signal.pause()
 

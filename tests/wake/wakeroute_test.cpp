@@ -94,13 +94,16 @@ TEST(ChooseWakeRoutes, FromATableOfInterfaces) {
 TEST(ChooseWakeRoutes, EveryInterfaceOnTheHostsSubnet) {
   // A bridge for virtual machines on the same subnet as the card: the packet may leave by
   // either, so it goes out of both.
-  const std::vector<NetworkInterface> interfaces = {
+  // Each route names its interface's number: the address alone does not choose it.
+  std::vector<NetworkInterface> interfaces = {
       Lan("eth0", "192.168.1.10", 24, "192.168.1.255"),
       Lan("virbr0", "192.168.1.200", 24, "192.168.1.255"),
   };
+  interfaces[0].index = 2;
+  interfaces[1].index = 5;
   const std::vector<BroadcastRoute> both = {
-      {"eth0", A("192.168.1.10"), A("192.168.1.255")},
-      {"virbr0", A("192.168.1.200"), A("192.168.1.255")},
+      {"eth0", A("192.168.1.10"), A("192.168.1.255"), 2},
+      {"virbr0", A("192.168.1.200"), A("192.168.1.255"), 5},
   };
   EXPECT_EQ(ChooseWakeRoutes(A("192.168.1.20"), interfaces).routes, both);
 }
