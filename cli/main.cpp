@@ -110,7 +110,8 @@ int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
   if (options.notify.test)
     return RunNotifyTest(options.notify,
-                         std::make_shared<DesktopNoticeSender>(std::make_shared<CurlSender>()));
+                         std::make_shared<DesktopNoticeSender>(std::make_shared<CurlSender>()),
+          HistoryPath(options.history));
   StderrMessages messages(options.file);
   std::optional<FileChangeWatch> fileWatch = WatchOfTheFile(options);
   std::optional<NetworkDescription> network;
@@ -179,7 +180,8 @@ int main(int argc, char** argv) {
     try {
       notifications = std::make_unique<CheckNotifications>(
           options.notify, options.watchSeconds.has_value(),
-          std::make_shared<DesktopNoticeSender>(std::make_shared<CurlSender>()));
+          std::make_shared<DesktopNoticeSender>(std::make_shared<CurlSender>()),
+          HistoryPath(options.history));
     } catch (const NotificationsFileError& error) {
       Complain(error.what());
       return kExitTrouble;
