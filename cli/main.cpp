@@ -110,8 +110,7 @@ int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
   if (options.notify.test)
     return RunNotifyTest(options.notify,
-                         std::make_shared<DesktopNoticeSender>(std::make_shared<CurlSender>()),
-          HistoryPath(options.history));
+                         std::make_shared<DesktopNoticeSender>(std::make_shared<CurlSender>()));
   StderrMessages messages(options.file);
   std::optional<FileChangeWatch> fileWatch = WatchOfTheFile(options);
   std::optional<NetworkDescription> network;

@@ -13,6 +13,9 @@
 
 class SqliteDatabase;
 
+/// The checks in a row a host must miss before it went, unless a program says otherwise.
+inline constexpr int kDefaultMissesBeforeGone = 3;
+
 /// The messages to put in the outbox for the changes a check announced: each a channel (as
 /// shown, secrets masked) and the text of what to tell it.
 using OutboxLetters = std::function<std::vector<std::pair<std::string, std::string>>(
@@ -59,7 +62,7 @@ public:
   /// messages about them, which go into the outbox (HistoryOutbox) in the same
   /// transaction, queued at the check's end: the check and its messages are kept together
   /// or not at all.
-  std::vector<HostChange> Record(const CheckRecord& check, int missesBeforeGone = 3,
+  std::vector<HostChange> Record(const CheckRecord& check, int missesBeforeGone = kDefaultMissesBeforeGone,
                                  const OutboxLetters& letters = {});
 
   /// The networks the history holds checks of (their description files' paths), sorted.
