@@ -112,7 +112,10 @@ std::vector<std::string> Notifier::Unsent() const {
   const std::lock_guard lock(mutex_);
   std::vector<std::string> unsent;
   for (const auto& lane : lanes_) {
-    if (!lane->queue.Empty() && (!outbox_ || lane->told)) unsent.push_back(lane->channel.shown);
+    // With an outbox, messages that only wait for their time are safe there and go out in
+    // a later run; a failure of this run, or a try cut short by the end, is said.
+    if (!lane->queue.Empty() && (!outbox_ || lane->told || lane->queue.Sending()))
+      unsent.push_back(lane->channel.shown);
   }
   return unsent;
 }

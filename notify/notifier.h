@@ -64,7 +64,7 @@ public:
   bool Idle() const;
   /// The channels (as shown) that have a message waiting, which ends with this object;
   /// with an outbox, where the messages stay for the next run, only those whose failure
-  /// was told in this run.
+  /// was told in this run or that are being sent.
   std::vector<std::string> Unsent() const;
 
 private:
