@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ctime>
 #include <future>
 #include <map>
 #include <mutex>
@@ -228,6 +229,36 @@ TEST(NotifierOutboxTest, ADownChannelGetsEveryRoundOnceInOrderAcrossRestarts) {
   ASSERT_EQ(told.lines.size(), 2u);
   EXPECT_EQ(told.lines[0], channel + ": Couldn't connect to server; trying again in 60 min");
   EXPECT_EQ(told.lines[1], channel + ": sent again");
+}
+
+// A one-shot run within quiet hours leaves the digest to the first run after them.
+TEST(NotifierOutboxTest, QuietHoursLeaveTheDigestToALaterRun) {
+  const std::string channel = "ntfy://a/office";
+  auto outbox = std::make_shared<MemoryOutbox>();
+  auto sender = std::make_shared<FlakySender>();
+  sender->up = true;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  const int minute = local.tm_hour * 60 + local.tm_min;
+  DeliveryRules quiet;
+  quiet.quietHours = QuietHours{(minute + 1440 - 60) % 1440, (minute + 60) % 1440};
+  Told told;
+  {
+    Notifier notifier(SettingsFor({channel}), quiet, sender, told.Into(), outbox);
+    for (const auto& [key, text] : notifier.Letters(Round("went", "nas"))) outbox->Put(key, *RoundFromText(text));
+    notifier.Collect();
+    EXPECT_TRUE(notifier.Settle(5s)) << "held, not due: the run may end";
+    EXPECT_TRUE(notifier.Unsent().empty()) << "nothing failed: nothing to say";
+  }
+  EXPECT_EQ(sender->tries, 0);
+  EXPECT_EQ(outbox->Count(), 1u);
+  {
+    Notifier notifier(SettingsFor({channel}), {}, sender, told.Into(), outbox);  // the hours ended
+    EXPECT_TRUE(notifier.Settle(5s));
+  }
+  EXPECT_EQ(sender->Taken().size(), 1u);
+  EXPECT_EQ(outbox->Count(), 0u);
 }
 
 TEST(NotifierOutboxTest, NoLettersForHostsNotAnnouncedOrWhilePaused) {
