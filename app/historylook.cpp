@@ -90,14 +90,16 @@ HistoryStore* WindowHistory::Store() {
 std::optional<std::vector<HostChange>> WindowHistory::Record(const std::string& descriptionFile,
                                                              const TComputers& hosts,
                                                              const HostResults& results,
-                                                             HistoryTime started) {
+                                                             HistoryTime started,
+                                                             const OutboxLetters& letters) {
   memories_.clear();
   if (!IsKept()) return std::nullopt;
   try {
     HistoryStore& store = *Store();
     const std::string network = NetworkOfFile(descriptionFile);
     std::vector<HostChange> changes = store.Record(
-        {network, started, std::chrono::system_clock::now(), ObservationsOf(hosts, results)});
+        {network, started, std::chrono::system_clock::now(), ObservationsOf(hosts, results)},
+        kDefaultMissesBeforeGone, letters);
     for (HostMemory& host : store.LastSeen(network)) memories_.emplace(host.address, std::move(host));
     return changes;
   } catch (const HistoryError& error) {

@@ -3,6 +3,7 @@
 #include "app/messageboxes.h"
 #include "evaluation/hostresult.h"
 #include "history/historyrecords.h"
+#include "history/historystore.h"
 #include "model/computer.h"
 #include "wake/wakememory.h"
 
@@ -42,15 +43,19 @@ public:
   void SetSettings(QSettings* settings);
   /// "Keep a history" is on and there is a file to keep it in.
   bool IsKept() const;
+  /// The file the history is kept in; none while it is not kept.
+  std::optional<std::string> KeptPath() const { return IsKept() ? path_ : std::nullopt; }
   /// The description file loaded, whose network the wake's MAC addresses are looked up in.
   void SetDescriptionFile(const std::string& descriptionFile);
 
   /// Records a finished check of descriptionFile, begun at started. Returns the hosts
   /// that came or went as the history announces them, or nullopt when nothing was
-  /// recorded (no history kept, or a file that cannot be used).
+  /// recorded (no history kept, or a file that cannot be used). letters: the messages
+  /// about them for the history's outbox, kept with the check.
   std::optional<std::vector<HostChange>> Record(const std::string& descriptionFile,
                                                 const TComputers& hosts,
-                                                const HostResults& results, HistoryTime started);
+                                                const HostResults& results, HistoryTime started,
+                                                const OutboxLetters& letters = {});
   /// What waking a host may take from the history while it is kept: the MAC address last
   /// read for an address in the loaded file's network, and the SecureOn password kept for
   /// that card. A file that cannot

@@ -353,7 +353,9 @@ void TfLanterix::ShowResults() {
   lastResults_ = results;
   const auto started = std::chrono::system_clock::now() -
                        std::chrono::milliseconds(sinceCheckBegan_.elapsed());
-  const auto announced = history_->Record(loadedFile_, aComputers, results, started);
+  notifications_->SetHistoryFile(history_->KeptPath());
+  const auto announced = history_->Record(loadedFile_, aComputers, results, started,
+                                          notifications_->Letters(sTitle, sDNSServer, started));
   ShowMemories(*ui->sgNetwork, aComputers, history_->Memories(), QDateTime::currentDateTime());
   historyStatus_ = announced ? ComingsAndGoingsCount(*announced) : QString();
   if (announced)

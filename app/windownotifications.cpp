@@ -2,6 +2,8 @@
 
 #include "app/messageboxes.h"
 #include "app/notificationsdialog.h"
+#include "history/historyerror.h"
+#include "history/noticeoutbox.h"
 #include "history/notices.h"
 #include "notify/notificationsfile.h"
 #include "notify/notifier.h"
@@ -54,6 +56,13 @@ void WindowNotifications::SetFile(std::optional<std::string> path) {
   loaded_ = false;
 }
 
+void WindowNotifications::SetHistoryFile(std::optional<std::string> path) {
+  if (path == historyFile_) return;
+  historyFile_ = std::move(path);
+  notifier_.reset();
+  loaded_ = false;
+}
+
 void WindowNotifications::SetSenderMaker(SenderMaker makeSender) {
   makeSender_ = std::move(makeSender);
   notifier_.reset();
@@ -90,15 +99,25 @@ Notifier* WindowNotifications::CurrentNotifier() {
   if (settings.channels.empty()) return nullptr;
   DeliveryRules rules;
   rules.gathering = settings.gathering;
+  rules.firstRetry = settings.firstRetry;
   rules.quietHours = settings.quietHours;
-  notifier_ = std::make_unique<Notifier>(
-      std::move(settings), rules, makeSender_(),
-      [this](const std::string& channel, const std::string& failure) {
-        QMetaObject::invokeMethod(
-            this, [this, channel = QString::fromStdString(channel),
-                   failure = QString::fromStdString(failure)] { Told(channel, failure); },
-            Qt::QueuedConnection);
-      });
+  const Notifier::Tell tell = [this](const std::string& channel, const std::string& failure) {
+    QMetaObject::invokeMethod(
+        this, [this, channel = QString::fromStdString(channel),
+               failure = QString::fromStdString(failure)] { Told(channel, failure); },
+        Qt::QueuedConnection);
+  };
+  outbox_ = false;
+  if (historyFile_) {
+    try {
+      notifier_ = std::make_unique<Notifier>(settings, rules, makeSender_(), tell,
+                                             std::make_shared<HistoryOutbox>(*historyFile_));
+      outbox_ = true;
+    } catch (const HistoryError&) {
+      // The history's own message box tells what is wrong with the file.
+    }
+  }
+  if (!notifier_) notifier_ = std::make_unique<Notifier>(std::move(settings), rules, makeSender_(), tell);
   if (pausedUntil_) notifier_->PauseUntil(NoticeTimeOf(*pausedUntil_));
   return notifier_.get();
 }
@@ -109,7 +128,24 @@ void WindowNotifications::Announce(const std::vector<HostChange>& changes, const
   Notifier* notifier = CurrentNotifier();
   if (!notifier || changes.empty()) return;
   notifier->SetGathering(repeated);
-  notifier->Announce(NoticeRoundOf(changes, title, dnsServer, started));
+  if (!outbox_) {
+    notifier->Announce(NoticeRoundOf(changes, title, dnsServer, started));
+    return;
+  }
+  try {
+    notifier->Collect();
+  } catch (const HistoryError&) {
+    // They wait in the outbox for the next check.
+  }
+}
+
+OutboxLetters WindowNotifications::Letters(const std::string& title, const std::string& dnsServer,
+                                           HistoryTime started) {
+  Notifier* notifier = CurrentNotifier();
+  if (!notifier || !outbox_) return {};
+  return [notifier, title, dnsServer, started](const std::vector<HostChange>& changes) {
+    return notifier->Letters(NoticeRoundOf(changes, title, dnsServer, started));
+  };
 }
 
 void WindowNotifications::PauseToggled(bool paused) {

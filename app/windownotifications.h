@@ -1,6 +1,7 @@
 #pragma once
 
 #include "history/historyrecords.h"
+#include "history/historystore.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -26,7 +27,9 @@ class QWidget;
 /// window's own and always shown). Options > Notifications... edits the file and tests its
 /// channels; Options > Pause notifications for an hour mutes them. A file that cannot be
 /// used is said in one message box per reason; a channel that failed, and a pause, in the
-/// status line.
+/// status line. While a history is kept, the messages wait in its outbox until their
+/// channel took them, so that what the window could not send before it closed goes out
+/// from the next window or lanterix-check run with the same channel.
 class WindowNotifications final : public QObject {
   Q_OBJECT
 
@@ -44,8 +47,16 @@ public:
   /// How the desktop notice of the dialog's Test is shown (the window's tray notice).
   using DesktopNotice = std::function<bool(const QString&, const QString&)>;
   void SetDesktopNotice(DesktopNotice notice) { desktop_ = std::move(notice); }
-  /// Hands on the changes a check announced; repeated: the window's repeated check is on,
-  /// and the changes within the gathering time join one message.
+  /// The history file whose outbox the messages wait in; none while no history is kept
+  /// (they then wait only while the window is open).
+  void SetHistoryFile(std::optional<std::string> path);
+  /// The messages for the outbox about the changes a check of the network titled title
+  /// announces, for WindowHistory::Record to keep with the check; nothing without an
+  /// outbox or channels.
+  OutboxLetters Letters(const std::string& title, const std::string& dnsServer, HistoryTime started);
+  /// Hands on the changes a check announced (with an outbox: what its record put in);
+  /// repeated: the window's repeated check is on, and the changes within the gathering time
+  /// join one message.
   void Announce(const std::vector<HostChange>& changes, const std::string& title,
                 const std::string& dnsServer, HistoryTime started, bool repeated);
   /// For the status line: " Notifications paused until 11:42." and what could not be
@@ -68,6 +79,8 @@ private:
   MessageBoxes& boxes_;
   QWidget& window_;
   std::optional<std::string> path_;
+  std::optional<std::string> historyFile_;
+  bool outbox_ = false;  ///< notifier_ keeps its messages in the history's outbox
   SenderMaker makeSender_;
   DesktopNotice desktop_;
   std::unique_ptr<Notifier> notifier_;

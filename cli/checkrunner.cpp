@@ -149,8 +149,10 @@ void CheckRunner::RoundFinished() {
   ReportNotes(report);
   std::optional<std::vector<HostChange>> announced;
   if (history_)
-    announced = history_->Record(report, network_.hosts, engine_.Results(),
-                                 std::chrono::system_clock::now());
+    announced = history_->Record(
+        report, network_.hosts, engine_.Results(), std::chrono::system_clock::now(),
+        notifications_ ? notifications_->Letters(network_.title, network_.dnsServer, roundStarted_)
+                       : OutboxLetters{});
   const bool transcriptWritten = WriteTranscript();
   const bool resultsWritten = WriteResults(report, announced);
   // The commands run beside the next rounds, once the results are out.

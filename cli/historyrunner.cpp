@@ -46,11 +46,13 @@ void CheckHistory::ReportTrouble(const std::string& reason) {
 std::optional<std::vector<HostChange>> CheckHistory::Record(CheckReport& report,
                                                             const TComputers& hosts,
                                                             const HostResults& results,
-                                                            HistoryTime ended) {
+                                                            HistoryTime ended,
+                                                            const OutboxLetters& letters) {
   try {
     HistoryStore& store = *Store();
     std::vector<HostChange> changes =
-        store.Record({network_, report.started, ended, ObservationsOf(hosts, results)}, goneAfter_);
+        store.Record({network_, report.started, ended, ObservationsOf(hosts, results)}, goneAfter_,
+                     letters);
     // The last day of every host: when it was last seen, and its uptime.
     const HistoryTime dayBefore = ended - kDayUptimeWindow;
     const NetworkHistory day = ReadNetworkHistory(store, network_, dayBefore, ended);

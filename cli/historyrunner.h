@@ -4,6 +4,7 @@
 #include "cli/report.h"
 #include "evaluation/hostresult.h"
 #include "history/historyrecords.h"
+#include "history/historystore.h"
 #include "model/computer.h"
 
 #include <memory>
@@ -26,8 +27,10 @@ public:
 
   /// Records a finished check and gives the report's hosts their last-seen time. Returns
   /// the comings and goings announced, or nullopt when the history could not be used.
+  /// letters: the messages about them for the outbox, kept with the check.
   std::optional<std::vector<HostChange>> Record(CheckReport& report, const TComputers& hosts,
-                                                const HostResults& results, HistoryTime ended);
+                                                const HostResults& results, HistoryTime ended,
+                                                const OutboxLetters& letters = {});
   /// Runs --on-change's command for each change (nothing without --on-change); title: the
   /// network's, as the file says it now.
   void Announce(const std::vector<HostChange>& changes, const std::string& title);

@@ -182,7 +182,8 @@ int main(int argc, char** argv) {
     try {
       notifications = std::make_unique<CheckNotifications>(
           options.notify, options.watchSeconds.has_value(),
-          std::make_shared<DesktopNoticeSender>(std::make_shared<CurlSender>()));
+          std::make_shared<DesktopNoticeSender>(std::make_shared<CurlSender>()),
+          HistoryPath(options.history));
     } catch (const NotificationsFileError& error) {
       Complain(error.what());
       return kExitTrouble;

@@ -164,6 +164,25 @@ void AddUnlistedStretches(SqliteDatabase& database) {
   )");
 }
 
+// The messages about changes that wait until their channel took them, put in by the
+// transaction of the check that announced them (round: its text, RoundText), and what paces
+// each channel across runs. A channel is known by its URL with its secrets masked.
+void AddOutbox(SqliteDatabase& database) {
+  database.Execute(R"(
+    CREATE TABLE outbox(
+      id INTEGER PRIMARY KEY AUTOINCREMENT,
+      channel TEXT NOT NULL,
+      queued INTEGER NOT NULL,
+      round TEXT NOT NULL);
+    CREATE INDEX outbox_by_channel ON outbox(channel, id);
+    CREATE TABLE outbox_channels(
+      channel TEXT PRIMARY KEY,
+      failures INTEGER NOT NULL,
+      retry_at INTEGER,
+      last_sent INTEGER) WITHOUT ROWID;
+  )");
+}
+
 /// One step per change of the file's tables, in order: step n takes a history from
 /// version n to n + 1. Steps are never changed once released; a new one goes at the end.
 struct Migration {
@@ -178,6 +197,7 @@ constexpr Migration kMigrations[] = {
     {"wake passwords out", &MoveWakePasswordsOut},
     {"pruning per network", &PruneEachNetwork},
     {"unlisted stretches", &AddUnlistedStretches},
+    {"outbox", &AddOutbox},
 };
 constexpr int kVersion = static_cast<int>(std::size(kMigrations));
 

@@ -1,6 +1,7 @@
 #include "history/historystore.h"
 
 #include "history/historyschema.h"
+#include "history/historytime.h"
 #include "history/hostupdate.h"
 #include "history/observations.h"
 #include "history/sqlitedatabase.h"
@@ -14,25 +15,6 @@ namespace {
 
 using std::chrono::duration_cast;
 using std::chrono::milliseconds;
-
-// The file keeps times as milliseconds since 1970 UTC.
-std::int64_t Millis(HistoryTime time) {
-  return duration_cast<milliseconds>(time.time_since_epoch()).count();
-}
-
-std::optional<std::int64_t> Millis(const std::optional<HistoryTime>& time) {
-  if (!time) return std::nullopt;
-  return Millis(*time);
-}
-
-HistoryTime TimeOf(std::int64_t millis) {
-  return HistoryTime(duration_cast<HistoryTime::duration>(milliseconds(millis)));
-}
-
-std::optional<HistoryTime> TimeOf(const std::optional<std::int64_t>& millis) {
-  if (!millis) return std::nullopt;
-  return TimeOf(*millis);
-}
 
 HostMemory NewHost(const HostObservation& seen, HistoryTime at) {
   HostMemory host;
@@ -81,7 +63,8 @@ HistoryStore::~HistoryStore() = default;
 
 const std::string& HistoryStore::Path() const { return database_->Path(); }
 
-std::vector<HostChange> HistoryStore::Record(const CheckRecord& check, int missesBeforeGone) {
+std::vector<HostChange> HistoryStore::Record(const CheckRecord& check, int missesBeforeGone,
+                                             const OutboxLetters& letters) {
   if (missesBeforeGone < 1 || missesBeforeGone > 10) {
     throw std::invalid_argument("missesBeforeGone must be 1 to 10, not " +
                                 std::to_string(missesBeforeGone));
@@ -116,6 +99,13 @@ std::vector<HostChange> HistoryStore::Record(const CheckRecord& check, int misse
   AddCheck(known.id, check, hosts);
   ExtendSpans(known.id, check);
   const bool pruned = PruneIfDue(known.id, check.started, TimeOf(newestBefore));
+  if (letters && !changes.empty()) {
+    for (const auto& [channel, round] : letters(changes)) {
+      database_->Prepared("INSERT INTO outbox(channel, queued, round) VALUES (?1, ?2, ?3)")
+          .Bind(channel, Millis(check.ended), round)
+          .Run();
+    }
+  }
   transaction.Commit();
   if (!pruned) lastRecorded_ = std::make_unique<NetworkHosts>(std::move(known));
   return changes;

@@ -4,6 +4,7 @@
 #include "history/historyrecords.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,14 @@
 #include <vector>
 
 class SqliteDatabase;
+
+/// The checks in a row a host must miss before it went, unless a program says otherwise.
+inline constexpr int kDefaultMissesBeforeGone = 3;
+
+/// The messages to put in the outbox for the changes a check announced: each a channel (as
+/// shown, secrets masked) and the text of what to tell it.
+using OutboxLetters = std::function<std::vector<std::pair<std::string, std::string>>(
+    const std::vector<HostChange>& changes)>;
 
 /// What a program does with the history.
 enum class HistoryAccess {
@@ -49,8 +58,12 @@ public:
   /// (HistoryOptions::retention) are removed; other networks keep theirs. Old counts from
   /// the check's start, or from a day after the newest check recorded before where that is
   /// earlier (a clock set far ahead). A count outside 1 to 10 throws
-  /// std::invalid_argument.
-  std::vector<HostChange> Record(const CheckRecord& check, int missesBeforeGone = 3);
+  /// std::invalid_argument. letters, when given and the check announces changes, makes the
+  /// messages about them, which go into the outbox (HistoryOutbox) in the same
+  /// transaction, queued at the check's end: the check and its messages are kept together
+  /// or not at all.
+  std::vector<HostChange> Record(const CheckRecord& check, int missesBeforeGone = kDefaultMissesBeforeGone,
+                                 const OutboxLetters& letters = {});
 
   /// The networks the history holds checks of (their description files' paths), sorted.
   std::vector<std::string> Networks() const;

@@ -3,16 +3,30 @@
 #include <algorithm>
 #include <utility>
 
-std::chrono::seconds RetryWait(int failures) {
-  constexpr std::chrono::seconds kFirst{30};
+std::chrono::seconds RetryWait(int failures, std::chrono::seconds first) {
   constexpr std::chrono::seconds kLongest{3600};
-  if (failures <= 1) return kFirst;
-  // Doubling past seven failures would pass an hour anyway.
-  return std::min(kFirst * (1 << std::min(failures - 1, 7)), kLongest);
+  if (failures <= 1) return std::min(first, kLongest);
+  // Doubling past twelve failures would pass an hour from any first wait.
+  return std::min(first * (1 << std::min(failures - 1, 12)), kLongest);
 }
 
-void ChannelQueue::Add(NoticeRound round, NoticeTime queued) {
-  waiting_.push_back({std::move(round), queued});
+void ChannelQueue::Add(NoticeRound round, NoticeTime queued, std::int64_t id) {
+  waiting_.push_back({std::move(round), queued, id});
+  lastId_ = std::max(lastId_, id);
+}
+
+void ChannelQueue::Restore(const ChannelPace& pace) {
+  failures_ = pace.failures;
+  retryAt_ = pace.retryAt;
+  lastSent_ = pace.lastSent;
+}
+
+std::vector<std::int64_t> ChannelQueue::TakenIds() const {
+  std::vector<std::int64_t> ids;
+  for (std::size_t n = 0; n < taken_; ++n) {
+    if (waiting_[n].id != 0) ids.push_back(waiting_[n].id);
+  }
+  return ids;
 }
 
 std::optional<NoticeTime> ChannelQueue::DueAt(const DeliveryRules& rules) const {
@@ -41,9 +55,9 @@ int ChannelQueue::Sent(NoticeTime time) {
   return std::exchange(failures_, 0);
 }
 
-int ChannelQueue::Failed(NoticeTime time) {
+int ChannelQueue::Failed(NoticeTime time, std::chrono::seconds firstRetry) {
   taken_ = 0;
   ++failures_;
-  retryAt_ = time + RetryWait(failures_);
+  retryAt_ = time + RetryWait(failures_, firstRetry);
   return failures_;
 }

@@ -95,14 +95,16 @@ NotificationSettings ParseNotifications(std::string_view text, const std::string
       if (!settings.quietHours)
         fail("quiet-hours= takes a stretch of the day such as 22:00-07:00, not '" +
              std::string(value) + "'");
-    } else if (name == "gather") {
+    } else if (name == "gather" || name == "retry") {
+      const int least = name == "gather" ? 0 : 1;
       int seconds = -1;
       const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
-      if (error != std::errc() || end != value.data() + value.size() || seconds < 0 || seconds > 3600)
-        fail("gather= takes a number of seconds from 0 to 3600, not '" + std::string(value) + "'");
-      settings.gathering = std::chrono::seconds(seconds);
+      if (error != std::errc() || end != value.data() + value.size() || seconds < least || seconds > 3600)
+        fail(name + "= takes a number of seconds from " + std::to_string(least) + " to 3600, not '" +
+             std::string(value) + "'");
+      (name == "gather" ? settings.gathering : settings.firstRetry) = std::chrono::seconds(seconds);
     } else {
-      fail("unknown setting '" + name + "' (via=, hosts=, quiet-hours=, gather=)");
+      fail("unknown setting '" + name + "' (via=, hosts=, quiet-hours=, gather=, retry=)");
     }
   });
   return settings;

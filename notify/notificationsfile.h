@@ -11,6 +11,7 @@
 #include <vector>
 
 inline constexpr std::chrono::seconds kDefaultGathering{30};
+inline constexpr std::chrono::seconds kFirstRetryWait{30};
 
 /// A notifications file read: where messages go and what they tell.
 struct NotificationSettings {
@@ -24,6 +25,9 @@ struct NotificationSettings {
   /// Changes within this time of the first join one message (under --watch and the
   /// window's repeated check).
   std::chrono::seconds gathering = kDefaultGathering;
+  /// The wait before a channel that failed is tried again, doubled with every further
+  /// failure up to an hour.
+  std::chrono::seconds firstRetry = kFirstRetryWait;
 
   bool HoldsSecret() const;
 };
@@ -37,7 +41,7 @@ public:
 
 /// Reads the text of a notifications file named file (for messages). One channel a line
 /// (ParseChannel), or a setting NAME=VALUE: via=HOST[,HOST...], hosts=HOST[,HOST...],
-/// quiet-hours=HH:MM-HH:MM, gather=SECONDS (0 to 3600). Blank lines and lines starting
+/// quiet-hours=HH:MM-HH:MM, gather=SECONDS (0 to 3600), retry=SECONDS (1 to 3600). Blank lines and lines starting
 /// with # are left out.
 NotificationSettings ParseNotifications(std::string_view text, const std::string& file);
 

@@ -14,16 +14,19 @@ std::string RetryText(std::chrono::seconds wait) {
 }  // namespace
 
 Notifier::Notifier(NotificationSettings settings, DeliveryRules rules,
-                   std::shared_ptr<ISender> sender, Tell tell)
+                   std::shared_ptr<ISender> sender, Tell tell, std::shared_ptr<IOutbox> outbox)
     : settings_(std::move(settings)),
       rules_(std::move(rules)),
       sender_(std::move(sender)),
-      tell_(std::move(tell)) {
+      tell_(std::move(tell)),
+      outbox_(std::move(outbox)) {
   for (const Channel& channel : settings_.channels) {
     auto lane = std::make_unique<Lane>();
     lane->channel = channel;
+    if (outbox_) lane->queue.Restore(outbox_->Pace(channel.shown));
     lanes_.push_back(std::move(lane));
   }
+  if (outbox_) Collect();
   for (auto& lane : lanes_) lane->thread = std::thread([this, &lane = *lane] { Run(lane); });
 }
 
@@ -49,6 +52,34 @@ void Notifier::Announce(const NoticeRound& round) {
   changed_.notify_all();
 }
 
+std::vector<std::pair<std::string, std::string>> Notifier::Letters(const NoticeRound& round) const {
+  const NoticeRound announced = AnnouncedPart(round, settings_.hosts);
+  std::vector<std::pair<std::string, std::string>> letters;
+  if (announced.changes.empty()) return letters;
+  {
+    const std::lock_guard lock(mutex_);
+    if (rules_.pausedUntil && std::chrono::system_clock::now() < *rules_.pausedUntil) return letters;
+  }
+  const std::string text = RoundText(announced);
+  for (const auto& lane : lanes_) letters.emplace_back(lane->channel.shown, text);
+  return letters;
+}
+
+void Notifier::Collect() {
+  for (auto& lane : lanes_) {
+    std::int64_t after = 0;
+    {
+      const std::lock_guard lock(mutex_);
+      after = lane->queue.LastId();
+    }
+    // Read without the lock, which the channels' threads take; only this thread adds.
+    std::vector<StoredRound> stored = outbox_->Waiting(lane->channel.shown, after);
+    const std::lock_guard lock(mutex_);
+    for (StoredRound& waiting : stored) lane->queue.Add(std::move(waiting.round), waiting.queued, waiting.id);
+  }
+  changed_.notify_all();
+}
+
 void Notifier::PauseUntil(NoticeTime until) {
   {
     const std::lock_guard lock(mutex_);
@@ -68,7 +99,7 @@ void Notifier::SetGathering(bool gather) {
 bool Notifier::Settled(NoticeTime now) const {
   return std::none_of(lanes_.begin(), lanes_.end(), [&](const auto& lane) {
     const auto due = lane->queue.DueAt(rules_);
-    return lane->queue.Sending() || (due && *due <= now);
+    return lane->queue.Sending() || lane->recording || (due && *due <= now);
   });
 }
 
@@ -81,7 +112,10 @@ std::vector<std::string> Notifier::Unsent() const {
   const std::lock_guard lock(mutex_);
   std::vector<std::string> unsent;
   for (const auto& lane : lanes_) {
-    if (!lane->queue.Empty()) unsent.push_back(lane->channel.shown);
+    // With an outbox, messages that only wait for their time are safe there and go out in
+    // a later run; a failure of this run, or a try cut short by the end, is said.
+    if (!lane->queue.Empty() && (!outbox_ || lane->told || lane->queue.Sending()))
+      unsent.push_back(lane->channel.shown);
   }
   return unsent;
 }
@@ -117,13 +151,36 @@ void Notifier::Run(Lane& lane) {
     const SendOutcome outcome = sender_->Send(lane.channel, ComposeMessage(rounds, via, now));
     lock.lock();
     const NoticeTime ended = std::chrono::system_clock::now();
-    // Said once; the tries that follow are quiet until one succeeds. Told before anyone
-    // waiting in Settle hears of it.
+    const std::vector<std::int64_t> ids = lane.queue.TakenIds();
+    // Said once; the tries that follow are quiet until one succeeds, also in later runs
+    // (the outbox keeps the count). Told before anyone waiting in Settle hears of it.
     if (outcome.sent) {
       if (lane.queue.Sent(ended) > 0) tell_(lane.channel.shown, {});
-    } else if (const int failures = lane.queue.Failed(ended); failures == 1) {
-      tell_(lane.channel.shown, outcome.error + "; trying again in " + RetryText(RetryWait(failures)));
+    } else if (const int failures = lane.queue.Failed(ended, rules_.firstRetry); failures == 1) {
+      lane.told = true;
+      tell_(lane.channel.shown, outcome.error + "; trying again in " +
+                                    RetryText(RetryWait(failures, rules_.firstRetry)));
+    }
+    if (outbox_) {
+      lane.recording = true;
+      const ChannelPace pace = lane.queue.Pace();
+      lock.unlock();
+      Record(lane, outcome.sent, ids, pace);
+      lock.lock();
+      lane.recording = false;
     }
     changed_.notify_all();
+  }
+}
+
+void Notifier::Record(Lane& lane, bool sent, const std::vector<std::int64_t>& ids,
+                      const ChannelPace& pace) {
+  try {
+    if (sent) outbox_->Sent(lane.channel.shown, ids, *pace.lastSent);
+    else outbox_->Failed(lane.channel.shown, pace.failures, *pace.retryAt);
+  } catch (const std::exception& error) {
+    // The messages still go out while the program runs; a later run may repeat one sent.
+    const std::lock_guard lock(mutex_);
+    tell_(lane.channel.shown, std::string("cannot keep the outbox up to date: ") + error.what());
   }
 }

@@ -26,6 +26,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -33,12 +34,14 @@
 
 namespace {
 
-/// Records the messages; channels whose URL names the host "down.lan" fail.
+/// Records the messages; channels whose URL names the host "down.lan" fail until it is
+/// back.
 class ScriptedSender final : public ISender {
 public:
+  std::atomic<bool> back = false;
   SendOutcome Send(const Channel& channel, const Message& message) override {
     const std::lock_guard lock(mutex_);
-    if (channel.target.find("down.lan") != std::string::npos)
+    if (!back && channel.target.find("down.lan") != std::string::npos)
       return {false, "Could not resolve host: down.lan"};
     sent_.push_back(channel.shown + " | " + message.title + " | " + message.text);
     return {true, {}};
@@ -93,6 +96,10 @@ protected:
     file = folder.Write("office.nwd", "Office\nDNS=10.0.0.1\n"
                                       "router          10.0.0.1\n"
                                       "printer         10.0.0.2\n");
+    OpenWindow();
+  }
+  /// A window on the test's files, as the program starts it.
+  void OpenWindow() {
     window = std::make_unique<TfLanterix>(boxes);
     window->Engine().SetProcessFactory([this] { return fake.NewProcess(); });
     window->SetSettings(&settings);
@@ -224,6 +231,30 @@ TEST_F(NotificationsWindowTest, ComingsAndGoingsReachEveryChannelAndFailuresTheS
                   .match(StatusLine())
                   .hasMatch())
       << StatusLine().toStdString();
+}
+
+// With a history kept, what a channel that was down missed waits in the history's outbox:
+// the next window sends it, in order, once the channel is back.
+TEST_F(NotificationsWindowTest, WhatADownChannelMissedGoesOutFromTheNextWindowInOrder) {
+  std::filesystem::create_directories(folder.path() / "config");
+  WriteNotifications("https://down.lan/hook\nretry=1\n");
+  PrinterGoes();
+  ASSERT_TRUE(WaitUntil([&] { return StatusLine().contains("down.lan/hook: not sent"); }))
+      << StatusLine().toStdString();
+  present = {"10.0.0.1", "10.0.0.2"};
+  Check();
+  window.reset();  // closed with both messages unsent
+  sender->back = true;
+  OpenWindow();
+  Check();
+  ASSERT_TRUE(WaitUntil([&] { return !sender->Sent().empty(); }));
+  const std::string sent = sender->Sent()[0];
+  EXPECT_TRUE(sent.starts_with("https://down.lan/hook | 1 went, 1 came on Office | printer (10.0.0.2) went at "))
+      << sent;
+  EXPECT_NE(sent.find(", came at "), std::string::npos) << sent;
+  QTest::qWait(1500);  // a retry's time: nothing is sent twice
+  EXPECT_EQ(sender->Sent().size(), 1u);
+  EXPECT_FALSE(StatusLine().contains("not sent")) << StatusLine().toStdString();
 }
 
 TEST_F(NotificationsWindowTest, APauseMutesAndTheStatusLineSaysUntilWhen) {

@@ -1,4 +1,6 @@
 #include "history/historyschema.h"
+#include "history/noticeoutbox.h"
+#include "history/notices.h"
 #include "history/sqlitedatabase.h"
 #include "model/wakepasswords.h"
 #include "historytest.h"
@@ -441,6 +443,20 @@ const MigrationCase kMigrationCases[] = {
        ASSERT_EQ(unlisted.size(), 1u);
        EXPECT_EQ(unlisted[0].first, "10.0.0.5");
        EXPECT_EQ(unlisted[0].second, (TimeStretch{HistoryTest::Minute(4), HistoryTest::Minute(7)}));
+     }},
+    // Messages about a check's changes wait in the outbox, put in with the check.
+    {"outbox", kOneHost,
+     [](HistoryStore& store) {
+       store.Record(HistoryTest::Check(HistoryTest::Minute(6), {HistoryTest::Seen("10.0.0.5", 'D')}), 1,
+                    [](const std::vector<HostChange>& changes) {
+                      return std::vector<std::pair<std::string, std::string>>{
+                          {"ntfy://a/x", RoundText(NoticeRoundOf(changes, "Office", "", HistoryTest::Minute(6)))}};
+                    });
+       const auto waiting = HistoryOutbox(store.Path()).Waiting("ntfy://a/x", 0);
+       ASSERT_EQ(waiting.size(), 1u);
+       ASSERT_EQ(waiting[0].round.changes.size(), 1u);
+       EXPECT_EQ(waiting[0].round.changes[0].kind, "went");
+       EXPECT_EQ(waiting[0].round.changes[0].address, "10.0.0.5");
      }},
 };
 

@@ -7,7 +7,11 @@ loopback, the receivers (receivers.py) on its 127.0.0.1:
   message, which tells both;
 - a channel that never answers holds up neither the rounds of --watch nor the other
   channel (what it costs a check is measured by bench/notify/run.sh), is reported once,
-  and its message still waiting when the program ends is named.
+  and its message still waiting when the program ends is named;
+- a channel that is down gets every message once it is back, in order, also when the
+  program was restarted in between (one-shot runs and a --watch stopped): the messages
+  wait in the history's outbox, and the failure is said once in all the runs (retry=1
+  stands in for the real waits).
 Usage: in_netns.sh run_python.sh check_notify.py LANTERIX_CHECK_PROGRAM"""
 
 import datetime
@@ -202,13 +206,61 @@ def check_channel_that_never_answers():
     elif good_channel != 1:
         fail(f"{what}: the other channel got {good_channel} messages, not 1")
     elif f"{silent.port}/never: not sent: " not in err or \
-            f"{silent.port}/never: a message about changes was not sent before the program ended" not in err:
+            f"{silent.port}/never: messages about changes wait in the history's outbox for the next run" \
+            not in err:
         fail(f"{what}: standard error said {err!r}")
     else:
         print(f"ok   {what}: rounds every {max(gaps):.2f} s at most, the other channel served")
 
 
+def check_down_channel_across_restarts():
+    what = "a channel down across restarts"
+    hosts = [("d1", "10.77.5.1"), ("d2", "10.77.5.2")]
+    nwd = description("down.nwd", hosts)
+    http = HttpReceiver(answers={"/hook": (503, b"down")})
+    notifications = write("down-notifications",
+                          f"http://127.0.0.1:{http.port}/hook\ngather=0\nretry=1\n")
+    common = ["--history=" + os.path.join(WORK, "down.sqlite"), "--gone-after=1",
+              "--notify-file=" + notifications, nwd]
+    addresses("add", hosts)
+    run(common)
+    addresses("del", hosts[:1])
+    went = run(common)  # d1 went: its message fails and waits
+    watch = Watch(["--watch=0.5", *common])
+    wait_for(lambda: watch.printed("Lab") and len(watch.lines) > 1, 20)  # its first round
+    addresses("add", hosts[:1])
+    came = wait_for(lambda: any(" came " in line and "10.77.5.1" in line for line in watch.lines), 30)
+    addresses("del", hosts[1:])
+    went_too = wait_for(lambda: any(" went " in line and "10.77.5.2" in line for line in watch.lines), 30)
+    watch_err = watch.stop()
+    http.answers = {}  # back up
+    down_tries = len(http.requests)
+    runs = []
+    while len(http.requests) == down_tries and len(runs) < 60:
+        runs.append(run(common))  # a one-shot run, as under a timer, until the retry is due
+        time.sleep(0.5)
+    sent = [body for _, _, _, body in http.requests[down_tries:]]
+    runs.append(run(common))  # nothing more: every message went once
+    addresses("del", hosts[:1])
+    http.close()
+    got = [(change["kind"], change["address"]) for body in sent for change in json.loads(body)["changes"]]
+    expected = [("went", "10.77.5.1"), ("came", "10.77.5.1"), ("went", "10.77.5.2")]
+    said = went.stderr + watch_err + "".join(r.stderr for r in runs)
+    if not (came and went_too):
+        fail(f"{what}: the hosts did not change under --watch: {watch.lines!r} {watch_err!r}")
+    elif len(http.requests) != down_tries + len(sent) or got != expected:
+        fail(f"{what}: the channel got {got!r} in {len(sent)} messages, not {expected!r}")
+    elif "not sent: answered HTTP 503" not in went.stderr or said.count("not sent") != 1 or \
+            "wait in the history's outbox for the next run" not in went.stderr or \
+            "/hook: sent again" not in said:
+        fail(f"{what}: standard error said {said!r}")
+    else:
+        print(f"ok   {what}: {len(sent)} message(s) telling all {len(got)} changes in order, "
+              f"after {down_tries} failed tries and {len(runs)} runs")
+
+
 check_thirty_hosts_going()
 check_flapping_within_the_gathering_time()
 check_channel_that_never_answers()
+check_down_channel_across_restarts()
 finish()

@@ -85,6 +85,9 @@ TEST(RetryWaitTest, DoublesFromHalfAMinuteUpToAnHour) {
   const std::pair<int, std::chrono::seconds> cases[] = {
       {1, 30s}, {2, 60s}, {3, 120s}, {5, 480s}, {7, 1920s}, {8, 3600s}, {1000, 3600s}};
   for (const auto& [failures, wait] : cases) EXPECT_EQ(RetryWait(failures), wait) << failures;
+  // retry= of the notifications file: from its first wait, and still at most an hour.
+  const std::pair<int, std::chrono::seconds> fromOne[] = {{1, 1s}, {2, 2s}, {4, 8s}, {13, 3600s}};
+  for (const auto& [failures, wait] : fromOne) EXPECT_EQ(RetryWait(failures, 1s), wait) << failures;
 }
 
 TEST_F(DeliveryTest, QuietHoursHoldEverythingForOneDigestAtTheirEnd) {

@@ -22,7 +22,8 @@ TEST(NotificationsTextTest, ReadsChannelsAndSettings) {
       "via=10.0.0.3\n"
       "hosts=nas printer\n"
       "quiet-hours=22:00-07:00\n"
-      "gather=5\n",
+      "gather=5\n"
+      "retry=2\n",
       "notifications");
   ASSERT_EQ(settings.channels.size(), 2u);
   EXPECT_EQ(settings.channels[1].kind, ChannelKind::Email);
@@ -31,6 +32,7 @@ TEST(NotificationsTextTest, ReadsChannelsAndSettings) {
   ASSERT_TRUE(settings.quietHours);
   EXPECT_EQ(QuietHoursText(*settings.quietHours), "22:00-07:00");
   EXPECT_EQ(settings.gathering, std::chrono::seconds(5));
+  EXPECT_EQ(settings.firstRetry, std::chrono::seconds(2));
   EXPECT_FALSE(settings.HoldsSecret());
 }
 
@@ -42,6 +44,7 @@ TEST(NotificationsTextTest, NamesTheLineOfEachFault) {
       {"ntfy://a/b\nntfy://a/ token=hunter2\n", "f:2: ntfy://HOST/TOPIC: the URL names no topic"},
       {"quiet-hours=22-07\n", "f:1: quiet-hours= takes a stretch of the day such as 22:00-07:00"},
       {"\n\ngather=-1\n", "f:3: gather= takes a number of seconds from 0 to 3600"},
+      {"retry=0\n", "f:1: retry= takes a number of seconds from 1 to 3600"},
       {"via=\n", "f:1: via= names no host"},
       {"colour=red\n", "f:1: unknown setting 'colour'"},
   };

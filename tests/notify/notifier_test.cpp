@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <ctime>
 #include <future>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -104,6 +107,189 @@ TEST(NotifierTest, OnlyListedHostsAndNothingWhilePaused) {
   notifier.Announce(Went("10.0.0.6"));
   EXPECT_TRUE(notifier.Settle(5s));
   EXPECT_EQ(sender->Sent(), std::vector<std::string>{"fine: 1 went on Lab"});
+}
+
+/// The outbox of a history file, in memory: what outlives a Notifier.
+class MemoryOutbox final : public IOutbox {
+public:
+  void Put(const std::string& channel, const NoticeRound& round) {
+    const std::lock_guard lock(mutex_);
+    rows_[++lastId_] = {channel, RoundText(round)};
+  }
+  std::size_t Count() {
+    const std::lock_guard lock(mutex_);
+    return rows_.size();
+  }
+  void SetPace(const std::string& channel, ChannelPace pace) {
+    const std::lock_guard lock(mutex_);
+    paces_[channel] = pace;
+  }
+  std::vector<StoredRound> Waiting(const std::string& channel, std::int64_t afterId) override {
+    const std::lock_guard lock(mutex_);
+    std::vector<StoredRound> waiting;
+    for (const auto& [id, row] : rows_) {
+      if (row.first == channel && id > afterId)
+        waiting.push_back({id, *RoundFromText(row.second), std::chrono::system_clock::now()});
+    }
+    return waiting;
+  }
+  ChannelPace Pace(const std::string& channel) override {
+    const std::lock_guard lock(mutex_);
+    return paces_[channel];
+  }
+  void Sent(const std::string& channel, const std::vector<std::int64_t>& ids, NoticeTime time) override {
+    const std::lock_guard lock(mutex_);
+    for (const std::int64_t id : ids) rows_.erase(id);
+    paces_[channel] = {0, std::nullopt, time};
+  }
+  void Failed(const std::string& channel, int failures, NoticeTime retryAt) override {
+    const std::lock_guard lock(mutex_);
+    paces_[channel].failures = failures;
+    paces_[channel].retryAt = retryAt;
+  }
+
+private:
+  std::mutex mutex_;
+  std::int64_t lastId_ = 0;
+  std::map<std::int64_t, std::pair<std::string, std::string>> rows_;
+  std::map<std::string, ChannelPace> paces_;
+};
+
+/// A channel that is down until told it is up again; keeps the texts it took.
+class FlakySender final : public ISender {
+public:
+  std::atomic<bool> up = false;
+  std::atomic<int> tries = 0;
+  SendOutcome Send(const Channel&, const Message& message) override {
+    ++tries;
+    if (!up) return {false, "Couldn't connect to server"};
+    const std::lock_guard lock(mutex_);
+    taken_.push_back(message.title + "\n" + message.text);
+    return {true, {}};
+  }
+  std::vector<std::string> Taken() {
+    const std::lock_guard lock(mutex_);
+    return taken_;
+  }
+
+private:
+  std::mutex mutex_;
+  std::vector<std::string> taken_;
+};
+
+NoticeRound Round(const std::string& kind, const std::string& name) {
+  const NoticeTime at = std::chrono::system_clock::now();
+  return {"Lab", "", at, {{kind, name, "10.0.0.5", at, at, "", ""}}};
+}
+
+TEST(NotifierOutboxTest, ADownChannelGetsEveryRoundOnceInOrderAcrossRestarts) {
+  const std::string channel = "ntfy://a/office";
+  auto outbox = std::make_shared<MemoryOutbox>();
+  auto sender = std::make_shared<FlakySender>();
+  DeliveryRules rules;
+  rules.spacing = 0ms;
+  rules.firstRetry = 1h;  // no try in the test's time but those of a new run
+  Told told;
+  {
+    // A run while the channel is down: its round stays in the outbox with the failure.
+    Notifier notifier(SettingsFor({channel}), rules, sender, told.Into(), outbox);
+    for (const auto& [key, text] : notifier.Letters(Round("went", "nas"))) outbox->Put(key, *RoundFromText(text));
+    notifier.Collect();
+    EXPECT_TRUE(notifier.Settle(5s));
+    EXPECT_EQ(notifier.Unsent(), std::vector<std::string>{channel}) << "its failure was told here";
+  }
+  EXPECT_EQ(outbox->Pace(channel).failures, 1);
+  {
+    // The next run adds a round but waits for the retry time that the outbox kept, and
+    // says nothing more about a failure told before.
+    Notifier notifier(SettingsFor({channel}), rules, sender, told.Into(), outbox);
+    for (const auto& [key, text] : notifier.Letters(Round("came", "nas"))) outbox->Put(key, *RoundFromText(text));
+    notifier.Collect();
+    EXPECT_TRUE(notifier.Settle(5s));
+    EXPECT_TRUE(notifier.Unsent().empty());
+  }
+  EXPECT_EQ(sender->tries, 1);
+  EXPECT_EQ(outbox->Count(), 2u);
+  // Back up, and the retry time has come: a new run sends both, in order, as one message.
+  sender->up = true;
+  outbox->SetPace(channel, {3, std::chrono::system_clock::now() - 1s, std::nullopt});
+  {
+    Notifier notifier(SettingsFor({channel}), rules, sender, told.Into(), outbox);
+    EXPECT_TRUE(notifier.Settle(5s));
+  }
+  const std::vector<std::string> taken = sender->Taken();
+  ASSERT_EQ(taken.size(), 1u);
+  EXPECT_TRUE(taken[0].starts_with("1 went, 1 came on Lab\n")) << taken[0];
+  EXPECT_LT(taken[0].find(" went at "), taken[0].find(", came at ")) << taken[0];
+  EXPECT_EQ(outbox->Count(), 0u);
+  // A later run sends nothing again.
+  { Notifier notifier(SettingsFor({channel}), rules, sender, told.Into(), outbox); }
+  EXPECT_EQ(sender->Taken().size(), 1u);
+  const std::lock_guard lock(told.mutex);
+  ASSERT_EQ(told.lines.size(), 2u);
+  EXPECT_EQ(told.lines[0], channel + ": Couldn't connect to server; trying again in 60 min");
+  EXPECT_EQ(told.lines[1], channel + ": sent again");
+}
+
+// A one-shot run within quiet hours leaves the digest to the first run after them.
+TEST(NotifierOutboxTest, QuietHoursLeaveTheDigestToALaterRun) {
+  const std::string channel = "ntfy://a/office";
+  auto outbox = std::make_shared<MemoryOutbox>();
+  auto sender = std::make_shared<FlakySender>();
+  sender->up = true;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  const int minute = local.tm_hour * 60 + local.tm_min;
+  DeliveryRules quiet;
+  quiet.quietHours = QuietHours{(minute + 1440 - 60) % 1440, (minute + 60) % 1440};
+  Told told;
+  {
+    Notifier notifier(SettingsFor({channel}), quiet, sender, told.Into(), outbox);
+    for (const auto& [key, text] : notifier.Letters(Round("went", "nas"))) outbox->Put(key, *RoundFromText(text));
+    notifier.Collect();
+    EXPECT_TRUE(notifier.Settle(5s)) << "held, not due: the run may end";
+    EXPECT_TRUE(notifier.Unsent().empty()) << "nothing failed: nothing to say";
+  }
+  EXPECT_EQ(sender->tries, 0);
+  EXPECT_EQ(outbox->Count(), 1u);
+  {
+    Notifier notifier(SettingsFor({channel}), {}, sender, told.Into(), outbox);  // the hours ended
+    EXPECT_TRUE(notifier.Settle(5s));
+  }
+  EXPECT_EQ(sender->Taken().size(), 1u);
+  EXPECT_EQ(outbox->Count(), 0u);
+}
+
+TEST(NotifierOutboxTest, NoLettersForHostsNotAnnouncedOrWhilePaused) {
+  auto outbox = std::make_shared<MemoryOutbox>();
+  NotificationSettings settings = SettingsFor({"ntfy://a/one", "ntfy://a/two"});
+  settings.hosts = {"nas"};
+  Told told;
+  Notifier notifier(settings, {}, std::make_shared<FlakySender>(), told.Into(), outbox);
+  EXPECT_EQ(notifier.Letters(Round("went", "nas")).size(), 2u);
+  EXPECT_TRUE(notifier.Letters(Round("went", "printer")).empty());
+  notifier.PauseUntil(std::chrono::system_clock::now() + 1h);
+  EXPECT_TRUE(notifier.Letters(Round("went", "nas")).empty());
+}
+
+TEST(RoundTextTest, KeepsEveryFieldThroughTheOutbox) {
+  const NoticeTime at{std::chrono::milliseconds(1765000000123)};
+  const NoticeRound round{"Office\tnet\\1", "10.0.0.53", at,
+                          {{"went", "line\nbreak", "10.0.0.5", at, at - 1h, "00:11:22:33:44:55", ""},
+                           {"came", "", "10.0.0.6", at, at, "", "nas.lan"}}};
+  const auto back = RoundFromText(RoundText(round));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->network, round.network);
+  EXPECT_EQ(back->at, at);
+  ASSERT_EQ(back->changes.size(), 2u);
+  EXPECT_EQ(back->changes[0].name, "line\nbreak");
+  EXPECT_EQ(back->changes[0].since, at - 1h);
+  EXPECT_EQ(back->changes[0].macAddress, "00:11:22:33:44:55");
+  EXPECT_EQ(back->changes[1].dnsName, "nas.lan");
+  EXPECT_EQ(RoundFromText("Lab\t\t12")->changes.size(), 0u);
+  for (const char* broken : {"", "Lab\t\tnoon", "Lab\t\t12\nwent\tx", "Lab\\q\t\t12"})
+    EXPECT_FALSE(RoundFromText(broken)) << broken;
 }
 
 }  // namespace
