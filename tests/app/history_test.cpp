@@ -205,8 +205,13 @@ TEST_F(HistoryWindowTest, WakeIsOfferedWhereTheHistoryKnowsTheMacAddress) {
     return result;
   });
   ASSERT_TRUE(wake.isEnabled());  // the history is asked again
+  // Asleep until the check begun with the packets has ended.
+  present.erase("10.0.0.2");
+  int wakeChecks = 0;
+  QObject::connect(&waking.Waker().Engine(), &CheckEngine::finished, [&] { ++wakeChecks; });
   wake.trigger();
-  ASSERT_TRUE(WaitUntil([&] { return sentBytes > 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return sentBytes > 0 && wakeChecks > 0; }));
+  present.insert("10.0.0.2");
   EXPECT_EQ(sentBytes, 106u);
   ASSERT_TRUE(WaitUntil([&] { return StatusLine().startsWith("printer woke after "); }))
       << StatusLine().toStdString();

@@ -22,6 +22,7 @@ import select
 import signal
 import socket
 import struct
+import subprocess
 import sys
 import time
 
@@ -54,6 +55,10 @@ def sleep_namespace(asleep, drops_ping=False):
     # 8: no ARP replies for any local address.
     with open("/proc/sys/net/ipv4/conf/eth0/arp_ignore", "w") as setting:
         setting.write("8" if asleep else "0")
+    if asleep:
+        # Nor does it confirm what it knew while awake: a kernel that kept an entry would
+        # still ask the client by ARP a few seconds later, as no sleeping machine does.
+        subprocess.run(["ip", "neigh", "flush", "all"], check=True)
 
 
 def sleeper(mac, delay, password=""):
