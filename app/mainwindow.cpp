@@ -183,8 +183,9 @@ bool TfLanterix::LoadFile(const std::string& fileName) {
   engine_.Stop("*** The check was stopped: another description file was loaded.");
   repeatTimer_.stop();
   DimResults(*ui->sgNetwork, false);
+  statusArea_->Release();
   statusArea_->ShowStatus(QString());
-  checkedStatus_.clear();
+  statusLine_ = {};
   lastResults_.clear();
   std::string title;
   std::string errorText;
@@ -315,6 +316,8 @@ void TfLanterix::btRunClick() {
 }
 
 void TfLanterix::StartCheckForUser() {
+  // The user acts: a held line (a wake's result) has been read.
+  statusArea_->Release();
   consoleDue_ = true;
   StartCheck();
 }
@@ -355,15 +358,13 @@ void TfLanterix::ShowResults() {
                        std::chrono::milliseconds(sinceCheckBegan_.elapsed());
   const auto announced = history_->Record(loadedFile_, aComputers, results, started);
   ShowMemories(*ui->sgNetwork, aComputers, history_->Memories(), QDateTime::currentDateTime());
-  historyStatus_ = announced ? ComingsAndGoingsCount(*announced) : QString();
+  statusLine_.comingsAndGoings = announced ? StatusChangesOf(*announced) : std::vector<StatusChange>{};
   if (announced)
     notifications_->Announce(*announced, sTitle, sDNSServer, started, ui->mOptionsRepeat->isChecked());
 
   const CheckSummary summary = Summarize(aComputers, results, tools_, sDNSServer);
-  checkedStatus_ = "Checked at " + now + ": " + QString::fromStdString(CountsText(summary));
-  notesStatus_.clear();
-  for (const std::string& note : summary.notes)
-    notesStatus_ += " " + QString::fromStdString(note) + ".";
+  statusLine_.checked = "Checked at " + now.toStdString() + ": " + CountsText(summary);
+  statusLine_.notes = summary.notes;
   // With a history, only the comings and goings it can trust.
   AnnounceChanges(announced ? ComingsAndGoingsNotice(*announced)
                             : QString::fromStdString(ComingsAndGoings(aComputers, changes)));
@@ -377,22 +378,22 @@ void TfLanterix::ScheduleRepeat() {
   const auto elapsed = std::chrono::milliseconds(sinceCheckBegan_.elapsed());
   const auto wait = std::max(repeatInterval_ - elapsed, std::chrono::milliseconds(0));
   repeatTimer_.start(wait);
-  nextCheckAt_ = QTime::currentTime()
-                     .addMSecs(static_cast<int>(wait.count()))
-                     .toString(QStringLiteral("HH:mm:ss"));
+  statusLine_.nextCheckAt = QTime::currentTime()
+                                .addMSecs(static_cast<int>(wait.count()))
+                                .toString(QStringLiteral("HH:mm:ss"))
+                                .toStdString();
 }
 
 void TfLanterix::ShowCheckStatus() {
   // While a check runs, its progress has the place.
   if (engine_.IsRunning()) return;
-  const QString notifications = notifications_->Status();
-  if (checkedStatus_.isEmpty()) {
-    if (!notifications.isEmpty()) statusArea_->ShowStatus(notifications.trimmed());
-    return;
-  }
-  const QString next = repeatTimer_.isActive() ? "; next check at " + nextCheckAt_ : QString();
-  statusArea_->ShowStatus(checkedStatus_ + next + "." + notesStatus_ + historyStatus_ +
-                          notifications);
+  StatusLine line = statusLine_;
+  if (!repeatTimer_.isActive()) line.nextCheckAt.clear();
+  line.notifications = notifications_->Status().toStdString();
+  // Before any check, a line of its own (a file reopened, ...) stays unless the
+  // notifications have something to say.
+  if (line.checked.empty() && line.notifications.empty()) return;
+  statusArea_->ShowStatus(QString::fromStdString(ComposeStatusLine(line)));
 }
 
 void TfLanterix::AnnounceChanges(const QString& notice) {

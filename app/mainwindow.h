@@ -2,6 +2,7 @@
 
 #include "app/gridadapter.h"
 #include "app/messageboxes.h"
+#include "app/statusline.h"
 #include "model/computer.h"
 #include "engine/checkengine.h"
 #include "engine/commandplan.h"
@@ -138,11 +139,8 @@ private:
   QTimer repeatTimer_;
   std::chrono::milliseconds repeatInterval_{std::chrono::minutes(1)};
   QElapsedTimer sinceCheckBegan_;
-  /// The last check's outcome for the status line: "Checked at ...: counts", and the
-  /// notes on empty columns after it.
-  QString checkedStatus_;
-  QString notesStatus_;
-  QString nextCheckAt_;
+  /// The status line after the last check, in its parts.
+  StatusLine statusLine_;
   bool consoleDue_ = false;  // the next check brings up the console
   QSettings* settings_ = nullptr;
   /// The results of the last finished check of the loaded file; empty after a load.
@@ -152,8 +150,6 @@ private:
   std::string loadedFile_;
   WindowHistory* history_ = nullptr;
   WindowNotifications* notifications_ = nullptr;
-  /// The hosts that came and went in the last check, for the status line.
-  QString historyStatus_;
   MakerLookup makerOf_;
   QSystemTrayIcon* tray_ = nullptr;
   MessageBoxes& boxes_;
