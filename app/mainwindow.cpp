@@ -51,6 +51,10 @@ std::vector<QString> ChangeNotes(const std::vector<StateChange>& changes, const 
   return notes;
 }
 
+QString FileName(const std::string& path) {
+  return QFileInfo(QString::fromStdString(path)).fileName();
+}
+
 /// For each grid row, whether its host answered on the local link but not to ping.
 std::vector<bool> PresentWithoutPingRows(const HostResults& results) {
   std::vector<bool> rows;
@@ -206,7 +210,14 @@ bool TfLanterix::LoadFile(const std::string& fileName) {
     ui->btRun->setEnabled(bStart || !tools_.ping.empty());
     loaded = true;
   });
-  if (!loaded) return false;
+  if (!loaded) {
+    // The box has told what is wrong with the file; the line under the grid tells what the
+    // grid shows meanwhile.
+    QString said = FileName(fileName) + " could not be loaded";
+    if (!loadedFile_.empty()) said += "; the grid still shows " + FileName(loadedFile_) + ", loaded before";
+    statusArea_->ShowStatus(said + ".");
+    return false;
+  }
   loadedFile_ = fileName;
   if (settings_) settings_->setValue(kLastFileKey, QString::fromStdString(fileName));
   // While the repetition is on, it goes on with the new file at once.
@@ -226,7 +237,7 @@ void TfLanterix::OpenAtStart(const std::optional<std::string>& commandLineFile) 
   }
   const QString last = settings_ ? settings_->value(kLastFileKey).toString() : QString();
   if (last.isEmpty()) return;
-  const QString name = QFileInfo(last).fileName();
+  const QString name = FileName(last.toStdString());
   if (!QFileInfo(last).isFile()) {
     statusArea_->ShowStatus(name + ", the file loaded last, is no longer there.");
     return;
@@ -318,6 +329,11 @@ void TfLanterix::btRunClick() {
 void TfLanterix::StartCheckForUser() {
   // The user acts: a held line (a wake's result) has been read.
   statusArea_->Release();
+  if (aComputers.empty()) {
+    // Nothing to check; say what would give Run something to do.
+    statusArea_->ShowStatus(QStringLiteral("Load a network description file first: Network > New."));
+    return;
+  }
   consoleDue_ = true;
   StartCheck();
 }
