@@ -204,6 +204,7 @@ bool TfLanterix::LoadFile(const std::string& fileName) {
     }
     sDirectory = FolderOfFile(fileName, CurrentDirectory());
     sTitle = title;
+    macReadAt_.clear();
     ShowHosts();
     historyOpener_->FileLoaded(fileName, QString::fromStdString(title));
     history_->SetDescriptionFile(fileName);
@@ -364,11 +365,16 @@ void TfLanterix::ShowResults() {
   DimResults(*ui->sgNetwork, false);
 
   // A state that differs from the last check of this file is bold until the next check.
-  const QString now = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+  lastCheckEnded_ = QDateTime::currentDateTime();
+  const QString now = lastCheckEnded_.time().toString(QStringLiteral("HH:mm:ss"));
+  macReadAt_.resize(std::min(results.size(), static_cast<std::size_t>(kGridHostRows)));
+  for (std::size_t n = 0; n < macReadAt_.size(); ++n) {
+    if (results[n].macAddress) macReadAt_[n] = lastCheckEnded_;
+  }
   std::vector<StateChange> changes;
   if (lastResults_.size() == results.size()) changes = StateChanges(lastResults_, results);
   StyleStates(*ui->sgNetwork, ChangeNotes(changes, now), PresentWithoutPingRows(results));
-  ShowMakers(*ui->sgNetwork, makerOf_);
+  ShowMacCells();
   lastResults_ = results;
   const auto started = std::chrono::system_clock::now() -
                        std::chrono::milliseconds(sinceCheckBegan_.elapsed());
@@ -387,6 +393,11 @@ void TfLanterix::ShowResults() {
   if (ui->mOptionsRepeat->isChecked()) ScheduleRepeat();
   ShowCheckStatus();
   historyOpener_->CheckEnded();
+}
+
+void TfLanterix::ShowMacCells() {
+  ShowRememberedMacs(*ui->sgNetwork, macReadAt_, lastCheckEnded_);
+  ShowMakers(*ui->sgNetwork, makerOf_);
 }
 
 void TfLanterix::ScheduleRepeat() {
@@ -436,6 +447,7 @@ void TfLanterix::CheckFailed(const QString& message) {
   // The engine gives up after a few failed starts in a row; the check has then ended.
   if (!engine_.IsRunning()) {
     DimResults(*ui->sgNetwork, false);
+    ShowMacCells();
     statusArea_->ShowStatus("Check ended: " + message);
   }
 }

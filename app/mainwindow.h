@@ -9,6 +9,7 @@
 
 #include "evaluation/hostresult.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QTimer>
@@ -118,6 +119,8 @@ private:
   void ShowResults();
   void ShowOutput();
   void CheckFailed(const QString& message);
+  /// The MAC column's look: addresses of earlier checks remembered, makers in tooltips.
+  void ShowMacCells();
   void ScheduleRepeat();
   void AnnounceChanges(const QString& notice);
   /// Shows a notice where the desktop has a system tray; false where it has none.
@@ -145,6 +148,10 @@ private:
   QSettings* settings_ = nullptr;
   /// The results of the last finished check of the loaded file; empty after a load.
   HostResults lastResults_;
+  /// When the last check ended, and for each grid row when the check that read the MAC
+  /// address its cell shows ended.
+  QDateTime lastCheckEnded_;
+  std::vector<QDateTime> macReadAt_;
   QString lastChangeNotice_;
   /// The loaded description file, as the history knows its network.
   std::string loadedFile_;
