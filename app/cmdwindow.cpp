@@ -44,30 +44,21 @@ int Within(int start, int size, int first, int last) {
   return std::max(std::min(start, last + 1 - size), first);
 }
 
-QRect OntoScreen(QRect window, const QRect& screen) {
-  window.moveTo(Within(window.left(), window.width(), screen.left(), screen.right()),
-                Within(window.top(), window.height(), screen.top(), screen.bottom()));
-  return window;
-}
-
-int CoveredArea(const QRect& window, const QRect& other) {
-  const QRect covered = window.intersected(other);
-  return covered.isEmpty() ? 0 : covered.width() * covered.height();
-}
-
 }  // namespace
 
 QPoint ConsolePosition(const QRect& console, const QRect& mainWindow, const QRect& screen) {
   const QRect right(QPoint(mainWindow.right() + 1, mainWindow.top()), console.size());
   const QRect below(QPoint(mainWindow.left(), mainWindow.bottom() + 1), console.size());
-  for (const QRect& place : {console, right, below}) {
+  const QRect left(QPoint(mainWindow.left() - console.width(), mainWindow.top()), console.size());
+  for (const QRect& place : {console, right, below, left}) {
     if (screen.contains(place) && !place.intersects(mainWindow)) return place.topLeft();
   }
-  const QRect rightOnScreen = OntoScreen(right, screen);
-  const QRect belowOnScreen = OntoScreen(below, screen);
-  return CoveredArea(rightOnScreen, mainWindow) < CoveredArea(belowOnScreen, mainWindow)
-             ? rightOnScreen.topLeft()
-             : belowOnScreen.topLeft();
+  // Nowhere beside it whole: below it, moved up onto the screen. There it covers the
+  // grid's lower rows on the left, which a short host list leaves empty, and not the State
+  // column and Run on the right nor the heading on top. Its Close button, at its bottom,
+  // stays on the screen even where the screen is shorter than the console.
+  return {Within(mainWindow.left(), console.width(), screen.left(), screen.right()),
+          std::min(below.top(), screen.bottom() + 1 - console.height())};
 }
 
 TfCmd::TfCmd(QWidget* parent) : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::TfCmd>()) {

@@ -38,7 +38,8 @@ private:
 
 /// Where the console window opens (top left of its frame; all rectangles are frames in
 /// screen coordinates): where it is, at first its design position, unless it would cover
-/// the main window or leave the screen; else right of the main window, else below it.
-/// Where neither has room, the one of the two that covers less of the main window once
-/// moved onto the screen.
+/// the main window or leave the screen; else right of the main window, else below it,
+/// else left of it. Where none has room: below it at its left edge, moved up onto the
+/// screen (over the grid's lower rows, clear of the State column, Run and the heading),
+/// its bottom with the Close button on the screen.
 QPoint ConsolePosition(const QRect& console, const QRect& mainWindow, const QRect& screen);
