@@ -2,6 +2,7 @@
 // font, and on the screen.
 #include "app/cmdwindow.h"
 #include "app/designscale.h"
+#include "app/windowplace.h"
 #include "checkfixture.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ class ConsolePlace : public testing::TestWithParam<PlaceCase> {};
 
 TEST_P(ConsolePlace, ClearOfTheMainWindowAndOnTheScreen) {
   const PlaceCase& c = GetParam();
-  EXPECT_EQ(ConsolePosition(c.console, c.mainWindow, c.screen), c.place);
+  EXPECT_EQ(PlaceBeside(c.console, c.mainWindow, c.screen), c.place);
 }
 
 const QSize kConsole(478, 491);
@@ -78,7 +79,7 @@ TEST_P(ConsoleBesideTheMainWindow, OnScreensWithRoomItCoversNothing) {
   ASSERT_TRUE(design.intersects(mainWindow)) << "the case that was at fault";
   int screensWithRoom = 0;
   for (const QRect& screen : {kWide, QRect(0, 0, 3840, 2160), QRect(0, 0, 1600, 1200)}) {
-    const QRect place(ConsolePosition(design, mainWindow, screen), design.size());
+    const QRect place(PlaceBeside(design, mainWindow, screen), design.size());
     const bool room = mainWindow.right() + design.width() < screen.right() ||
                       mainWindow.bottom() + design.height() < screen.bottom();
     if (!room) continue;
@@ -121,7 +122,7 @@ TEST(ConsoleOnSmallScreens, CoversNeitherStateNorRunNorTheHeadingAndKeepsCloseOn
   for (const QRect& screen :
        {QRect(0, 0, 1280, 900), QRect(0, 0, 1366, 768), QRect(0, 0, 1920, 1080)}) {
     const std::string size = std::to_string(screen.width()) + "x" + std::to_string(screen.height());
-    const QRect place(ConsolePosition(design, mainWindow, screen), design.size());
+    const QRect place(PlaceBeside(design, mainWindow, screen), design.size());
     EXPECT_TRUE(screen.contains(close.translated(place.topLeft()))) << size;
     EXPECT_TRUE(screen.contains(place)) << size;  // the console is smaller than these screens
     for (const QRect& part : kept) EXPECT_FALSE(place.intersects(part)) << size;
@@ -149,7 +150,7 @@ TEST_F(ConsoleOnRun, OpensClearOfTheMainWindowWhereTheScreenHasRoom) {
   const QRect screen = window.screen()->availableGeometry();
   const QRect frame = console.frameGeometry();
   const QRect design(QPoint(Scaled(846), Scaled(159)), frame.size());
-  EXPECT_EQ(frame.topLeft(), ConsolePosition(design, window.frameGeometry(), screen));
+  EXPECT_EQ(frame.topLeft(), PlaceBeside(design, window.frameGeometry(), screen));
   EXPECT_TRUE(screen.contains(frame) || frame.width() > screen.width() ||
               frame.height() > screen.height());
 
