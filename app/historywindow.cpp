@@ -180,8 +180,9 @@ HistoryWindow::HistoryWindow(QWidget* parent)
   // As the console and the help window: Close and Escape.
   connect(close_, &QPushButton::clicked, this, &QWidget::close);
   connect(new QShortcut(QKeySequence::Cancel, this), &QShortcut::activated, this, &QWidget::close);
-  // A span the user chose stays; until then it is fitted to the checks.
-  connect(span_, &QComboBox::activated, this, [this] { spanChosen_ = true; });
+  // A span chosen stays, for this file and the next; until then it is fitted to the checks
+  // (FitSpan's own choice is made with the signals blocked).
+  connect(span_, &QComboBox::currentIndexChanged, this, [this] { spanChosen_ = true; });
 
   connect(span_, &QComboBox::currentIndexChanged, this, &HistoryWindow::ShowLines);
   connect(sortBy_, &QComboBox::currentIndexChanged, this, &HistoryWindow::ShowLines);
@@ -194,7 +195,6 @@ void HistoryWindow::SetNetwork(std::string historyPath, std::string network,
   historyPath_ = std::move(historyPath);
   network_ = std::move(network);
   setWindowTitle(title.isEmpty() ? tr("History") : tr("History of %1").arg(title));
-  spanChosen_ = false;
   hosts_.clear();
   std::set<std::string> listed;
   for (const TComputer& host : hosts) {

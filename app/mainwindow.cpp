@@ -215,7 +215,8 @@ bool TfLanterix::LoadFile(const std::string& fileName) {
     // The box has told what is wrong with the file; the line under the grid tells what the
     // grid shows meanwhile.
     QString said = FileName(fileName) + " could not be loaded";
-    if (!loadedFile_.empty()) said += "; the grid still shows " + FileName(loadedFile_) + ", loaded before";
+    if (!loadedFile_.empty())
+      said += "; the grid still shows " + FileName(loadedFile_) + ", loaded before";
     statusArea_->ShowStatus(said + ".");
     return false;
   }
@@ -332,7 +333,8 @@ void TfLanterix::StartCheckForUser() {
   statusArea_->Release();
   if (aComputers.empty()) {
     // Nothing to check; say what would give Run something to do.
-    statusArea_->ShowStatus(QStringLiteral("Load a network description file first: Network > New."));
+    statusArea_->ShowStatus(
+        QStringLiteral("Load a network description file first: Network > New."));
     return;
   }
   consoleDue_ = true;
@@ -380,7 +382,8 @@ void TfLanterix::ShowResults() {
                        std::chrono::milliseconds(sinceCheckBegan_.elapsed());
   const auto announced = history_->Record(loadedFile_, aComputers, results, started);
   ShowMemories(*ui->sgNetwork, aComputers, history_->Memories(), QDateTime::currentDateTime());
-  statusLine_.comingsAndGoings = announced ? StatusChangesOf(*announced) : std::vector<StatusChange>{};
+  statusLine_.comingsAndGoings =
+      announced ? StatusChangesOf(*announced) : std::vector<StatusChange>{};
   if (announced)
     notifications_->Announce(*announced, sTitle, sDNSServer, started, ui->mOptionsRepeat->isChecked());
 

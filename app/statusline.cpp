@@ -32,7 +32,8 @@ std::string ChangesSentence(std::vector<StatusChange> changes) {
       sentence += " (" + change.address + ")";
     sentence += " " + change.what;
   }
-  if (changes.size() > named) sentence += "; and " + std::to_string(changes.size() - named) + " more";
+  if (changes.size() > named)
+    sentence += "; and " + std::to_string(changes.size() - named) + " more";
   return sentence + ".";
 }
 

@@ -299,7 +299,6 @@ TEST_F(HistoryTimelineTest, ASpanTheUserChoseStays) {
   QComboBox& span = combo("span");
   EXPECT_EQ(span.currentText(), "24 hours");  // two days of checks: a day at first
   span.setCurrentIndex(span.findText("1 hour"));
-  emit span.activated(span.currentIndex());  // as the user's choice
   window.Refresh();
   EXPECT_EQ(span.currentText(), "1 hour");
 }
