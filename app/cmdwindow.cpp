@@ -1,16 +1,14 @@
 #include "app/cmdwindow.h"
 
 #include "app/designscale.h"
+#include "app/windowplace.h"
 #include "engine/toollocator.h"
 #include "transcript/transcript.h"
 #include "ui_cmdwindow.h"
 
 #include <QFontDatabase>
-#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
-
-#include <algorithm>
 
 namespace {
 
@@ -30,45 +28,7 @@ QString ForDisplay(std::string_view bytes) {
   return text;
 }
 
-// The frame's size; before its first showing a window knows no frame, and gets one like
-// that of framedLike.
-QSize FrameSize(const QWidget& window, const QWidget& framedLike) {
-  const QSize frame = window.frameGeometry().size();
-  if (frame != window.size()) return frame;
-  return window.size() + framedLike.frameGeometry().size() - framedLike.size();
-}
-
-// Where a span of size that starts at start begins when moved the least way into the
-// span from first to last; at first when it is longer.
-int Within(int start, int size, int first, int last) {
-  return std::max(std::min(start, last + 1 - size), first);
-}
-
-QRect OntoScreen(QRect window, const QRect& screen) {
-  window.moveTo(Within(window.left(), window.width(), screen.left(), screen.right()),
-                Within(window.top(), window.height(), screen.top(), screen.bottom()));
-  return window;
-}
-
-int CoveredArea(const QRect& window, const QRect& other) {
-  const QRect covered = window.intersected(other);
-  return covered.isEmpty() ? 0 : covered.width() * covered.height();
-}
-
 }  // namespace
-
-QPoint ConsolePosition(const QRect& console, const QRect& mainWindow, const QRect& screen) {
-  const QRect right(QPoint(mainWindow.right() + 1, mainWindow.top()), console.size());
-  const QRect below(QPoint(mainWindow.left(), mainWindow.bottom() + 1), console.size());
-  for (const QRect& place : {console, right, below}) {
-    if (screen.contains(place) && !place.intersects(mainWindow)) return place.topLeft();
-  }
-  const QRect rightOnScreen = OntoScreen(right, screen);
-  const QRect belowOnScreen = OntoScreen(below, screen);
-  return CoveredArea(rightOnScreen, mainWindow) < CoveredArea(belowOnScreen, mainWindow)
-             ? rightOnScreen.topLeft()
-             : belowOnScreen.topLeft();
-}
 
 TfCmd::TfCmd(QWidget* parent) : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::TfCmd>()) {
   ui->setupUi(this);
@@ -112,10 +72,7 @@ QString TfCmd::ViewText() const {
 void TfCmd::OpenBeside(const QWidget& mainWindow) {
   // The grid grows with its font, and the main window with it: the design position may
   // lie over the grid's last columns.
-  if (const QScreen* screen = mainWindow.screen(); screen && !isVisible()) {
-    const QRect frame(pos(), FrameSize(*this, mainWindow));
-    move(ConsolePosition(frame, mainWindow.frameGeometry(), screen->availableGeometry()));
-  }
+  MoveBeside(*this, mainWindow);
   show();
   raise();
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QPoint>
-#include <QRect>
 #include <QWidget>
 
 #include <memory>
@@ -26,7 +24,7 @@ public:
   void ClearView();
   /// The text the view shows.
   QString ViewText() const;
-  /// Shows the window in front, beside mainWindow (ConsolePosition) when it was hidden.
+  /// Shows the window in front, beside mainWindow (PlaceBeside) when it was hidden.
   void OpenBeside(const QWidget& mainWindow);
 
   void btCloseClick();
@@ -35,10 +33,3 @@ private:
   std::unique_ptr<Ui::TfCmd> ui;
   std::size_t shownBytes_ = 0;  // how much of the transcript the view holds
 };
-
-/// Where the console window opens (top left of its frame; all rectangles are frames in
-/// screen coordinates): where it is, at first its design position, unless it would cover
-/// the main window or leave the screen; else right of the main window, else below it.
-/// Where neither has room, the one of the two that covers less of the main window once
-/// moved onto the screen.
-QPoint ConsolePosition(const QRect& console, const QRect& mainWindow, const QRect& screen);

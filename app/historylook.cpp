@@ -169,16 +169,13 @@ void ShowMemories(QTableWidget& grid, const TComputers& hosts,
   }
 }
 
-QString ComingsAndGoingsCount(const std::vector<HostChange>& changes) {
-  const auto went = std::count_if(changes.begin(), changes.end(), [](const HostChange& c) {
-    return c.kind == ChangeKind::Went;
-  });
-  const auto came = static_cast<qint64>(changes.size()) - went;
-  QStringList parts;
-  if (went > 0) parts << Counted(went, "host", "hosts") + " went";
-  if (came > 0) parts << (parts.isEmpty() ? Counted(came, "host", "hosts") : QString::number(came)) +
-                             " came";
-  return parts.isEmpty() ? QString() : " " + parts.join(QStringLiteral(", ")) + ".";
+std::vector<StatusChange> StatusChangesOf(const std::vector<HostChange>& changes) {
+  std::vector<StatusChange> named;
+  for (const HostChange& change : changes) {
+    named.push_back({change.name.empty() ? change.address : change.name, change.address,
+                     std::string(ChangeKindWord(change.kind))});
+  }
+  return named;
 }
 
 QString ComingsAndGoingsNotice(const std::vector<HostChange>& changes) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/messageboxes.h"
+#include "app/statusline.h"
 #include "evaluation/hostresult.h"
 #include "history/historyrecords.h"
 #include "history/historystore.h"
@@ -97,9 +98,8 @@ void ShowMemories(QTableWidget& grid, const TComputers& hosts,
                   const std::unordered_map<std::string, HostMemory>& memories,
                   const QDateTime& now);
 
-/// For the end of the status line: " 1 went, 2 came." (what happened, each only when
-/// some host did); empty when none did.
-QString ComingsAndGoingsCount(const std::vector<HostChange>& changes);
+/// The comings and goings as the status line names them.
+std::vector<StatusChange> StatusChangesOf(const std::vector<HostChange>& changes);
 
 /// For the tray notice: "Came: pc (10.0.0.2). Went: router (10.0.0.1)."; empty when
 /// no host came or went.

@@ -2,10 +2,19 @@
 
 #include "app/historywindow.h"
 #include "app/hostmenu.h"
+#include "app/windowplace.h"
 #include "history/historypath.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QScreen>
+
+namespace {
+
+// The narrowest the history window gets to stand beside the main window.
+constexpr int kNarrowest = 640;
+
+}  // namespace
 
 HistoryOpener::HistoryOpener(const TComputers& hosts, QAction& menuAction, HostMenu& hostMenu,
                              QWidget& window)
@@ -39,6 +48,16 @@ void HistoryOpener::Open(int row) {
   if (row >= 0 && static_cast<std::size_t>(row) < hosts_.size()) {
     window_->ShowHost(hosts_[static_cast<std::size_t>(row)].IPAddress);
   }
+  // Beside the main window, not over it, where the screen has room: narrower where the
+  // room beside it is less than the window's width, but still enough for the timelines.
+  if (!window_->isVisible() && owner_.screen()) {
+    const QRect screen = owner_.screen()->availableGeometry();
+    const QSize frame = owner_.frameGeometry().size() - owner_.size();
+    const int room = screen.right() - owner_.frameGeometry().right() - frame.width();
+    if (room >= kNarrowest && room < window_->width())
+      window_->resize(room, std::min(window_->height(), screen.height() - frame.height()));
+  }
+  MoveBeside(*window_, owner_);
   window_->show();
   window_->raise();
   window_->activateWindow();

@@ -1,6 +1,8 @@
 #include "app/historywindow.h"
 
 #include "app/timelinewidget.h"
+#include "evaluation/checksummary.h"
+#include "history/changekind.h"
 #include "history/historyerror.h"
 #include "history/historystore.h"
 #include "history/uptime.h"
@@ -11,6 +13,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -25,8 +30,11 @@ using std::chrono::days;
 using std::chrono::hours;
 
 // The spans offered, in the order of the choice at the top.
-constexpr HistoryTime::duration kSpans[] = {hours{24}, days{7}, days{30}};
-const char* const kSpanNames[] = {"24 hours", "7 days", "30 days"};
+constexpr HistoryTime::duration kSpans[] = {hours{1}, hours{6}, hours{24}, days{7}, days{30}};
+const char* const kSpanNames[] = {"1 hour", "6 hours", "24 hours", "7 days", "30 days"};
+// Until the user chooses a span, the shortest that holds every check, but no longer than
+// this one: a first hour of checks fills the bars, and a long history starts with a day.
+constexpr int kLongestFitted = 2;
 enum SortColumn { kByName, kByAddress, kByUptime };
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
@@ -105,11 +113,13 @@ HistoryWindow::HistoryWindow(QWidget* parent)
       note_(new QLabel(this)),
       timeline_(new TimelineWidget(this)),
       changesTitle_(new QLabel(this)),
-      changes_(new QTableWidget(0, 5, this)) {
+      changes_(new QTableWidget(0, 6, this)),
+      close_(new QPushButton(tr("Close"), this)) {
   setObjectName(QStringLiteral("historyWindow"));
   setWindowTitle(tr("History"));
   span_->setObjectName(QStringLiteral("span"));
   for (const char* name : kSpanNames) span_->addItem(tr(name));
+  span_->setCurrentIndex(kLongestFitted);
   sortBy_->setObjectName(QStringLiteral("sortBy"));
   sortBy_->addItems({tr("Name"), tr("Address"), tr("Uptime")});
   filter_->setObjectName(QStringLiteral("filter"));
@@ -122,7 +132,8 @@ HistoryWindow::HistoryWindow(QWidget* parent)
   changesTitle_->setObjectName(QStringLiteral("changesTitle"));
   changes_->setObjectName(QStringLiteral("changes"));
   changes_->setHorizontalHeaderLabels(
-      {tr("Time"), tr("From"), tr("To"), tr("MAC address then"), tr("DNS name then")});
+      {tr("Time"), tr("Change"), tr("From"), tr("To"), tr("MAC address then"),
+       tr("DNS name then")});
   changes_->verticalHeader()->hide();
   changes_->horizontalHeader()->setStretchLastSection(true);
   changes_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -149,14 +160,29 @@ HistoryWindow::HistoryWindow(QWidget* parent)
   auto* splitter = new QSplitter(Qt::Vertical, this);
   splitter->addWidget(timeline_);
   splitter->addWidget(below);
+  // The change list gets room for several changes at once.
   splitter->setStretchFactor(0, 3);
-  splitter->setStretchFactor(1, 1);
+  splitter->setStretchFactor(1, 2);
+  changes_->setMinimumHeight(changes_->horizontalHeader()->sizeHint().height() +
+                             6 * changes_->verticalHeader()->defaultSectionSize());
+
+  close_->setObjectName(QStringLiteral("btClose"));
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(close_);
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(choices);
   layout->addWidget(note_);
   layout->addWidget(splitter, 1);
-  resize(1000, 640);
+  layout->addLayout(buttons);
+  resize(1000, 700);
+  // As the console and the help window: Close and Escape.
+  connect(close_, &QPushButton::clicked, this, &QWidget::close);
+  connect(new QShortcut(QKeySequence::Cancel, this), &QShortcut::activated, this, &QWidget::close);
+  // A span chosen stays, for this file and the next; until then it is fitted to the checks
+  // (FitSpan's own choice is made with the signals blocked).
+  connect(span_, &QComboBox::currentIndexChanged, this, [this] { spanChosen_ = true; });
 
   connect(span_, &QComboBox::currentIndexChanged, this, &HistoryWindow::ShowLines);
   connect(sortBy_, &QComboBox::currentIndexChanged, this, &HistoryWindow::ShowLines);
@@ -180,6 +206,7 @@ void HistoryWindow::SetNetwork(std::string historyPath, std::string network,
 void HistoryWindow::Refresh() {
   readAt_ = now_();
   history_ = {};
+  log_.clear();
   note_->hide();
   std::error_code missing;
   if (!std::filesystem::exists(historyPath_, missing)) {
@@ -189,8 +216,10 @@ void HistoryWindow::Refresh() {
   } else {
     try {
       const HistoryStore store(historyPath_, HistoryAccess::Read);
-      history_ = ReadNetworkHistory(store, network_, readAt_ - kSpans[std::size(kSpans) - 1],
-                                    readAt_);
+      const HistoryTime since = readAt_ - kSpans[std::size(kSpans) - 1];
+      history_ = ReadNetworkHistory(store, network_, since, readAt_);
+      // The change list shows the comings and goings too, which the timelines need not.
+      log_ = store.Changes(network_, since, ChangeSelection::All);
       // The history knows a file by its path: a copy elsewhere has none yet.
       const std::vector<std::string> networks = store.Networks();
       if (!std::binary_search(networks.begin(), networks.end(), network_)) {
@@ -202,7 +231,17 @@ void HistoryWindow::Refresh() {
       note_->show();
     }
   }
+  if (!spanChosen_) FitSpan();
   ShowLines();
+}
+
+void HistoryWindow::FitSpan() {
+  HistoryTime first = readAt_;
+  for (const CheckedSpan& span : history_.spans) first = std::min(first, span.started);
+  int fitted = 0;
+  while (fitted < kLongestFitted && readAt_ - kSpans[fitted] > first) ++fitted;
+  const QSignalBlocker quiet(span_);
+  span_->setCurrentIndex(fitted);
 }
 
 HistoryTime HistoryWindow::SpanStart() const {
@@ -255,13 +294,11 @@ void HistoryWindow::ShowChanges() {
   }
   const TimelineLine& shown = timeline_->Lines()[static_cast<std::size_t>(line)];
   std::vector<const LoggedChange*> within;
-  if (const HostHistory* known = history_.Find(shown.address.toStdString())) {
-    const HistoryTime from = SpanStart();
-    for (const LoggedChange& change : known->changes) {
-      if (change.at >= from && change.at <= readAt_ && change.fromState != change.toState) {
-        within.push_back(&change);
-      }
-    }
+  const std::string address = shown.address.toStdString();
+  const HistoryTime from = SpanStart();
+  for (const LoggedChange& change : log_) {
+    if (change.address == address && change.at >= from && change.at <= readAt_)
+      within.push_back(&change);
   }
   changesTitle_->setText(tr("Changes of %1 (%2) in the last %3: %4")
                              .arg(shown.name, shown.address, span_->currentText())
@@ -270,10 +307,12 @@ void HistoryWindow::ShowChanges() {
   changes_->setRowCount(static_cast<int>(within.size()));
   for (int row = 0; row < static_cast<int>(within.size()); ++row) {
     const LoggedChange& change = *within[within.size() - 1 - static_cast<std::size_t>(row)];
-    const QString cells[] = {LocalTimeText(change.at), Text(change.fromState),
-                             Text(change.toState), Text(change.macAddress),
-                             Text(change.dnsName)};
-    for (int column = 0; column < 5; ++column) {
+    const QString cells[] = {LocalTimeText(change.at),
+                             Text(std::string(ChangeKindWord(change.kind))),
+                             Text(StateWithPresence(change.fromState, change.wasPresent)),
+                             Text(StateWithPresence(change.toState, change.isPresent)),
+                             Text(change.macAddress), Text(change.dnsName)};
+    for (int column = 0; column < changes_->columnCount(); ++column) {
       changes_->setItem(row, column, new QTableWidgetItem(cells[column]));
     }
   }

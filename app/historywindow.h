@@ -14,12 +14,15 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QTableWidget;
 class TimelineWidget;
 
 /// The history of the loaded description file's hosts: every host of the file on a line
-/// of its own with its timeline over the last 24 hours, 7 days or 30 days and its uptime;
-/// the changes of the host clicked below. Hosts sort by name, address or uptime, and a
+/// of its own with its timeline over the last hour, 6 hours, 24 hours, 7 days or 30 days
+/// (until the user chooses, the shortest that holds every check, at most 24 hours) and its
+/// uptime of the time checked; the changes of the host clicked below, came and went among
+/// them. Close and Escape close it. Hosts sort by name, address or uptime, and a
 /// filter narrows them by name or address. It reads the history when it is given a file
 /// and when Refresh is called (after each check), never on its own.
 class HistoryWindow final : public QWidget {
@@ -49,6 +52,8 @@ private:
   /// The changes of the chosen line within the span.
   void ShowChanges();
   HistoryTime SpanStart() const;
+  /// Chooses the shortest span that holds every check read, at most 24 hours.
+  void FitSpan();
 
   Clock now_;
   std::string historyPath_;
@@ -56,6 +61,8 @@ private:
   /// The file's hosts: name and address, one per address, in file order.
   std::vector<std::pair<QString, QString>> hosts_;
   NetworkHistory history_;
+  /// The network's change log over the longest span: came, went and every change.
+  std::vector<LoggedChange> log_;
   HistoryTime readAt_{};
 
   QComboBox* span_;
@@ -65,4 +72,6 @@ private:
   TimelineWidget* timeline_;
   QLabel* changesTitle_;
   QTableWidget* changes_;
+  QPushButton* close_;
+  bool spanChosen_ = false;
 };

@@ -51,6 +51,10 @@ std::vector<QString> ChangeNotes(const std::vector<StateChange>& changes, const 
   return notes;
 }
 
+QString FileName(const std::string& path) {
+  return QFileInfo(QString::fromStdString(path)).fileName();
+}
+
 /// For each grid row, whether its host answered on the local link but not to ping.
 std::vector<bool> PresentWithoutPingRows(const HostResults& results) {
   std::vector<bool> rows;
@@ -183,8 +187,9 @@ bool TfLanterix::LoadFile(const std::string& fileName) {
   engine_.Stop("*** The check was stopped: another description file was loaded.");
   repeatTimer_.stop();
   DimResults(*ui->sgNetwork, false);
+  statusArea_->Release();
   statusArea_->ShowStatus(QString());
-  checkedStatus_.clear();
+  statusLine_ = {};
   lastResults_.clear();
   std::string title;
   std::string errorText;
@@ -199,13 +204,22 @@ bool TfLanterix::LoadFile(const std::string& fileName) {
     }
     sDirectory = FolderOfFile(fileName, CurrentDirectory());
     sTitle = title;
+    macReadAt_.clear();
     ShowHosts();
     historyOpener_->FileLoaded(fileName, QString::fromStdString(title));
     history_->SetDescriptionFile(fileName);
     ui->btRun->setEnabled(bStart || !tools_.ping.empty());
     loaded = true;
   });
-  if (!loaded) return false;
+  if (!loaded) {
+    // The box has told what is wrong with the file; the line under the grid tells what the
+    // grid shows meanwhile.
+    QString said = FileName(fileName) + " could not be loaded";
+    if (!loadedFile_.empty())
+      said += "; the grid still shows " + FileName(loadedFile_) + ", loaded before";
+    statusArea_->ShowStatus(said + ".");
+    return false;
+  }
   loadedFile_ = fileName;
   if (settings_) settings_->setValue(kLastFileKey, QString::fromStdString(fileName));
   // While the repetition is on, it goes on with the new file at once.
@@ -225,7 +239,7 @@ void TfLanterix::OpenAtStart(const std::optional<std::string>& commandLineFile) 
   }
   const QString last = settings_ ? settings_->value(kLastFileKey).toString() : QString();
   if (last.isEmpty()) return;
-  const QString name = QFileInfo(last).fileName();
+  const QString name = FileName(last.toStdString());
   if (!QFileInfo(last).isFile()) {
     statusArea_->ShowStatus(name + ", the file loaded last, is no longer there.");
     return;
@@ -315,6 +329,14 @@ void TfLanterix::btRunClick() {
 }
 
 void TfLanterix::StartCheckForUser() {
+  // The user acts: a held line (a wake's result) has been read.
+  statusArea_->Release();
+  if (aComputers.empty()) {
+    // Nothing to check; say what would give Run something to do.
+    statusArea_->ShowStatus(
+        QStringLiteral("Load a network description file first: Network > New."));
+    return;
+  }
   consoleDue_ = true;
   StartCheck();
 }
@@ -345,11 +367,16 @@ void TfLanterix::ShowResults() {
   DimResults(*ui->sgNetwork, false);
 
   // A state that differs from the last check of this file is bold until the next check.
-  const QString now = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+  lastCheckEnded_ = QDateTime::currentDateTime();
+  const QString now = lastCheckEnded_.time().toString(QStringLiteral("HH:mm:ss"));
+  macReadAt_.resize(std::min(results.size(), static_cast<std::size_t>(kGridHostRows)));
+  for (std::size_t n = 0; n < macReadAt_.size(); ++n) {
+    if (results[n].macAddress) macReadAt_[n] = lastCheckEnded_;
+  }
   std::vector<StateChange> changes;
   if (lastResults_.size() == results.size()) changes = StateChanges(lastResults_, results);
   StyleStates(*ui->sgNetwork, ChangeNotes(changes, now), PresentWithoutPingRows(results));
-  ShowMakers(*ui->sgNetwork, makerOf_);
+  ShowMacCells();
   lastResults_ = results;
   const auto started = std::chrono::system_clock::now() -
                        std::chrono::milliseconds(sinceCheckBegan_.elapsed());
@@ -357,15 +384,14 @@ void TfLanterix::ShowResults() {
   const auto announced = history_->Record(loadedFile_, aComputers, results, started,
                                           notifications_->Letters(sTitle, sDNSServer, started));
   ShowMemories(*ui->sgNetwork, aComputers, history_->Memories(), QDateTime::currentDateTime());
-  historyStatus_ = announced ? ComingsAndGoingsCount(*announced) : QString();
+  statusLine_.comingsAndGoings =
+      announced ? StatusChangesOf(*announced) : std::vector<StatusChange>{};
   if (announced)
     notifications_->Announce(*announced, sTitle, sDNSServer, started, ui->mOptionsRepeat->isChecked());
 
   const CheckSummary summary = Summarize(aComputers, results, tools_, sDNSServer);
-  checkedStatus_ = "Checked at " + now + ": " + QString::fromStdString(CountsText(summary));
-  notesStatus_.clear();
-  for (const std::string& note : summary.notes)
-    notesStatus_ += " " + QString::fromStdString(note) + ".";
+  statusLine_.checked = "Checked at " + now.toStdString() + ": " + CountsText(summary);
+  statusLine_.notes = summary.notes;
   // With a history, only the comings and goings it can trust.
   AnnounceChanges(announced ? ComingsAndGoingsNotice(*announced)
                             : QString::fromStdString(ComingsAndGoings(aComputers, changes)));
@@ -374,27 +400,32 @@ void TfLanterix::ShowResults() {
   historyOpener_->CheckEnded();
 }
 
+void TfLanterix::ShowMacCells() {
+  ShowRememberedMacs(*ui->sgNetwork, macReadAt_, lastCheckEnded_);
+  ShowMakers(*ui->sgNetwork, makerOf_);
+}
+
 void TfLanterix::ScheduleRepeat() {
   // The next check begins a minute after the last one began, at once when that is past.
   const auto elapsed = std::chrono::milliseconds(sinceCheckBegan_.elapsed());
   const auto wait = std::max(repeatInterval_ - elapsed, std::chrono::milliseconds(0));
   repeatTimer_.start(wait);
-  nextCheckAt_ = QTime::currentTime()
-                     .addMSecs(static_cast<int>(wait.count()))
-                     .toString(QStringLiteral("HH:mm:ss"));
+  statusLine_.nextCheckAt = QTime::currentTime()
+                                .addMSecs(static_cast<int>(wait.count()))
+                                .toString(QStringLiteral("HH:mm:ss"))
+                                .toStdString();
 }
 
 void TfLanterix::ShowCheckStatus() {
   // While a check runs, its progress has the place.
   if (engine_.IsRunning()) return;
-  const QString notifications = notifications_->Status();
-  if (checkedStatus_.isEmpty()) {
-    if (!notifications.isEmpty()) statusArea_->ShowStatus(notifications.trimmed());
-    return;
-  }
-  const QString next = repeatTimer_.isActive() ? "; next check at " + nextCheckAt_ : QString();
-  statusArea_->ShowStatus(checkedStatus_ + next + "." + notesStatus_ + historyStatus_ +
-                          notifications);
+  StatusLine line = statusLine_;
+  if (!repeatTimer_.isActive()) line.nextCheckAt.clear();
+  line.notifications = notifications_->Status().toStdString();
+  // Before any check, a line of its own (a file reopened, ...) stays unless the
+  // notifications have something to say.
+  if (line.checked.empty() && line.notifications.empty()) return;
+  statusArea_->ShowStatus(QString::fromStdString(ComposeStatusLine(line)));
 }
 
 void TfLanterix::AnnounceChanges(const QString& notice) {
@@ -421,6 +452,7 @@ void TfLanterix::CheckFailed(const QString& message) {
   // The engine gives up after a few failed starts in a row; the check has then ended.
   if (!engine_.IsRunning()) {
     DimResults(*ui->sgNetwork, false);
+    ShowMacCells();
     statusArea_->ShowStatus("Check ended: " + message);
   }
 }

@@ -2,12 +2,14 @@
 
 #include "app/gridadapter.h"
 #include "app/messageboxes.h"
+#include "app/statusline.h"
 #include "model/computer.h"
 #include "engine/checkengine.h"
 #include "engine/commandplan.h"
 
 #include "evaluation/hostresult.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QTimer>
@@ -117,6 +119,8 @@ private:
   void ShowResults();
   void ShowOutput();
   void CheckFailed(const QString& message);
+  /// The MAC column's look: addresses of earlier checks remembered, makers in tooltips.
+  void ShowMacCells();
   void ScheduleRepeat();
   void AnnounceChanges(const QString& notice);
   /// Shows a notice where the desktop has a system tray; false where it has none.
@@ -138,22 +142,21 @@ private:
   QTimer repeatTimer_;
   std::chrono::milliseconds repeatInterval_{std::chrono::minutes(1)};
   QElapsedTimer sinceCheckBegan_;
-  /// The last check's outcome for the status line: "Checked at ...: counts", and the
-  /// notes on empty columns after it.
-  QString checkedStatus_;
-  QString notesStatus_;
-  QString nextCheckAt_;
+  /// The status line after the last check, in its parts.
+  StatusLine statusLine_;
   bool consoleDue_ = false;  // the next check brings up the console
   QSettings* settings_ = nullptr;
   /// The results of the last finished check of the loaded file; empty after a load.
   HostResults lastResults_;
+  /// When the last check ended, and for each grid row when the check that read the MAC
+  /// address its cell shows ended.
+  QDateTime lastCheckEnded_;
+  std::vector<QDateTime> macReadAt_;
   QString lastChangeNotice_;
   /// The loaded description file, as the history knows its network.
   std::string loadedFile_;
   WindowHistory* history_ = nullptr;
   WindowNotifications* notifications_ = nullptr;
-  /// The hosts that came and went in the last check, for the status line.
-  QString historyStatus_;
   MakerLookup makerOf_;
   QSystemTrayIcon* tray_ = nullptr;
   MessageBoxes& boxes_;

@@ -49,12 +49,30 @@ void StyleStates(QTableWidget& grid, const std::vector<QString>& changes,
   }
 }
 
+void ShowRememberedMacs(QTableWidget& grid, const std::vector<QDateTime>& readAt,
+                        const QDateTime& now) {
+  for (int row = 0; row < grid.rowCount(); ++row) {
+    QTableWidgetItem* item = grid.item(row, ColMACAddress);
+    if (!item) continue;
+    const auto at = static_cast<std::size_t>(row);
+    const QDateTime read = at < readAt.size() ? readAt[at] : QDateTime();
+    const bool remembered = !item->text().isEmpty() && read.isValid() && read != now;
+    item->setForeground(remembered ? QBrush(DimmedText(grid.palette())) : QBrush());
+    // A check on another day says which.
+    const QString when = read.toString(read.date() == now.date() ? QStringLiteral("HH:mm")
+                                                                  : QStringLiteral("yyyy-MM-dd HH:mm"));
+    item->setToolTip(remembered ? "from the check at " + when : QString());
+  }
+}
+
 void ShowMakers(QTableWidget& grid,
                 const std::function<std::optional<std::string>(const std::string&)>& makerOf) {
   for (int row = 0; row < grid.rowCount(); ++row) {
     QTableWidgetItem* item = grid.item(row, ColMACAddress);
     if (!item || item->text().isEmpty()) continue;
-    if (const auto maker = makerOf(item->text().toStdString()))
-      item->setToolTip(MakerText(*maker));
+    if (const auto maker = makerOf(item->text().toStdString())) {
+      const QString tip = item->toolTip();
+      item->setToolTip(tip.isEmpty() ? MakerText(*maker) : tip + "\n" + MakerText(*maker));
+    }
   }
 }

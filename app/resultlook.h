@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -27,7 +28,14 @@ void StyleStates(QTableWidget& grid, const std::vector<QString>& changes = {},
 inline constexpr const char* kPresentWithoutPingTip =
     "present: answered on the local link (ARP), but not to ping";
 
-/// Gives every filled MAC address cell the card's maker as its tooltip, as makerOf tells
-/// it; a cell whose maker is unknown keeps the tooltip it has.
+/// Shows the MAC address cells that an earlier check read, not the last one, as
+/// remembered: dimmed, their tooltip "from the check at 10:41". readAt[r] belongs to host
+/// row r + 1: when the check that read its address began; a row whose time is now's, or
+/// that has none, is shown as usual. Every MAC cell's tooltip starts over.
+void ShowRememberedMacs(QTableWidget& grid, const std::vector<QDateTime>& readAt,
+                        const QDateTime& now);
+
+/// Adds to every filled MAC address cell's tooltip the card's maker, as makerOf tells it
+/// (after what the tooltip says already); a cell whose maker is unknown keeps its tooltip.
 void ShowMakers(QTableWidget& grid,
                 const std::function<std::optional<std::string>(const std::string&)>& makerOf);

@@ -1,8 +1,10 @@
 #include "app/timelinewidget.h"
 
 #include "app/statelook.h"
+#include "app/timelineaccess.h"
 #include "history/uptimetext.h"
 
+#include <QAccessible>
 #include <QDateTime>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -36,6 +38,16 @@ bool IsOutage(TimelineState state) {
   return state == TimelineState::Dead || state == TimelineState::Unknown;
 }
 
+// The uptime and the time it counts: "99.95 % of 23 h 50 min"; "-" for a host not checked.
+QString UptimeText(const HostUptime& uptime) {
+  const std::optional<double> ratio = uptime.Ratio();
+  if (!ratio) return QStringLiteral("-");
+  return QString::fromStdString(UptimePercentText(*ratio) + " of " + DurationText(uptime.checked));
+}
+
+// The widest uptime text, for its column.
+const QString kWidestUptime = QStringLiteral("100.00 % of 23 h 59 min");
+
 }  // namespace
 
 QColor TimelineColour(TimelineState state, const QPalette& palette) {
@@ -51,6 +63,9 @@ QColor TimelineColour(TimelineState state, const QPalette& palette) {
 }
 
 TimelineWidget::TimelineWidget(QWidget* parent) : QAbstractScrollArea(parent) {
+  // Screen readers reach the lines, which are painted, not widgets of their own.
+  static const bool accessible = (QAccessible::installFactory(&TimelineAccessible), true);
+  (void)accessible;
   setFocusPolicy(Qt::StrongFocus);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -81,6 +96,11 @@ void TimelineWidget::SetCurrentLine(int line) {
   current_ = line;
   if (line >= 0) ScrollTo(line);
   viewport()->update();
+  if (line >= 0 && QAccessible::isActive()) {
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(line);
+    QAccessible::updateAccessibility(&focus);
+  }
   emit currentLineChanged(line);
 }
 
@@ -119,7 +139,7 @@ TimelineWidget::Columns TimelineWidget::LaidOut() const {
   columns.bar =
       columns.address + metrics.horizontalAdvance(QStringLiteral("255.255.255.255")) + kGap;
   columns.percent =
-      viewport()->width() - kMargin - metrics.horizontalAdvance(QStringLiteral("100.00 %"));
+      viewport()->width() - kMargin - metrics.horizontalAdvance(kWidestUptime);
   columns.barEnd = std::max(columns.bar + 60, columns.percent - kGap);
   return columns;
 }
@@ -250,11 +270,9 @@ void TimelineWidget::PaintLine(QPainter& painter, int line, const Columns& colum
   painter.drawText(QRect(columns.address, row.top(), columns.bar - kGap - columns.address,
                          row.height()),
                    Qt::AlignVCenter, shown.address);
-  const std::optional<double> ratio = shown.uptime.Ratio();
   painter.drawText(QRect(columns.percent, row.top(), viewport()->width() - kMargin - columns.percent,
                          row.height()),
-                   Qt::AlignVCenter | Qt::AlignRight,
-                   ratio ? QString::fromStdString(UptimePercentText(*ratio)) : QStringLiteral("-"));
+                   Qt::AlignVCenter | Qt::AlignRight, UptimeText(shown.uptime));
 
   const QRect bar = BarRect(line);
   for (const bool outages : {false, true}) {
@@ -267,6 +285,24 @@ void TimelineWidget::PaintLine(QPainter& painter, int line, const Columns& colum
       }
     }
   }
+}
+
+QRect TimelineWidget::LineRect(int line) const {
+  return QRect(0, LineTop(line), viewport()->width(), LineHeight());
+}
+
+QString TimelineWidget::LineText(int line) const {
+  if (line < 0 || line >= static_cast<int>(lines_.size())) return {};
+  const TimelineLine& shown = lines_[static_cast<std::size_t>(line)];
+  QString text = shown.name.isEmpty() ? shown.address : shown.name + ", " + shown.address;
+  // The state of the last check within the span.
+  const auto& intervals = shown.uptime.intervals;
+  const auto last = std::find_if(intervals.rbegin(), intervals.rend(), [](const StateInterval& i) {
+    return i.state != TimelineState::NotChecked;
+  });
+  if (last == intervals.rend()) return text + tr(": not checked in this span");
+  return text + ": " + TimelineStateWord(last->state) + tr(" at the last check; up ") +
+         UptimeText(shown.uptime) + tr(" checked");
 }
 
 void TimelineWidget::PaintMarks(QPainter& painter, const Columns& columns, int bottom) const {

@@ -26,8 +26,9 @@ struct TimelineLine {
 };
 
 /// Hosts' timelines, one line each: name, address, a bar over the span coloured by state,
-/// and the uptime in percent. A header above the lines (it stays while they scroll) marks
-/// the days' boundaries and the current time, which are drawn across the bars too.
+/// and the uptime in percent of the time checked, beside that time. A header above the
+/// lines (it stays while they scroll) marks the days' boundaries and the current time,
+/// which are drawn across the bars too.
 /// Hovering a bar tells the interval under the pointer; a click or the arrow keys choose a
 /// line. Positions are in the viewport's coordinates.
 class TimelineWidget final : public QAbstractScrollArea {
@@ -51,6 +52,11 @@ public:
   int LineAt(const QPoint& point) const;
   /// Where a line's bar is drawn.
   QRect BarRect(int line) const;
+  /// Where a line is drawn, the whole width.
+  QRect LineRect(int line) const;
+  /// A line in words, as a screen reader says it: "router, 192.168.1.1: alive at the last
+  /// check; up 99.95 % of 23 h 50 min checked".
+  QString LineText(int line) const;
   /// The middle of line's bar at time.
   QPoint PointAt(int line, HistoryTime time) const;
   /// The colour the bar shows at point; an invalid colour off the bars.
@@ -79,7 +85,7 @@ private:
     int address = 0;  ///< left of the address
     int bar = 0;      ///< left of the bar
     int barEnd = 0;   ///< right of the bar
-    int percent = 0;  ///< left of the uptime
+    int percent = 0;  ///< left of the uptime and the time checked
   };
   Columns LaidOut() const;
   int LineHeight() const;

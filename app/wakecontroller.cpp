@@ -17,6 +17,10 @@ QString MenuText(QString name) { return name.replace('&', QStringLiteral("&&"));
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
+// How long a wake's result stays in the status line at least, before a check's line may
+// take its place (sooner when the user acts).
+constexpr std::chrono::seconds kResultHeld{10};
+
 }  // namespace
 
 WakeController::WakeController(const TComputers& hosts, const ToolPaths& tools,
@@ -124,10 +128,12 @@ void WakeController::WakeOrCancel(int row) {
   request.wait = wait_;
   wakingName_ = NameOf(row);
   if (!waker_.Start(request, tools_)) {
-    status_.ShowStatus(Text(WakeEndText(wakingName_.toStdString(), waker_.End(), wait_)));
+    status_.ShowHeld(Text(WakeEndText(wakingName_.toStdString(), waker_.End(), wait_)),
+                     kResultHeld);
     return;
   }
-  status_.ShowStatus("Waking " + wakingName_ + "...");
+  // While the wake runs, its line stands; the checks' lines wait.
+  status_.ShowHeld("Waking " + wakingName_ + "...");
   UpdateActions();
 }
 
@@ -137,10 +143,11 @@ void WakeController::Sent() {
   QString text = "Waking " + wakingName_ + ": " +
                  Text(SendingText(address, sending, waker_.Request().port));
   for (const std::string& problem : sending.problems) text += "; " + Text(problem);
-  status_.ShowStatus(text + "; waiting for an answer.");
+  status_.ShowHeld(text + "; waiting for an answer.");
 }
 
 void WakeController::Ended() {
-  status_.ShowStatus(Text(WakeEndText(wakingName_.toStdString(), waker_.End(), wait_)));
+  status_.ShowHeld(Text(WakeEndText(wakingName_.toStdString(), waker_.End(), wait_)),
+                   kResultHeld);
   UpdateActions();
 }

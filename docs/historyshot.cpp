@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
 
   HistoryWindow window;
   window.SetClock([now] { return now; });
-  window.findChild<QComboBox*>(QStringLiteral("span"))->setCurrentIndex(1);
+  QComboBox& span = *window.findChild<QComboBox*>(QStringLiteral("span"));
+  span.setCurrentIndex(span.findText(QStringLiteral("7 days")));
   window.SetNetwork(historyFile, network, QStringLiteral("Office network, first floor"), hosts);
   window.resize(1100, 700);
   window.show();

@@ -83,7 +83,8 @@ int main(int argc, char** argv) {
     const auto start = Clock::now();
     window = std::make_unique<HistoryWindow>();
     window->SetClock([now] { return now; });
-    window->findChild<QComboBox*>(QStringLiteral("span"))->setCurrentIndex(2);
+    QComboBox& span = *window->findChild<QComboBox*>(QStringLiteral("span"));
+    span.setCurrentIndex(span.findText(QStringLiteral("30 days")));
     window->SetNetwork(historyFile, network, QStringLiteral("Office"), hosts);
     window->show();
     window->grab();  // drawn whole
@@ -95,7 +96,7 @@ int main(int argc, char** argv) {
   QComboBox& span = *window->findChild<QComboBox*>(QStringLiteral("span"));
   std::vector<double> switched;
   for (int round = 0; round < 10; ++round) {
-    for (const int index : {0, 1, 2}) {
+    for (int index = 0; index < span.count(); ++index) {
       const auto start = Clock::now();
       span.setCurrentIndex(index);
       window->grab();

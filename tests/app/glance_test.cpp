@@ -196,6 +196,45 @@ TEST_F(GlanceTest, StatesAreTintedAndMacAddressesNameTheirMaker) {
   EXPECT_EQ(Item(ColMACAddress, 4).text(), "");
 }
 
+TEST_F(GlanceTest, AMacAddressOfAnEarlierCheckIsShownAsRemembered) {
+  window.FormActivate();
+  macs = {{"10.0.0.1", "0c-1a-2b-00-00-01"}, {"10.0.0.2", "02-00-00-00-00-02"}};
+  Load(2);
+  ASSERT_TRUE(RunCheck());
+  const QColor dimmed = DimmedText(Child<QTableWidget>(window, "sgNetwork")->palette());
+  EXPECT_EQ(Item(ColMACAddress, 2).foreground().style(), Qt::NoBrush);
+
+  // The second host went: arp no longer lists it, and its cell keeps the address read
+  // before, dimmed and saying when, its maker after.
+  macs.erase("10.0.0.2");
+  const QTime firstEnded = QTime::currentTime();  // within the minute before
+  ASSERT_TRUE(RunCheck());
+  EXPECT_EQ(Item(ColMACAddress, 2).text(), "02-00-00-00-00-02");
+  EXPECT_EQ(Item(ColMACAddress, 2).foreground().color(), dimmed);
+  const QString tip = Item(ColMACAddress, 2).toolTip();
+  EXPECT_TRUE(QRegularExpression(R"(^from the check at \d\d:\d\d\nLocally administered address)")
+                  .match(tip)
+                  .hasMatch())
+      << tip.toStdString();
+  EXPECT_TRUE(tip.contains(firstEnded.toString("HH:mm")) ||
+              tip.contains(firstEnded.addSecs(-60).toString("HH:mm")))
+      << tip.toStdString();
+  // The first host's, read again, is as fresh as ever.
+  EXPECT_EQ(Item(ColMACAddress, 1).foreground().style(), Qt::NoBrush);
+  EXPECT_EQ(Item(ColMACAddress, 1).toolTip(), "Lantern Works");
+
+  // Read again: fresh once more, no note left behind.
+  macs["10.0.0.2"] = "02-00-00-00-00-02";
+  ASSERT_TRUE(RunCheck());
+  EXPECT_EQ(Item(ColMACAddress, 2).foreground().style(), Qt::NoBrush);
+  EXPECT_TRUE(Item(ColMACAddress, 2).toolTip().startsWith("Locally administered"))
+      << Item(ColMACAddress, 2).toolTip().toStdString();
+
+  // A new file starts with nothing remembered.
+  Load(2);
+  EXPECT_EQ(Item(ColMACAddress, 2).text(), "");
+}
+
 TEST_F(GlanceTest, AHostPresentWithoutAnsweringPingKeepsItsStateAndGetsATintOfItsOwn) {
   window.FormActivate();
   onLink = {"10.0.0.1", "10.0.0.2"};  // host 2 drops ping

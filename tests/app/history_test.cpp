@@ -153,7 +153,7 @@ TEST_F(HistoryWindowTest, NoticeAndStatusLineTellOnlyWhatTheHistoryAnnounces) {
   EXPECT_TRUE(window->LastChangeNotice().isEmpty());
   Check();
   EXPECT_EQ(window->LastChangeNotice(), "Went: printer (10.0.0.2).");
-  EXPECT_TRUE(QRegularExpression(R"(^Checked at \d\d:\d\d:\d\d: 1 alive, 1 dead\. 1 host went\.$)")
+  EXPECT_TRUE(QRegularExpression(R"(^Checked at \d\d:\d\d:\d\d: 1 alive, 1 dead\. printer went\.$)")
                   .match(StatusLine())
                   .hasMatch())
       << StatusLine().toStdString();
@@ -162,7 +162,7 @@ TEST_F(HistoryWindowTest, NoticeAndStatusLineTellOnlyWhatTheHistoryAnnounces) {
   present = {"10.0.0.1", "10.0.0.2"};
   Check();
   EXPECT_EQ(window->LastChangeNotice(), "Came: printer (10.0.0.2).");
-  EXPECT_TRUE(StatusLine().endsWith(": 2 alive. 1 host came.")) << StatusLine().toStdString();
+  EXPECT_TRUE(StatusLine().endsWith(": 2 alive. printer came.")) << StatusLine().toStdString();
   Check();
   EXPECT_TRUE(StatusLine().endsWith(": 2 alive.")) << StatusLine().toStdString();
 }
@@ -273,13 +273,10 @@ TEST(MemoryText, SaysSinceWhenAHostIsAliveOrWhenItWasLastSeen) {
   for (const auto& c : cases) EXPECT_EQ(MemoryText(c.host, now), c.text) << c.text;
 }
 
-TEST(ComingsAndGoings, AreCountedAndNamedAsTheHistoryAnnouncesThem) {
+TEST(ComingsAndGoings, AreNamedAsTheHistoryAnnouncesThem) {
   const HostChange went{"10.0.0.1", "router", ChangeKind::Went, {}, {}, {}, "", ""};
   const HostChange came{"10.0.0.2", "", ChangeKind::Came, {}, {}, {}, "", ""};
-  EXPECT_EQ(ComingsAndGoingsCount({}), "");
-  EXPECT_EQ(ComingsAndGoingsCount({went}), " 1 host went.");
-  EXPECT_EQ(ComingsAndGoingsCount({came, came}), " 2 hosts came.");
-  EXPECT_EQ(ComingsAndGoingsCount({came, went, went}), " 2 hosts went, 1 came.");
+  EXPECT_EQ(ChangesSentence(StatusChangesOf({came, went})), "router went; 10.0.0.2 came.");
   EXPECT_EQ(ComingsAndGoingsNotice({}), "");
   EXPECT_EQ(ComingsAndGoingsNotice({went, came}), "Came: 10.0.0.2. Went: router (10.0.0.1).");
 }

@@ -12,11 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QHelpEvent>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 #include <QToolTip>
 
@@ -140,7 +144,7 @@ TEST_F(HistoryTimelineTest, TooltipsTellTheIntervalUnderThePointer) {
             "no check 07:55 to 09:00 (1 h 4 min)");
   EXPECT_EQ(timeline().ToolTipAt(At("router", May2(11, 58))), "no check 11:55 to now (4 min)");
   // Over more than a day, with dates.
-  combo("span").setCurrentIndex(1);
+  combo("span").setCurrentIndex(combo("span").findText("7 days"));
   EXPECT_EQ(timeline().ToolTipAt(At("router", May2(2, 30))),
             "dead 2 May 02:10 to 02:55 (45 min)");
   EXPECT_EQ(timeline().ToolTipAt(At("printer", May2(2, 30))),
@@ -190,12 +194,12 @@ TEST_F(HistoryTimelineTest, TheFilterNarrowsByNameOrAddress) {
   EXPECT_EQ(timeline().CurrentLine(), LineOf("nas"));
 }
 
-TEST_F(HistoryTimelineTest, ClickingAHostListsItsChangesNewestFirst) {
+TEST_F(HistoryTimelineTest, ClickingAHostListsItsChangesNewestFirstCameAndWentAmongThem) {
   QTableWidget& changes = *Child<QTableWidget>(window, "changes");
   EXPECT_EQ(changes.rowCount(), 0);
   QTest::mouseClick(timeline().viewport(), Qt::LeftButton, {}, At("router", May2(5, 0)));
   EXPECT_EQ(timeline().CurrentLine(), LineOf("router"));
-  ASSERT_EQ(changes.rowCount(), 2);
+  ASSERT_EQ(changes.rowCount(), 3);
   const auto row = [&](int r) {
     std::vector<std::string> cells;
     for (int c = 0; c < changes.columnCount(); ++c) {
@@ -204,16 +208,99 @@ TEST_F(HistoryTimelineTest, ClickingAHostListsItsChangesNewestFirst) {
     return cells;
   };
   using Cells = std::vector<std::string>;
-  EXPECT_EQ(row(0), (Cells{"2024-05-02 02:55:00", "dead", "alive", "00-11-22-33-44-55",
+  // Back at the first check that found it; gone at the third in a row that did not.
+  EXPECT_EQ(row(0), (Cells{"2024-05-02 02:55:00", "came", "dead", "alive", "00-11-22-33-44-55",
                            "router.lan"}));
-  EXPECT_EQ(row(1), (Cells{"2024-05-02 02:10:00", "alive", "dead", "00-11-22-33-44-55",
+  EXPECT_EQ(row(1), (Cells{"2024-05-02 02:20:00", "went", "dead", "dead", "00-11-22-33-44-55",
                            "router.lan"}));
+  EXPECT_EQ(row(2), (Cells{"2024-05-02 02:10:00", "changed", "alive", "dead",
+                           "00-11-22-33-44-55", "router.lan"}));
   EXPECT_EQ(Child<QLabel>(window, "changesTitle")->text(),
-            "Changes of router (192.168.1.1) in the last 24 hours: 2");
+            "Changes of router (192.168.1.1) in the last 24 hours: 3");
   // The choice stays with the host when the order changes.
   combo("sortBy").setCurrentIndex(1);
   EXPECT_EQ(timeline().CurrentLine(), LineOf("router"));
-  EXPECT_EQ(changes.rowCount(), 2);
+  EXPECT_EQ(changes.rowCount(), 3);
+}
+
+TEST_F(HistoryTimelineTest, CloseAndEscapeCloseIt) {
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QTest::keyClick(&window, Qt::Key_Escape);
+  EXPECT_FALSE(window.isVisible());
+  window.show();
+  QPushButton& close = *Child<QPushButton>(window, "btClose");
+  EXPECT_EQ(close.text(), "Close");
+  close.click();
+  EXPECT_FALSE(window.isVisible());
+}
+
+// A screen reader reaches every line: the timeline is a list, each line an item that says
+// the host, its state at the last check and its uptime of the time checked.
+TEST_F(HistoryTimelineTest, EachLineIsAnItemAScreenReaderReads) {
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&timeline());
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->role(), QAccessible::List);
+  ASSERT_EQ(list->childCount(), 4);
+  const auto name = [&](const std::string& host) {
+    QAccessibleInterface* item = list->child(LineOf(host));
+    EXPECT_EQ(item->role(), QAccessible::ListItem);
+    EXPECT_EQ(item->parent(), list);
+    EXPECT_EQ(list->indexOfChild(item), LineOf(host));
+    return item->text(QAccessible::Name).toStdString();
+  };
+  const auto says = [&](const std::string& host, const char* pattern) {
+    return QRegularExpression(pattern).match(QString::fromStdString(name(host))).hasMatch();
+  };
+  EXPECT_TRUE(says("router", R"(^router, 192\.168\.1\.1: alive at the last check; )"
+                             R"(up \d+\.\d\d % of 2\d h \d+ min checked$)"))
+      << name("router");
+  EXPECT_TRUE(says("laptop", R"(^laptop, 192\.168\.1\.4: alive at the last check; )"
+                             R"(up 100\.00 % of 1 h \d+ min checked$)"))
+      << name("laptop");
+  EXPECT_EQ(name("printer"), "printer, 192.168.1.10: not checked in this span");
+
+  timeline().SetCurrentLine(LineOf("nas"));
+  ASSERT_NE(list->focusChild(), nullptr);
+  EXPECT_EQ(list->indexOfChild(list->focusChild()), LineOf("nas"));
+  EXPECT_TRUE(list->child(LineOf("nas"))->state().selected);
+  EXPECT_FALSE(list->child(LineOf("router"))->state().selected);
+  // Narrowed by the filter, the list has fewer items.
+  Child<QLineEdit>(window, "filter")->setText("rout");
+  EXPECT_EQ(list->childCount(), 1);
+  EXPECT_EQ(list->child(0)->text(QAccessible::Name).left(7), "router,");
+}
+
+// Until the user chooses a span, it is the shortest that holds every check, at most a day:
+// a first hour of checks fills the bars.
+TEST(HistoryTimeline, TheSpanFitsTheChecksUntilTheUserChoosesOne) {
+  const struct {
+    minutes checkedFor;
+    const char* span;
+  } cases[] = {{40min, "1 hour"}, {3h, "6 hours"}, {30h, "24 hours"}};
+  TempFolder folder;
+  for (const auto& c : cases) {
+    const std::string path =
+        (folder.path() / (std::to_string(c.checkedFor.count()) + ".sqlite")).string();
+    {
+      HistoryStore store(path);
+      for (HistoryTime at = kNow - c.checkedFor; at < kNow; at += 5min)
+        store.Record({kNetwork, at, at + 10s, {{"192.168.1.1", "router", "alive", true, "", ""}}});
+    }
+    HistoryWindow window;
+    window.SetClock([] { return kNow; });
+    window.SetNetwork(path, kNetwork, "Office", kHosts);
+    QComboBox& span = *Child<QComboBox>(window, "span");
+    EXPECT_EQ(span.currentText(), c.span) << c.checkedFor.count() << " min";
+  }
+}
+
+TEST_F(HistoryTimelineTest, ASpanTheUserChoseStays) {
+  QComboBox& span = combo("span");
+  EXPECT_EQ(span.currentText(), "24 hours");  // two days of checks: a day at first
+  span.setCurrentIndex(span.findText("1 hour"));
+  window.Refresh();
+  EXPECT_EQ(span.currentText(), "1 hour");
 }
 
 TEST(HistoryTimeline, SaysSoWhenThereIsNoHistoryYet) {
@@ -282,6 +369,20 @@ TEST_F(HistoryFromMainWindow, ARowsContextMenuOpensTheHistoryOfItsHost) {
   const TimelineWidget& timeline = opener().Window()->Timeline();
   ASSERT_GE(timeline.CurrentLine(), 0);
   EXPECT_EQ(timeline.Lines()[timeline.CurrentLine()].address, "127.0.0.2");
+}
+
+// On a screen with room beside the main window (the test app_history_on_a_wide_screen runs
+// this on one of 1600x1000), the history opens there, narrowed to the room beside it.
+TEST_F(HistoryFromMainWindow, OpensBesideTheMainWindowOnAWideScreen) {
+  window.show();
+  const QRect screen = window.screen()->availableGeometry();
+  if (screen.width() < 1600) GTEST_SKIP() << "no room beside the main window on this screen";
+  Load(NetworkText({"127.0.0.1"}));
+  Child<QAction>(window, "mNetworkHistory")->trigger();
+  const QRect history = opener().Window()->frameGeometry();
+  EXPECT_FALSE(history.intersects(window.frameGeometry()));
+  EXPECT_TRUE(screen.contains(history));
+  EXPECT_LT(opener().Window()->width(), 1000) << "narrower than at first, to fit the room";
 }
 
 TEST_F(HistoryFromMainWindow, AnOpenWindowShowsTheCheckThatJustEnded) {

@@ -36,6 +36,9 @@ class MainWindowTest : public testing::Test {
 protected:
   std::string Cell(int column, int row) const { return Grid(window).Cell(column, row); }
   bool RunEnabled() const { return Child<QPushButton>(window, "btRun")->isEnabled(); }
+  std::string StatusLine() const {
+    return window.findChild<CheckStatusArea*>("checkStatus")->StatusLine().text().toStdString();
+  }
   void Load(const std::string& fileName) {
     boxes.fileToOpen = fileName;
     window.mNetworkNewClick();
@@ -150,6 +153,18 @@ TEST_F(MainWindowTest, DataErrorKeepsGridAndDisablesRun) {
   EXPECT_EQ(Cell(3, 1), "10.0.0.1");  // the previous file's rows stay on screen
   EXPECT_EQ(window.Hosts().size(), 2u);  // while the host list is the faulty file's
   EXPECT_EQ(window.Directory(), directoryBefore);
+  // The line under the grid says which file the grid shows.
+  EXPECT_EQ(StatusLine(), "bad.nwd could not be loaded; the grid still shows good.nwd, loaded before.");
+}
+
+TEST_F(MainWindowTest, AFirstLoadThatFailsSaysSoAndRunSaysWhatToDo) {
+  Load(folder.Write("bad.nwd", NetworkFile({{"c", "10.0.0.300", "y"}}, "10.0.0.2")));
+  EXPECT_EQ(StatusLine(), "bad.nwd could not be loaded.");
+  Load((folder.path() / "gone.nwd").string());  // the error report's kind of failure
+  EXPECT_EQ(StatusLine(), "gone.nwd could not be loaded.");
+  ASSERT_TRUE(window.Hosts().empty());
+  window.btRunClick();
+  EXPECT_EQ(StatusLine(), "Load a network description file first: Network > New.");
 }
 
 TEST_F(MainWindowTest, CancelChangesNothing) {
@@ -174,6 +189,7 @@ TEST_F(MainWindowTest, InputOutputErrorGoesToTheErrorReport) {
   EXPECT_TRUE(window.DnsServer().empty());
   EXPECT_EQ(Cell(3, 1), "10.0.0.1");
   EXPECT_TRUE(RunEnabled());
+  EXPECT_EQ(StatusLine(), "gone.nwd could not be loaded; the grid still shows good.nwd, loaded before.");
 }
 
 TEST_F(MainWindowTest, RunStaysDisabledWhenPingWasNotLocated) {
@@ -241,10 +257,11 @@ TEST(MessageBoxes, ShowTheDetailsAsTheBoxsDetailedText) {
   EXPECT_EQ(details, "office.nwd:7:17: \"10.0.0.300\" is not an IPv4 address");
 }
 
-TEST_F(MainWindowTest, RunWithoutHostsDoesNothing) {
+TEST_F(MainWindowTest, RunWithoutHostsDoesNothingButSaysWhatToDo) {
   window.btRunClick();
   EXPECT_FALSE(window.Engine().IsRunning());
   EXPECT_EQ(window.Engine().transcript().Count(), 0u);
+  EXPECT_EQ(StatusLine(), "Load a network description file first: Network > New.");
 }
 
 }  // namespace

@@ -227,7 +227,7 @@ TEST_F(NotificationsWindowTest, ComingsAndGoingsReachEveryChannelAndFailuresTheS
                                 "ntfy://ntfy.lan/office | 1 went on Office | printer (10.0.0.2) went at " +
                                 sender->Sent()[0].substr(sender->Sent()[0].rfind(' ') + 1)});
   EXPECT_TRUE(QRegularExpression(
-                  R"(1 host went\. https://down\.lan/hook: not sent: Could not resolve host: down\.lan; trying again in 30 s\.$)")
+                  R"(printer went\. https://down\.lan/hook: not sent: Could not resolve host: down\.lan; trying again in 30 s\.$)")
                   .match(StatusLine())
                   .hasMatch())
       << StatusLine().toStdString();
@@ -266,7 +266,7 @@ TEST_F(NotificationsWindowTest, APauseMutesAndTheStatusLineSaysUntilWhen) {
   const QString until = QDateTime::currentDateTime().addSecs(3600).toString("HH:mm");
   EXPECT_EQ(StatusLine(), "Notifications paused until " + until + ".");
   PrinterGoes();
-  EXPECT_TRUE(StatusLine().endsWith("1 host went. Notifications paused until " + until + "."))
+  EXPECT_TRUE(StatusLine().endsWith("printer went. Notifications paused until " + until + "."))
       << StatusLine().toStdString();
   QTest::qWait(300);
   EXPECT_TRUE(sender->Sent().empty());

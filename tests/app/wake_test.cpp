@@ -193,4 +193,22 @@ TEST_F(WakeWindowTest, CancelledFromTheMenusOrWithEscape) {
   EXPECT_EQ(pings, checks);
 }
 
+TEST_F(WakeWindowTest, TheResultStaysWhileRepeatedChecksEndUntilTheUserActs) {
+  window.SetRepeatInterval(50ms);
+  Child<QAction>(window, "mOptionsRepeat")->trigger();  // a check at once, then every 50 ms
+  ASSERT_TRUE(window.Engine().WaitForEnd(20s));
+  Select(2);
+  MenuEntry().trigger();
+  ASSERT_TRUE(WaitForStatus(R"(^pc&co woke after \d+ s$)")) << Status().toStdString();
+  // Checks go on ending; the wake's result stands.
+  const int before = pings;
+  ASSERT_TRUE(WaitUntil([&] { return pings >= before + 9; }));  // three more checks
+  EXPECT_TRUE(QRegularExpression(R"(^pc&co woke after \d+ s$)").match(Status()).hasMatch())
+      << Status().toStdString();
+  // Run is the user acting: the next check's line takes its place.
+  Child<QAction>(window, "mOptionsRepeat")->trigger();  // off
+  RunCheck();
+  EXPECT_TRUE(Status().startsWith("Checked at ")) << Status().toStdString();
+}
+
 }  // namespace
