@@ -54,6 +54,26 @@ def watch(name, notify):
     return statistics.median(durations), max(gaps)
 
 
+def single_run(name, notify):
+    """The wall time of a single check's run (as under a timer) that announces a host gone,
+    from start to the program's end: with a channel that never answers it ends once the try
+    is given up (10 s) and leaves the message in the outbox."""
+    nwd = os.path.join(WORK, f"single-{name}.nwd")
+    with open(nwd, "w") as out:
+        out.write("Bench\nDNS=127.0.0.1\n" + "".join(f"h{n:<15}{host}\n" for n, host in enumerate(HOSTS)))
+    for host in HOSTS:
+        address("add", host)
+    command = [PROGRAM, "--quiet", "--gone-after=1", f"--history={WORK}/single-{name}.sqlite", *notify, nwd]
+    subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    address("del", HOSTS[0])
+    began = time.monotonic()
+    subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    took = time.monotonic() - began
+    for host in HOSTS[1:]:
+        address("del", host)
+    return took
+
+
 def main():
     http = HttpReceiver()
     silent = SilentServer()
@@ -80,6 +100,11 @@ def main():
     ratio = never_answers / base
     print(f"goal: a check with a channel that never answers within 5 % of one without: "
           f"{ratio:.3f} times ({'met' if ratio <= 1.05 else 'missed'})")
+    quiet = single_run("without", [])
+    hung = single_run("never", ["--notify-file=" + never])
+    print(f"a single check's run announcing a host gone, start to end: without notifications "
+          f"{quiet:.2f} s, with a channel that never answers {hung:.2f} s (its try bounded by "
+          f"10 s; the message waits in the outbox for the next run)")
     http.close()
     silent.close()
 

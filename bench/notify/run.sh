@@ -4,7 +4,9 @@
 # that answers and with one that never answers (a server that accepts and stays silent),
 # in a network namespace of its own with its own DNS server. Prints the median time of a
 # check and the longest time between two rounds' starts for each, and the goal: a check
-# with a channel that never answers within 5 % of one without notifications. Needs root.
+# with a channel that never answers within 5 % of one without notifications; then how long
+# a single check's run that announces a change takes to its end, without notifications and
+# with that channel (bounded by its try's 10 s; the message waits in the outbox). Needs root.
 # Usage: bench/notify/run.sh [BUILD [ROUNDS]]   (default: build, 30 rounds each)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
