@@ -163,7 +163,7 @@ std::optional<HostChange> HistoryStore::RecordHost(KnownHost& host, bool firstCh
       .Run();
   if (!announcement) return std::nullopt;
   return HostChange{now.address, now.name,       announcement->kind, at, announcement->since,
-                    lastSeen,    now.macAddress, now.dnsName};
+                    lastSeen,    now.macAddress, now.dnsName, {}};
 }
 
 std::vector<HistoryStore::KnownHost> HistoryStore::ReadHosts(const std::string& network) const {
@@ -327,6 +327,7 @@ bool HistoryStore::PruneIfDue(std::int64_t network, HistoryTime now,
   database_->Prepared("DELETE FROM spans WHERE network = ?1 AND ended < ?2")
       .Bind(network, cutoff)
       .Run();
+  PruneStrangers(network, cutoff);
   database_->Prepared("DELETE FROM checks WHERE network = ?1 AND started < ?2")
       .Bind(network, Millis(std::min(now, *newestBefore + day) - options_.checksKept))
       .Run();
