@@ -5,6 +5,7 @@
 #include "evaluation/hostresult.h"
 #include "history/historyrecords.h"
 #include "model/computer.h"
+#include "strangers/sighting.h"
 
 #include <memory>
 #include <optional>
@@ -28,6 +29,15 @@ public:
   /// the comings and goings announced, or nullopt when the history could not be used.
   std::optional<std::vector<HostChange>> Record(CheckReport& report, const TComputers& hosts,
                                                 const HostResults& results, HistoryTime ended);
+  /// Under --strangers: records what the watch saw at `at` (HistoryStore::RecordSightings,
+  /// hosts: the file's, whose addresses pass), gives each new device its maker and fills
+  /// the report's strangers (when report is given). Returns the devices announced new and
+  /// the hosts that moved, or nullopt when the history could not be used.
+  std::optional<std::vector<HostChange>> RecordSightings(const std::vector<Sighting>& sightings,
+                                                         const TComputers& hosts, HistoryTime at,
+                                                         const StrangerRules& rules,
+                                                         const VendorLookup& vendorOf,
+                                                         CheckReport* report);
   /// Runs --on-change's command for each change (nothing without --on-change); title: the
   /// network's, as the file says it now.
   void Announce(const std::vector<HostChange>& changes, const std::string& title);

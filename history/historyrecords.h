@@ -41,7 +41,9 @@ struct HostChange {
   std::string macAddress;  ///< last known
   std::string dnsName;     ///< last known
   /// Moved: the address the file lists the host at (address: where its card is now).
-  std::string listedAddress;
+  std::string listedAddress{};
+  /// New: the card's maker, where the program that announces it knows it.
+  std::string maker{};
 };
 
 /// What the history remembers of a device on the local link that the file does not name.

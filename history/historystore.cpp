@@ -163,7 +163,7 @@ std::optional<HostChange> HistoryStore::RecordHost(KnownHost& host, bool firstCh
       .Run();
   if (!announcement) return std::nullopt;
   return HostChange{now.address, now.name,       announcement->kind, at, announcement->since,
-                    lastSeen,    now.macAddress, now.dnsName, {}};
+                    lastSeen,    now.macAddress, now.dnsName};
 }
 
 std::vector<HistoryStore::KnownHost> HistoryStore::ReadHosts(const std::string& network) const {
