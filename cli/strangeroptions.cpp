@@ -36,9 +36,6 @@ std::string TakeStrangerOption(int code, const char* value, StrangerChoices& cho
       choices.awayGiven = true;
       return {};
     }
-    case kNoStrangerNamesOption:
-      choices.names = false;
-      return {};
     default:
       return "unknown stranger option";
   }
@@ -59,9 +56,8 @@ std::string CheckStrangerChoices(const CheckOptions& options) {
     if (options.format == ReportFormat::Prometheus) return name + " writes a table, CSV or JSON";
     return {};
   }
-  const bool tuned = strangers.rules.leaveOutRandomised || strangers.awayGiven || !strangers.names;
-  if (tuned && !strangers.watch)
-    return "--leave-out-randomised, --away-days and --no-stranger-names go with --strangers";
+  const bool tuned = strangers.rules.leaveOutRandomised || strangers.awayGiven;
+  if (tuned && !strangers.watch) return "--leave-out-randomised and --away-days go with --strangers";
   if (strangers.watch) {
     if (!options.history.file)
       return "--strangers needs --history: the devices seen are remembered there";
@@ -87,7 +83,6 @@ Strangers (devices on the local links that FILE does not name; nothing is sent):
                           administered) MAC address; they are still listed
       --away-days=N       announce a device again when it was away longer than
                           N days (default: 30)
-      --no-stranger-names do not ask FILE's DNS server for strangers' names
       --list-strangers    print the strangers the history knows of FILE's
                           network and exit, without a check (table, csv, json)
       --acknowledge=MAC[,NOTE]  acknowledge a stranger with a note: it stays

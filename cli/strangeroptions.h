@@ -15,7 +15,6 @@ struct StrangerChoices {
   /// --acknowledge=MAC[,NOTE]: the device (colon form) and its note
   std::optional<std::pair<std::string, std::string>> acknowledge;
   StrangerRules rules;  ///< --leave-out-randomised, --away-days
-  bool names = true;    ///< ask the file's DNS server for strangers' names (--no-stranger-names)
   bool awayGiven = false;
 };
 
@@ -28,7 +27,6 @@ enum StrangerOptionCode : int {
   kAcknowledgeOption,
   kLeaveOutRandomisedOption,
   kAwayDaysOption,
-  kNoStrangerNamesOption,
 };
 
 /// Takes the value of the option code into choices; returns the usage error, or an empty

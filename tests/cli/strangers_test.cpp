@@ -21,12 +21,11 @@ ParsedCommandLine Parse(std::vector<std::string> arguments) {
 
 TEST(StrangerOptions, AreTakenWithTheirValues) {
   const ParsedCommandLine watch = Parse({"--history", "--strangers", "--leave-out-randomised",
-                                         "--away-days=7", "--no-stranger-names", "a.nwd"});
+                                         "--away-days=7", "a.nwd"});
   ASSERT_EQ(watch.error, "");
   EXPECT_TRUE(watch.options.strangers.watch);
   EXPECT_TRUE(watch.options.strangers.rules.leaveOutRandomised);
   EXPECT_EQ(watch.options.strangers.rules.awayBeforeNew, days(7));
-  EXPECT_FALSE(watch.options.strangers.names);
   const ParsedCommandLine acknowledge = Parse({"--acknowledge=00-1B-21-0A-0B-0C,Anna's, phone", "a.nwd"});
   ASSERT_EQ(acknowledge.error, "");
   EXPECT_EQ(acknowledge.options.strangers.acknowledge,
@@ -42,7 +41,7 @@ TEST(StrangerOptions, ThatDoNotFitAreRefused) {
       {{"--strangers", "a.nwd"}, "--strangers needs --history: the devices seen are remembered there"},
       {{"--strangers", "--history", "--changes", "a.nwd"}, "--strangers goes with a check"},
       {{"--leave-out-randomised", "--history", "a.nwd"},
-       "--leave-out-randomised, --away-days and --no-stranger-names go with --strangers"},
+       "--leave-out-randomised and --away-days go with --strangers"},
       {{"--away-days=0", "a.nwd"}, "--away-days takes a number of days from 1 to 36500, not '0'"},
       {{"--acknowledge=printer", "a.nwd"},
        "--acknowledge takes MAC[,NOTE] such as 00:11:22:33:44:55,printer, not 'printer'"},
