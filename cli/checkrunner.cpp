@@ -6,6 +6,7 @@
 #include "cli/historyformat.h"
 #include "cli/signals.h"
 #include "evaluation/checksummary.h"
+#include "strangers/linkneighbours_linux.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -45,6 +46,15 @@ CheckRunner::CheckRunner(CheckOptions options, NetworkDescription network,
       notifications_(std::move(notifications)) {
   if (options_.history.file)
     history_ = std::make_unique<CheckHistory>(options_.history, options_.file);
+  if (history_ && options_.strangers.watch && options_.watchSeconds) {
+    std::string why;
+    listener_ = LinkListener::Start(why);
+    if (!listener_) Complain(why + "; strangers are still seen in the neighbour table at each check");
+    // Often enough that a device is announced within seconds of its first packet.
+    listening_.setInterval(std::chrono::seconds(1));
+    connect(&listening_, &QTimer::timeout, this, &CheckRunner::AnnounceHeard);
+    if (listener_) listening_.start();
+  }
   nextRound_.setSingleShot(true);
   nextRound_.setTimerType(Qt::PreciseTimer);
   connect(&nextRound_, &QTimer::timeout, this, &CheckRunner::WaitForNextRound);
@@ -153,6 +163,11 @@ void CheckRunner::RoundFinished() {
         report, network_.hosts, engine_.Results(), std::chrono::system_clock::now(),
         notifications_ ? notifications_->Letters(network_.title, network_.dnsServer, roundStarted_)
                        : OutboxLetters{});
+  if (announced && options_.strangers.watch) {
+    const auto within = std::chrono::ceil<std::chrono::milliseconds>(Clock::now() - roundBegan_);
+    if (auto strangers = WatchStrangers(within, roundStarted_, &report))
+      announced->insert(announced->end(), strangers->begin(), strangers->end());
+  }
   const bool transcriptWritten = WriteTranscript();
   const bool resultsWritten = WriteResults(report, announced);
   // The commands run beside the next rounds, once the results are out.
@@ -163,6 +178,41 @@ void CheckRunner::RoundFinished() {
   previous_ = report;
   hostsChanged_ = false;
   ContinueOrFinish(transcriptWritten && resultsWritten ? ExitStatusOf(report) : kExitTrouble);
+}
+
+std::optional<std::vector<HostChange>> CheckRunner::WatchStrangers(
+    std::chrono::milliseconds within, HistoryTime at, CheckReport* report) {
+  std::vector<Sighting> seen;
+  if (within.count() > 0) seen = ReadNeighbourSightings(within).value_or(std::vector<Sighting>{});
+  if (listener_) {
+    const std::vector<Sighting> heard = listener_->Take();
+    seen.insert(seen.end(), heard.begin(), heard.end());
+  }
+  return history_->RecordSightings(
+      seen, network_.hosts, at, options_.strangers.rules, vendorOf_, report,
+      notifications_ ? notifications_->Letters(network_.title, network_.dnsServer, at)
+                     : OutboxLetters{});
+}
+
+void CheckRunner::AnnounceHeard() {
+  // During a round, what is heard waits for its end.
+  if (engine_.IsRunning() || finishing_) return;
+  const auto announced =
+      WatchStrangers(std::chrono::milliseconds(0), std::chrono::system_clock::now(), nullptr);
+  if (!announced || announced->empty()) return;
+  if (options_.format == ReportFormat::Table && !options_.output) {
+    std::string lines;
+    for (const HostChange& change : *announced) lines += AnnouncedChangeLine(change, output_.colour);
+    Print(lines);
+  }
+  Announce(*announced);
+}
+
+void CheckRunner::Announce(const std::vector<HostChange>& changes) {
+  history_->Announce(changes, network_.title);
+  if (notifications_)
+    notifications_->Announce(changes, network_.title, network_.dnsServer,
+                             std::chrono::system_clock::now());
 }
 
 void CheckRunner::RoundFailed() {

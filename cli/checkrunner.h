@@ -3,6 +3,7 @@
 #include "cli/checknotifications.h"
 #include "cli/filechange.h"
 #include "cli/historyrunner.h"
+#include "strangers/linklistener_linux.h"
 #include "cli/networksource.h"
 #include "cli/options.h"
 #include "cli/report.h"
@@ -91,6 +92,14 @@ private:
   /// Writes text to standard output; false (after a message) when it cannot.
   bool Print(const std::string& text);
   void StopAfterBrokenPipe();
+  /// Under --strangers: what the watch saw (the neighbour table over the last `within`,
+  /// and what the listener heard) recorded in the history; the announced changes.
+  std::optional<std::vector<HostChange>> WatchStrangers(std::chrono::milliseconds within,
+                                                        HistoryTime at, CheckReport* report);
+  /// Between the rounds of --watch --strangers: what the listener heard, announced at once.
+  void AnnounceHeard();
+  /// Prints the lines of announced changes, runs their commands and hands them on.
+  void Announce(const std::vector<HostChange>& changes);
 
   CheckOptions options_;
   NetworkDescription network_;
@@ -102,6 +111,8 @@ private:
   CheckEngine engine_;
   std::unique_ptr<CheckHistory> history_;  ///< under --history
   std::unique_ptr<CheckNotifications> notifications_;  ///< under --notify, --notify-file
+  std::unique_ptr<LinkListener> listener_;  ///< under --watch --strangers, where it may listen
+  QTimer listening_;                        ///< takes what the listener heard, between rounds
   QTimer nextRound_;
   Clock::time_point roundBegan_;
   Clock::time_point nextRoundAt_;

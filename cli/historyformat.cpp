@@ -4,6 +4,7 @@
 #include "model/utf8.h"
 #include "model/valuetext.h"
 #include "model/macaddress.h"
+#include "strangers/sighting.h"
 
 #include <algorithm>
 #include <span>
@@ -262,6 +263,19 @@ std::string LastSeenReport(ReportFormat format, const LastSeenList& hosts) {
 
 std::string AnnouncedChangeLine(const HostChange& change, bool colour) {
   const std::string word = KindWord(change.kind);
+  if (change.kind == ChangeKind::New || change.kind == ChangeKind::Moved) {
+    const std::string shownWord = colour ? "\x1b[33m" + word + "\x1b[0m" : word;
+    const std::string about =
+        change.kind == ChangeKind::New
+            ? MacAddressInColonForm(change.macAddress) +
+                  (change.maker.empty() ? "" : ", " + change.maker) +
+                  (IsRandomisedMac(change.macAddress) ? ", randomised" : "")
+            : "the list says " + change.listedAddress;
+    return LocalClockTime(change.at) + std::string(kColumnGap) +
+           TerminalText(change.name.empty() ? "-" : change.name) + std::string(kColumnGap) +
+           TerminalText(change.address) + std::string(kColumnGap) + shownWord + " (" +
+           TerminalText(about) + ")\n";
+  }
   const std::string shown =
       colour ? (change.kind == ChangeKind::Came ? "\x1b[32m" : "\x1b[31m") + word + "\x1b[0m"
              : word;
@@ -280,7 +294,7 @@ std::vector<std::pair<std::string, std::string>> ChangeEnvironment(const HostCha
     return ReplaceInUtf8(bytes, [](char32_t c) { return c == U'\0'; });
   };
   const bool came = change.kind == ChangeKind::Came;
-  return {{"LANTERIX_NAME", clean(change.name)},
+  std::vector<std::pair<std::string, std::string>> environment {{"LANTERIX_NAME", clean(change.name)},
           {"LANTERIX_ADDRESS", clean(change.address)},
           {"LANTERIX_KIND", KindWord(change.kind)},
           // Its first name, kept for the commands written for it.
@@ -292,4 +306,52 @@ std::vector<std::pair<std::string, std::string>> ChangeEnvironment(const HostCha
           {"LANTERIX_DNS_NAME", clean(change.dnsName)},
           {"LANTERIX_NETWORK", clean(title)},
           {"LANTERIX_FILE", clean(file)}};
+  // A device the file does not name, and a listed host's card elsewhere.
+  if (change.kind == ChangeKind::New) {
+    environment.emplace_back("LANTERIX_MAKER", clean(change.maker));
+    environment.emplace_back("LANTERIX_RANDOMISED", IsRandomisedMac(change.macAddress) ? "yes" : "no");
+  } else if (change.kind == ChangeKind::Moved) {
+    environment.emplace_back("LANTERIX_LISTED_ADDRESS", clean(change.listedAddress));
+  }
+  return environment;
+}
+
+namespace {
+
+constexpr ListColumn kStrangerColumns[] = {
+    {"MAC address", "mac_address", "macAddress"},
+    {"Addresses", "addresses", "addresses"},
+    {"Maker", "maker", "maker"},
+    {"DNS name", "dns_name", "dnsName"},
+    {"First seen", "first_seen", "firstSeen"},
+    {"Last seen", "last_seen", "lastSeen"},
+    {"Randomised", "randomised", "randomised"},
+    {"Acknowledged", "acknowledged", "acknowledged"},
+    {"Note", "note", "note"},
+};
+
+}  // namespace
+
+std::string StrangerListReport(ReportFormat format, const StrangerList& strangers) {
+  HistoryList list;
+  list.about = {strangers.title, strangers.file};
+  list.aboutKeys = kLastSeenKeys;
+  list.tableHeading =
+      Heading(strangers.title, "Strangers: devices seen on the local links that " +
+                                   TerminalText(strangers.file) + " does not name");
+  list.emptyTable = "None seen.";
+  list.listKey = "strangers";
+  list.columns = kStrangerColumns;
+  for (std::size_t n = 0; n < strangers.strangers.size(); ++n) {
+    const StrangerMemory& device = strangers.strangers[n];
+    std::string addresses;
+    for (const std::string& address : device.addresses)
+      addresses += (addresses.empty() ? "" : " ") + address;
+    list.rows.push_back({MacAddress(device.macAddress), Text(addresses),
+                         Text(n < strangers.makers.size() ? strangers.makers[n] : ""),
+                         Text(device.dnsName), device.firstSeen, device.lastSeen,
+                         IsRandomisedMac(device.macAddress), device.acknowledged,
+                         Text(device.note)});
+  }
+  return Write(format, list);
 }

@@ -63,7 +63,25 @@ std::string LastSeenReport(ReportFormat format, const LastSeenList& list);
 /// One line of --watch for a host that came or went, e.g.
 /// "10:00:03  router  192.168.1.1  went (missed since 09:57:03)" (local times; the date
 /// too when it is another day), made terminal-safe; with colour, came green and went red.
+/// A device the file does not name: "10:00:03  -  10.0.0.57  new (00:1b:21:0a:0b:0c, Intel
+/// Corporate)"; a listed host's card elsewhere: "... printer  10.0.0.57  moved (the list
+/// says 10.0.0.13)".
 std::string AnnouncedChangeLine(const HostChange& change, bool colour);
+
+/// The strangers the history knows of one description file's network.
+struct StrangerList {
+  std::string title;
+  std::string file;
+  std::vector<StrangerMemory> strangers;
+  std::vector<std::string> makers;  ///< one per stranger, empty when unknown
+};
+
+/// The strangers in the given format (table, csv or json), the latest seen first:
+///   CSV  mac_address,addresses,maker,dns_name,first_seen,last_seen,randomised,
+///        acknowledged,note   (addresses separated by spaces)
+///   JSON {"title", "file", "strangers": [{"macAddress", "addresses", "maker", "dnsName",
+///         "firstSeen", "lastSeen", "randomised", "acknowledged", "note"}, ...]}
+std::string StrangerListReport(ReportFormat format, const StrangerList& list);
 
 /// The environment --on-change's command gets for a change, each value valid UTF-8
 /// without NUL: LANTERIX_NAME, LANTERIX_ADDRESS, LANTERIX_KIND (the kind's word: came or
@@ -72,7 +90,8 @@ std::string AnnouncedChangeLine(const HostChange& change, bool colour);
 /// the one that found it again), LANTERIX_ABSENT_SINCE (the first check of the absence it
 /// begins or ends), LANTERIX_LAST_SEEN (the last check before the change that found the
 /// host present; empty when none), LANTERIX_MAC (colon form; empty when never read),
-/// LANTERIX_DNS_NAME,
+/// LANTERIX_DNS_NAME, for a stranger (new) LANTERIX_MAKER and LANTERIX_RANDOMISED (yes or
+/// no), for a host that moved LANTERIX_LISTED_ADDRESS (the address the file lists),
 /// LANTERIX_NETWORK (the title) and LANTERIX_FILE (the description file's path).
 std::vector<std::pair<std::string, std::string>> ChangeEnvironment(const HostChange& change,
                                                                    const std::string& title,

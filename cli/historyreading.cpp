@@ -8,6 +8,7 @@
 #include "history/historypath.h"
 #include "history/historystore.h"
 #include "history/hosthistory.h"
+#include "vendors/vendors.h"
 #include "model/secretfile.h"
 #include "model/utf8path.h"
 #include "model/wakepasswords.h"
@@ -135,4 +136,32 @@ int PrintHistory(const CheckOptions& options, const std::string& title, const TC
     return kExitTrouble;
   }
   return WriteOut(options, text) ? 0 : kExitTrouble;
+}
+
+int StrangerCommand(const CheckOptions& options, const std::string& title) {
+  const std::string path = HistoryPath(options.history);
+  std::error_code error;
+  if (!std::filesystem::exists(PathFromUtf8(path), error)) {
+    Complain("no history in \"" + path + "\" (strangers are recorded with --history --strangers)");
+    return kExitTrouble;
+  }
+  const std::string network = NetworkOfFile(options.file);
+  try {
+    if (const auto& acknowledge = options.strangers.acknowledge) {
+      HistoryStore store(path);
+      if (!store.AcknowledgeStranger(network, acknowledge->first, acknowledge->second)) {
+        Complain("the history has seen no device " + acknowledge->first + " in " + network);
+        return kExitTrouble;
+      }
+      return 0;
+    }
+    const HistoryStore store(path, HistoryAccess::Read);
+    StrangerList list{title, network, store.Strangers(network), {}};
+    for (const StrangerMemory& device : list.strangers)
+      list.makers.push_back(VendorDirectory::Installed().Describe(device.macAddress).value_or(""));
+    return WriteOut(options, StrangerListReport(options.format, list)) ? 0 : kExitTrouble;
+  } catch (const HistoryError& failure) {
+    Complain(failure.what());
+    return kExitTrouble;
+  }
 }

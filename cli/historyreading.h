@@ -23,3 +23,9 @@ WakeMemory HistoryWakeMemory(const HistoryChoices& choices, const std::string& d
 /// history of the file (NoHistoryYet); returns the exit status (0, or 2 after a message
 /// when the history file is missing or cannot be read, or the output cannot be written).
 int PrintHistory(const CheckOptions& options, const std::string& title, const TComputers& hosts);
+
+/// --list-strangers: prints the strangers the history knows of the description file's
+/// network (StrangerListReport) to standard output or --output; --acknowledge: marks one
+/// acknowledged with its note (the history file opened to write). Returns the exit status
+/// (0, or 2 after a message: no history, an unknown device, a file that cannot be used).
+int StrangerCommand(const CheckOptions& options, const std::string& title);

@@ -6,6 +6,7 @@
 #include "history/historyrecords.h"
 #include "history/historystore.h"
 #include "model/computer.h"
+#include "strangers/sighting.h"
 
 #include <memory>
 #include <optional>
@@ -31,6 +32,17 @@ public:
   std::optional<std::vector<HostChange>> Record(CheckReport& report, const TComputers& hosts,
                                                 const HostResults& results, HistoryTime ended,
                                                 const OutboxLetters& letters = {});
+  /// Under --strangers: records what the watch saw at `at` (HistoryStore::RecordSightings,
+  /// hosts: the file's, whose addresses pass), gives each new device its maker and fills
+  /// the report's strangers (when report is given). Returns the devices announced new and
+  /// the hosts that moved, or nullopt when the history could not be used. letters: the
+  /// messages about them for the outbox, kept with them.
+  std::optional<std::vector<HostChange>> RecordSightings(const std::vector<Sighting>& sightings,
+                                                         const TComputers& hosts, HistoryTime at,
+                                                         const StrangerRules& rules,
+                                                         const VendorLookup& vendorOf,
+                                                         CheckReport* report,
+                                                         const OutboxLetters& letters = {});
   /// Runs --on-change's command for each change (nothing without --on-change); title: the
   /// network's, as the file says it now.
   void Announce(const std::vector<HostChange>& changes, const std::string& title);

@@ -129,6 +129,8 @@ int main(int argc, char** argv) {
   if (!ResultFilesReplaceable(options)) return kExitTrouble;
   if (options.history.query != HistoryQuery::None)
     return PrintHistory(options, network->title, network->hosts);
+  if (options.strangers.list || options.strangers.acknowledge)
+    return StrangerCommand(options, network->title);
 
   ToolPaths tools;
   tools.ping = FindWindowsCommand("ping", messages);

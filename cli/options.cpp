@@ -53,6 +53,11 @@ const option kLongOptions[] = {
     {"listen", required_argument, nullptr, kListenOption},
     {"web-users", required_argument, nullptr, kWebUsersOption},
     {"max-connections", required_argument, nullptr, kMaxConnectionsOption},
+    {"strangers", no_argument, nullptr, kStrangersOption},
+    {"list-strangers", no_argument, nullptr, kListStrangersOption},
+    {"acknowledge", required_argument, nullptr, kAcknowledgeOption},
+    {"leave-out-randomised", no_argument, nullptr, kLeaveOutRandomisedOption},
+    {"away-days", required_argument, nullptr, kAwayDaysOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -221,6 +226,14 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         return parsed;
       case ':':
         return fail("option '" + OptionName(argv[optind - 1]) + "' needs a value");
+      case kStrangersOption:
+      case kListStrangersOption:
+      case kAcknowledgeOption:
+      case kLeaveOutRandomisedOption:
+      case kAwayDaysOption:
+        if (std::string error = TakeStrangerOption(c, optarg, options.strangers); !error.empty())
+          return fail(std::move(error));
+        break;
       case kHistoryOption:
       case kGoneAfterOption:
       case kKeepDaysOption:
@@ -270,6 +283,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     return fail("--password-file=- and the description file from standard input: one or the "
                 "other");
   if (std::string error = CheckHistoryChoices(options); !error.empty()) return fail(error);
+  if (std::string error = CheckStrangerChoices(options); !error.empty()) return fail(error);
   if (std::string error = CheckNotifyChoices(options); !error.empty()) return fail(error);
   if (options.listen && !options.watchSeconds) options.watchSeconds = kListenDefaultWatchSeconds;
   return parsed;
@@ -326,7 +340,7 @@ Options:
                           quarter of a second makes room for them
   -h, --help              show this help and exit
   -V, --version           show the version and exit
-)" + HistoryUsageText() + NotifyUsageText() + R"(
+)" + HistoryUsageText() + StrangerUsageText() + NotifyUsageText() + R"(
 Exit status:
   0  every host is present (--changes, --last-seen, --uptime: printed;
      --notify-test: every channel took the message)

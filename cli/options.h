@@ -3,6 +3,7 @@
 #include "cli/formats.h"
 #include "cli/historyoptions.h"
 #include "cli/notifyoptions.h"
+#include "cli/strangeroptions.h"
 #include "cli/wakeoptions.h"
 #include "web/listenaddress.h"
 
@@ -25,6 +26,7 @@ struct CheckOptions {
   std::optional<double> watchSeconds;     ///< --watch: check again every so many seconds
   bool quiet = false;
   HistoryChoices history;  ///< --history and the options that read or feed it
+  StrangerChoices strangers;  ///< --strangers and its companions
   WakeChoice wake;                        ///< --wake and its companions
   NotifyChoices notify;                   ///< --notify-test and its file
   std::optional<ListenAddress> listen;    ///< --listen: serve the results over HTTP

@@ -119,6 +119,41 @@ void AppendHistoryValues(
   }
 }
 
+// Under --strangers: how many devices the file does not name were seen in the last day
+// (acknowledged ones not counted), and one info series for each.
+void AppendStrangers(std::string& out, const CheckReport& report,
+                     const std::vector<StrangerRow>& strangers) {
+  AppendFamily(out, "lanterix_strangers",
+               "Devices on the local links that the description file does not name, seen "
+               "within the last day and not acknowledged.");
+  const auto unacknowledged = std::count_if(strangers.begin(), strangers.end(),
+                                            [](const StrangerRow& row) { return !row.acknowledged; });
+  AppendSample(out, "lanterix_strangers", {{"network", report.title}},
+               std::to_string(unacknowledged));
+  AppendFamily(out, "lanterix_stranger_info",
+               "Always 1, for each stranger seen within the last day; the labels carry its "
+               "MAC address, addresses, card's maker, DNS name, whether the MAC address is "
+               "randomised and whether it was acknowledged.");
+  for (const StrangerRow& row : strangers) {
+    AppendSample(out, "lanterix_stranger_info",
+                 {{"network", report.title},
+                  {"mac_address", row.macAddress},
+                  {"addresses", row.addresses},
+                  {"vendor", row.maker},
+                  {"dns_name", row.dnsName},
+                  {"randomised", row.randomised ? "1" : "0"},
+                  {"acknowledged", row.acknowledged ? "1" : "0"}},
+                 "1");
+  }
+  AppendFamily(out, "lanterix_stranger_last_seen_timestamp_seconds",
+               "When each stranger of lanterix_stranger_info was last seen, in seconds since "
+               "the Unix epoch.");
+  for (const StrangerRow& row : strangers)
+    AppendSample(out, "lanterix_stranger_last_seen_timestamp_seconds",
+                 {{"network", report.title}, {"mac_address", row.macAddress}},
+                 UnixSeconds(row.lastSeen));
+}
+
 }  // namespace
 
 std::string PrometheusReport(const CheckReport& report) {
@@ -192,6 +227,8 @@ std::string PrometheusReport(const CheckReport& report) {
                         return SampleValue(*row.dayUptime);
                       },
                       {{"window", WindowLabel(kDayUptimeWindow)}});
+
+  if (report.strangers) AppendStrangers(out, report, *report.strangers);
 
   const Labels checkLabels{{"network", report.title}, {"dns_server", report.dnsServer}};
   AppendFamily(out, "lanterix_check_duration_seconds", "How long the last check took.");

@@ -27,6 +27,21 @@ struct ReportRow {
 /// The stretch of a check report's uptime (ReportRow::dayUptime), up to the check's end.
 inline constexpr std::chrono::hours kDayUptimeWindow{24};
 
+/// A device on the local links that the description file does not name, as the history
+/// knows it (under --strangers).
+struct StrangerRow {
+  std::string macAddress;  ///< colon form
+  std::string addresses;   ///< every address it was seen at, latest first, space-separated
+  std::string maker;
+  std::string dnsName;
+  bool randomised = false;
+  bool acknowledged = false;
+  std::chrono::system_clock::time_point lastSeen{};
+};
+
+/// How far back the strangers of a check report reach (CheckReport::strangers).
+inline constexpr std::chrono::hours kStrangersWindow{24};
+
 /// A finished check of one description file.
 struct CheckReport {
   std::string title;
@@ -36,6 +51,8 @@ struct CheckReport {
   std::vector<ReportRow> rows;
   /// Why a column has no values, as the window says it ("DNS names not read: ...").
   std::vector<std::string> notes;
+  /// Under --strangers: the strangers seen within kStrangersWindow, the latest first.
+  std::optional<std::vector<StrangerRow>> strangers{};
 };
 
 #include "evaluation/checksummary.h"

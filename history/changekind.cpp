@@ -14,6 +14,9 @@ constexpr KindEntry kKinds[] = {
     {ChangeKind::Changed, 0, "changed", false},
     {ChangeKind::Came, 1, "came", true},
     {ChangeKind::Went, 2, "went", true},
+    // 3 and 4 are kept for the kinds of a host's steadiness.
+    {ChangeKind::New, 5, "new", true},
+    {ChangeKind::Moved, 6, "moved", true},
 };
 
 const KindEntry& EntryOf(ChangeKind kind) {

@@ -16,9 +16,14 @@ enum class ChangeKind {
   Came,
   /// Not present in as many checks in a row as the history waits for.
   Went,
+  /// A device the description file does not name, seen on the local link for the first
+  /// time, or again after it was away long (StrangerRules).
+  New,
+  /// A listed host's card (its MAC address) seen at an address the file does not list.
+  Moved,
 };
 
-/// The kind's word: "changed", "came", "went".
+/// The kind's word: "changed", "came", "went", "new", "moved".
 std::string_view ChangeKindWord(ChangeKind kind);
 
 /// Whether changes of this kind are announced (the window's notices, --on-change, the

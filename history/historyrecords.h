@@ -40,6 +40,21 @@ struct HostChange {
   std::optional<HistoryTime> lastSeen;  ///< the last check before at that found it present
   std::string macAddress;  ///< last known
   std::string dnsName;     ///< last known
+  /// Moved: the address the file lists the host at (address: where its card is now).
+  std::string listedAddress{};
+  /// New: the card's maker, where the program that announces it knows it.
+  std::string maker{};
+};
+
+/// What the history remembers of a device on the local link that the file does not name.
+struct StrangerMemory {
+  std::string macAddress;              ///< lower-case colon form
+  std::vector<std::string> addresses;  ///< every address it was seen at, latest first
+  HistoryTime firstSeen;
+  HistoryTime lastSeen;
+  std::string dnsName;  ///< empty when none is known
+  bool acknowledged = false;
+  std::string note;  ///< given when it was acknowledged
 };
 
 /// What the history remembers of one host of a network.

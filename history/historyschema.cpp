@@ -183,6 +183,31 @@ void AddOutbox(SqliteDatabase& database) {
   )");
 }
 
+// The devices on the local links that the file does not name, by network and MAC address,
+// and every address each was seen at. A listed host's card seen at an unlisted address is
+// kept too, with the address the file lists it at (listed_as), so that it moves only once.
+void AddStrangers(SqliteDatabase& database) {
+  database.Execute(R"(
+    CREATE TABLE devices(
+      id INTEGER PRIMARY KEY,
+      network INTEGER NOT NULL,
+      mac TEXT NOT NULL,
+      listed_as TEXT,
+      first_seen INTEGER NOT NULL,
+      last_seen INTEGER NOT NULL,
+      dns TEXT NOT NULL DEFAULT '',
+      acknowledged INTEGER NOT NULL DEFAULT 0,
+      note TEXT NOT NULL DEFAULT '',
+      UNIQUE(network, mac));
+    CREATE TABLE device_addresses(
+      device INTEGER NOT NULL,
+      address TEXT NOT NULL,
+      first_seen INTEGER NOT NULL,
+      last_seen INTEGER NOT NULL,
+      PRIMARY KEY (device, address)) WITHOUT ROWID;
+  )");
+}
+
 /// One step per change of the file's tables, in order: step n takes a history from
 /// version n to n + 1. Steps are never changed once released; a new one goes at the end.
 struct Migration {
@@ -198,6 +223,7 @@ constexpr Migration kMigrations[] = {
     {"pruning per network", &PruneEachNetwork},
     {"unlisted stretches", &AddUnlistedStretches},
     {"outbox", &AddOutbox},
+    {"strangers", &AddStrangers},
 };
 constexpr int kVersion = static_cast<int>(std::size(kMigrations));
 

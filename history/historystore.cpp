@@ -99,16 +99,21 @@ std::vector<HostChange> HistoryStore::Record(const CheckRecord& check, int misse
   AddCheck(known.id, check, hosts);
   ExtendSpans(known.id, check);
   const bool pruned = PruneIfDue(known.id, check.started, TimeOf(newestBefore));
-  if (letters && !changes.empty()) {
-    for (const auto& [channel, round] : letters(changes)) {
-      database_->Prepared("INSERT INTO outbox(channel, queued, round) VALUES (?1, ?2, ?3)")
-          .Bind(channel, Millis(check.ended), round)
-          .Run();
-    }
-  }
+  QueueLetters(changes, letters, check.ended);
   transaction.Commit();
   if (!pruned) lastRecorded_ = std::make_unique<NetworkHosts>(std::move(known));
   return changes;
+}
+
+// The messages about changes into the outbox, within the transaction that records them.
+void HistoryStore::QueueLetters(const std::vector<HostChange>& changes,
+                                const OutboxLetters& letters, HistoryTime queued) {
+  if (!letters || changes.empty()) return;
+  for (const auto& [channel, round] : letters(changes)) {
+    database_->Prepared("INSERT INTO outbox(channel, queued, round) VALUES (?1, ?2, ?3)")
+        .Bind(channel, Millis(queued), round)
+        .Run();
+  }
 }
 
 // The hosts as the last check of this program left them, unless another program wrote
@@ -317,6 +322,7 @@ bool HistoryStore::PruneIfDue(std::int64_t network, HistoryTime now,
   database_->Prepared("DELETE FROM spans WHERE network = ?1 AND ended < ?2")
       .Bind(network, cutoff)
       .Run();
+  PruneStrangers(network, cutoff);
   database_->Prepared("DELETE FROM checks WHERE network = ?1 AND started < ?2")
       .Bind(network, Millis(std::min(now, *newestBefore + day) - options_.checksKept))
       .Run();

@@ -2,6 +2,7 @@
 
 #include "history/historyerror.h"
 #include "history/historyrecords.h"
+#include "strangers/sighting.h"
 
 #include <cstdint>
 #include <functional>
@@ -98,8 +99,29 @@ public:
   std::optional<std::string> LastMacAddress(const std::string& network,
                                             const std::string& address) const;
 
+  /// Records what the watch for strangers saw at `at` in network (history/strangermemory):
+  /// sightings at addresses the file lists (listedAddresses, dotted decimal) are its hosts
+  /// and pass; a listed host's card (its last-read MAC address) seen at an unlisted IPv4
+  /// address is announced Moved, once per address; any other device is a stranger,
+  /// announced New as AnnouncedAsNew says. One transaction; the changes in MAC order.
+  /// letters, as Record's, puts the messages about them into the outbox with them.
+  std::vector<HostChange> RecordSightings(const std::string& network,
+                                          const std::vector<Sighting>& sightings,
+                                          const std::vector<std::string>& listedAddresses,
+                                          HistoryTime at, const StrangerRules& rules,
+                                          const OutboxLetters& letters = {});
+  /// Keeps the DNS name of a stranger (empty: none); false when the history knows no
+  /// device of that MAC address in network.
+  bool NameStranger(const std::string& network, const std::string& mac, const std::string& dnsName);
+  /// Acknowledges a stranger with a note: it is listed, never announced again. False when
+  /// the history has not seen that MAC address in network.
+  bool AcknowledgeStranger(const std::string& network, const std::string& mac,
+                           const std::string& note);
+  /// The strangers of network, the latest seen first.
+  std::vector<StrangerMemory> Strangers(const std::string& network) const;
 
 private:
+  void PruneStrangers(std::int64_t network, std::int64_t cutoff);
   struct KnownHost;
   struct NetworkHosts;
   std::vector<KnownHost> ReadHosts(const std::string& network) const;
@@ -114,6 +136,8 @@ private:
                 const std::vector<HostObservation>& hosts);
   void ExtendSpans(std::int64_t network, const CheckRecord& check);
   bool PruneIfDue(std::int64_t network, HistoryTime now, std::optional<HistoryTime> newestBefore);
+  void QueueLetters(const std::vector<HostChange>& changes, const OutboxLetters& letters,
+                    HistoryTime queued);
 
   HistoryOptions options_;
   std::unique_ptr<SqliteDatabase> database_;

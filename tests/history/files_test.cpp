@@ -457,6 +457,19 @@ const MigrationCase kMigrationCases[] = {
        ASSERT_EQ(waiting[0].round.changes.size(), 1u);
        EXPECT_EQ(waiting[0].round.changes[0].kind, "went");
        EXPECT_EQ(waiting[0].round.changes[0].address, "10.0.0.5");
+      }},
+    // A history of before keeps its hosts; the host's card, known from then, moves.
+    {"strangers", kOneHost + "UPDATE hosts SET mac = '00-11-22-33-44-55', mac_seen = {MINUTE 4};",
+     [](HistoryStore& store) {
+       const auto changes = store.RecordSightings(
+           HistoryTest::kNetwork,
+           {{"00:11:22:33:44:55", "10.0.0.57"}, {"00:aa:bb:cc:dd:ee", "10.0.0.60"}},
+           {"10.0.0.5"}, HistoryTest::Minute(6), {});
+       ASSERT_EQ(changes.size(), 2u);
+       EXPECT_EQ(changes[0].kind, ChangeKind::Moved);  // in MAC order
+       EXPECT_EQ(changes[0].listedAddress, "10.0.0.5");
+       EXPECT_EQ(changes[1].kind, ChangeKind::New);
+       EXPECT_EQ(store.Strangers(HistoryTest::kNetwork).size(), 1u);
      }},
 };
 
