@@ -1,5 +1,7 @@
 #pragma once
 
+#include "evaluation/pingreplies.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +18,9 @@ struct HostResult {
   std::optional<std::string> dnsName;     ///< from the reverse lookup; "-unknown-" when none
   /// It answered on the local link (ARP) during the check, whatever ping found.
   bool answeredOnLink = false;
+  /// The requests of the host's ping run and their replies; nullopt when the transcript
+  /// holds no ping run of it.
+  std::optional<PingReplies> replies;
 };
 
 /// Present: it answered a ping, or it answered on the local link during the check.
