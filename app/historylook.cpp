@@ -95,6 +95,7 @@ std::optional<std::vector<HostChange>> WindowHistory::Record(const std::string& 
   if (!IsKept()) return std::nullopt;
   try {
     HistoryStore& store = *Store();
+    store.SetUnsteadyLoss(unsteadyLoss_);
     const std::string network = NetworkOfFile(descriptionFile);
     std::vector<HostChange> changes = store.Record(
         {network, started, std::chrono::system_clock::now(), ObservationsOf(hosts, results)});
@@ -168,14 +169,15 @@ void ShowMemories(QTableWidget& grid, const TComputers& hosts,
 }
 
 QString ComingsAndGoingsCount(const std::vector<HostChange>& changes) {
-  const auto went = std::count_if(changes.begin(), changes.end(), [](const HostChange& c) {
-    return c.kind == ChangeKind::Went;
-  });
-  const auto came = static_cast<qint64>(changes.size()) - went;
   QStringList parts;
-  if (went > 0) parts << Counted(went, "host", "hosts") + " went";
-  if (came > 0) parts << (parts.isEmpty() ? Counted(came, "host", "hosts") : QString::number(came)) +
-                             " came";
+  for (const ChangeKind kind :
+       {ChangeKind::Went, ChangeKind::Came, ChangeKind::Unsteady, ChangeKind::Steady}) {
+    const auto count = std::count_if(changes.begin(), changes.end(),
+                                     [&](const HostChange& c) { return c.kind == kind; });
+    if (count == 0) continue;
+    parts << (parts.isEmpty() ? Counted(count, "host", "hosts") : QString::number(count)) + " " +
+                 QString::fromUtf8(ChangeKindWord(kind));
+  }
   return parts.isEmpty() ? QString() : " " + parts.join(QStringLiteral(", ")) + ".";
 }
 
@@ -184,11 +186,25 @@ QString ComingsAndGoingsNotice(const std::vector<HostChange>& changes) {
   // history announces.
   TComputers hosts;
   std::vector<StateChange> flips;
+  // Unsteady and steady hosts follow, each kind in a sentence of its own.
+  std::string unsteady;
+  std::string steady;
   for (const HostChange& change : changes) {
-    hosts.push_back({change.address, "", change.name, "", "", ""});
+    const TComputer host{change.address, "", change.name, "", "", ""};
+    if (change.kind == ChangeKind::Unsteady || change.kind == ChangeKind::Steady) {
+      std::string& list = change.kind == ChangeKind::Unsteady ? unsteady : steady;
+      list += (list.empty() ? "" : ", ") + HostName(host);
+      continue;
+    }
+    hosts.push_back(host);
     const bool came = change.kind == ChangeKind::Came;
     flips.push_back(
         {hosts.size() - 1, came ? "dead" : "alive", came ? "alive" : "dead", !came, came});
   }
-  return QString::fromStdString(ComingsAndGoings(hosts, flips));
+  std::string text = ComingsAndGoings(hosts, flips);
+  for (const auto& [word, list] : {std::pair<const char*, const std::string&>{"Unsteady", unsteady},
+                                   {"Steady again", steady}}) {
+    if (!list.empty()) text += (text.empty() ? "" : " ") + std::string(word) + ": " + list + ".";
+  }
+  return QString::fromStdString(text);
 }

@@ -45,8 +45,12 @@ public:
   /// The description file loaded, whose network the wake's MAC addresses are looked up in.
   void SetDescriptionFile(const std::string& descriptionFile);
 
+  /// The share of lost requests (0 to 1) at or above which a check of a host that answers
+  /// counts toward its being unsteady in the checks recorded from now on.
+  void SetUnsteadyLoss(double share) { unsteadyLoss_ = share; }
+
   /// Records a finished check of descriptionFile, begun at started. Returns the hosts
-  /// that came or went as the history announces them, or nullopt when nothing was
+  /// that came or went, unsteady or steady, as the history announces them, or nullopt when nothing was
   /// recorded (no history kept, or a file that cannot be used).
   std::optional<std::vector<HostChange>> Record(const std::string& descriptionFile,
                                                 const TComputers& hosts,
@@ -76,6 +80,7 @@ private:
   std::optional<std::string> path_;
   std::string network_;  ///< of the description file loaded
   std::unique_ptr<HistoryStore> store_;
+  double unsteadyLoss_ = kDefaultUnsteadyLoss;
   std::unordered_map<std::string, HostMemory> memories_;
   std::set<std::string> reportedFiles_;
 };
@@ -92,10 +97,10 @@ void ShowMemories(QTableWidget& grid, const TComputers& hosts,
                   const std::unordered_map<std::string, HostMemory>& memories,
                   const QDateTime& now);
 
-/// For the end of the status line: " 1 went, 2 came." (what happened, each only when
-/// some host did); empty when none did.
+/// For the end of the status line: " 1 host went, 2 came, 1 unsteady." (what happened,
+/// each only when some host did); empty when none did.
 QString ComingsAndGoingsCount(const std::vector<HostChange>& changes);
 
-/// For the tray notice: "Came: pc (10.0.0.2). Went: router (10.0.0.1)."; empty when
-/// no host came or went.
+/// For the tray notice: "Came: pc (10.0.0.2). Went: router (10.0.0.1). Unsteady: printer
+/// (10.0.0.7). Steady again: nas (10.0.0.9)."; empty when nothing was announced.
 QString ComingsAndGoingsNotice(const std::vector<HostChange>& changes);

@@ -9,6 +9,7 @@
 #include "app/historylook.h"
 #include "app/mainwindowkeys.h"
 #include "app/networkinfo.h"
+#include "app/unsteadyoption.h"
 #include "app/wakecontroller.h"
 #include "app/windownotifications.h"
 #include "app/resultlook.h"
@@ -30,6 +31,9 @@
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTime>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -56,6 +60,19 @@ std::vector<bool> PresentWithoutPingRows(const HostResults& results) {
   std::vector<bool> rows;
   for (std::size_t n = 0; n < results.size() && n < static_cast<std::size_t>(kGridHostRows); ++n)
     rows.push_back(PresentWithoutPing(results[n]));
+  return rows;
+}
+
+/// For each grid row, its replies as the State's tooltip gives them and whether it is
+/// alive but unsteady (loss at or above threshold).
+std::vector<PingLook> PingLooks(const HostResults& results, double threshold) {
+  std::vector<PingLook> rows;
+  for (std::size_t n = 0; n < results.size() && n < static_cast<std::size_t>(kGridHostRows); ++n) {
+    const HostResult& result = results[n];
+    rows.push_back({result.replies ? QString::fromStdString(RepliesText(*result.replies))
+                                   : QString(),
+                    AliveUnsteady(result, threshold)});
+  }
   return rows;
 }
 
@@ -108,6 +125,11 @@ TfLanterix::TfLanterix(MessageBoxes& boxes, QWidget* parent)
   notifications_->SetDesktopNotice(
       [this](const QString& title, const QString& text) { return ShowTrayNotice(title, text); });
   connect(notifications_, &WindowNotifications::statusChanged, this, &TfLanterix::ShowCheckStatus);
+  unsteady_ = new UnsteadyOption(*ui->mOptions, *this);
+  connect(unsteady_, &UnsteadyOption::changed, this, [this] {
+    StyleResults();
+    ShowCheckStatus();
+  });
 
   connect(ui->mNetworkNew, &QAction::triggered, this, &TfLanterix::mNetworkNewClick);
   connect(ui->mNetworkExit, &QAction::triggered, this, &TfLanterix::mNetworkExitClick);
@@ -186,6 +208,8 @@ bool TfLanterix::LoadFile(const std::string& fileName) {
   statusArea_->ShowStatus(QString());
   checkedStatus_.clear();
   lastResults_.clear();
+  lastChangeNotes_.clear();
+  unsteadyStatus_.clear();
   std::string title;
   std::string errorText;
   sDNSServer.clear();
@@ -286,6 +310,7 @@ void TfLanterix::SetSettings(QSettings* settings) {
   // Off at the first start.
   ui->mOptionsSideBySide->setChecked(settings_ && settings_->value(kSideBySideKey, false).toBool());
   history_->SetSettings(settings);
+  unsteady_->SetSettings(settings);
 }
 
 void TfLanterix::mOptionsSideBySideClick() {
@@ -348,11 +373,13 @@ void TfLanterix::ShowResults() {
   const QString now = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
   std::vector<StateChange> changes;
   if (lastResults_.size() == results.size()) changes = StateChanges(lastResults_, results);
-  StyleStates(*ui->sgNetwork, ChangeNotes(changes, now), PresentWithoutPingRows(results));
-  ShowMakers(*ui->sgNetwork, makerOf_);
   lastResults_ = results;
+  lastChangeNotes_ = ChangeNotes(changes, now);
+  StyleResults();
+  ShowMakers(*ui->sgNetwork, makerOf_);
   const auto started = std::chrono::system_clock::now() -
                        std::chrono::milliseconds(sinceCheckBegan_.elapsed());
+  history_->SetUnsteadyLoss(unsteady_->Threshold());
   const auto announced = history_->Record(loadedFile_, aComputers, results, started);
   ShowMemories(*ui->sgNetwork, aComputers, history_->Memories(), QDateTime::currentDateTime());
   historyStatus_ = announced ? ComingsAndGoingsCount(*announced) : QString();
@@ -382,6 +409,18 @@ void TfLanterix::ScheduleRepeat() {
                      .toString(QStringLiteral("HH:mm:ss"));
 }
 
+void TfLanterix::StyleResults() {
+  const double threshold = unsteady_->Threshold();
+  StyleStates(*ui->sgNetwork, lastChangeNotes_, PresentWithoutPingRows(lastResults_),
+              PingLooks(lastResults_, threshold));
+  const auto unsteady = std::count_if(lastResults_.begin(), lastResults_.end(),
+                                      [&](const HostResult& r) { return AliveUnsteady(r, threshold); });
+  unsteadyStatus_ = unsteady == 0 ? QString()
+                                  : QStringLiteral("; %1 alive, unsteady (%2 % loss or more)")
+                                        .arg(unsteady)
+                                        .arg(std::lround(threshold * 100));
+}
+
 void TfLanterix::ShowCheckStatus() {
   // While a check runs, its progress has the place.
   if (engine_.IsRunning()) return;
@@ -391,7 +430,7 @@ void TfLanterix::ShowCheckStatus() {
     return;
   }
   const QString next = repeatTimer_.isActive() ? "; next check at " + nextCheckAt_ : QString();
-  statusArea_->ShowStatus(checkedStatus_ + next + "." + notesStatus_ + historyStatus_ +
+  statusArea_->ShowStatus(checkedStatus_ + unsteadyStatus_ + next + "." + notesStatus_ + historyStatus_ +
                           notifications);
 }
 

@@ -27,6 +27,7 @@ class TfCmd;
 class TfHelp;
 class WindowHistory;
 class WindowNotifications;
+class UnsteadyOption;
 namespace Ui {
 class TfLanterix;
 }
@@ -115,6 +116,9 @@ private:
   void StartCheckForUser();
   void ShowCheckStatus();
   void ShowResults();
+  /// Tints the State cells after the last results, their change notes and the unsteady
+  /// threshold, and counts the unsteady hosts for the status line.
+  void StyleResults();
   void ShowOutput();
   void CheckFailed(const QString& message);
   void ScheduleRepeat();
@@ -147,6 +151,11 @@ private:
   QSettings* settings_ = nullptr;
   /// The results of the last finished check of the loaded file; empty after a load.
   HostResults lastResults_;
+  /// What the rows of the last check's changed hosts were before it.
+  std::vector<QString> lastChangeNotes_;
+  /// "; 1 alive, unsteady (50 % loss or more)" after the counts; empty when none is.
+  QString unsteadyStatus_;
+  UnsteadyOption* unsteady_ = nullptr;
   QString lastChangeNotice_;
   /// The loaded description file, as the history knows its network.
   std::string loadedFile_;

@@ -20,7 +20,7 @@ inline constexpr std::int32_t kUnderOneMsUs = 500;
 /// milliseconds.
 struct PingReplies {
   int sent = 0;
-  std::vector<std::int32_t> timesUs;  ///< one per reply, in the order they came
+  std::vector<std::int32_t> timesUs{};  ///< one per reply, in the order they came
 
   int Received() const { return static_cast<int>(timesUs.size()); }
   int Lost() const { return sent - Received(); }
@@ -29,6 +29,16 @@ struct PingReplies {
 
   bool operator==(const PingReplies&) const = default;
 };
+
+/// The loss at or above which a host that answers is unsteady, unless the user sets
+/// another.
+inline constexpr double kDefaultUnsteadyLoss = 0.5;
+
+/// Answers ping (at least one reply) but loses at least threshold (0 to 1) of the
+/// requests; a host that never answers never is.
+inline bool LosesAtOrAbove(const PingReplies& replies, double threshold) {
+  return replies.Received() > 0 && replies.LossRatio() >= threshold;
+}
 
 /// The figures of a set of round-trip times, in microseconds.
 struct RoundTrip {

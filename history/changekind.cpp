@@ -14,6 +14,8 @@ constexpr KindEntry kKinds[] = {
     {ChangeKind::Changed, 0, "changed", false},
     {ChangeKind::Came, 1, "came", true},
     {ChangeKind::Went, 2, "went", true},
+    {ChangeKind::Unsteady, 3, "unsteady", true},
+    {ChangeKind::Steady, 4, "steady", true},
 };
 
 const KindEntry& EntryOf(ChangeKind kind) {

@@ -16,9 +16,14 @@ enum class ChangeKind {
   Came,
   /// Not present in as many checks in a row as the history waits for.
   Went,
+  /// Answers ping but lost at least the threshold of its requests in as many checks in
+  /// a row as a going takes.
+  Unsteady,
+  /// The first check of an unsteady host that lost less than the threshold.
+  Steady,
 };
 
-/// The kind's word: "changed", "came", "went".
+/// The kind's word: "changed", "came", "went", "unsteady", "steady".
 std::string_view ChangeKindWord(ChangeKind kind);
 
 /// Whether changes of this kind are announced (the window's notices, --on-change, the

@@ -164,6 +164,43 @@ void AddUnlistedStretches(SqliteDatabase& database) {
   )");
 }
 
+// Whether each host is unsteady (it answers ping but loses many requests), and the run of
+// lossy checks that makes it so; every host begins steady.
+void AddSteadiness(SqliteDatabase& database) {
+  database.Execute(R"(
+    ALTER TABLE hosts ADD COLUMN lossy_checks INTEGER NOT NULL DEFAULT 0;
+    ALTER TABLE hosts ADD COLUMN lossy_since INTEGER;
+    ALTER TABLE hosts ADD COLUMN unsteady INTEGER NOT NULL DEFAULT 0;
+  )");
+}
+
+// Each host's replies: every check's for two days, then per hour (history/replykeeping);
+// each network keeps when its checks were last folded into hours.
+void AddReplies(SqliteDatabase& database) {
+  database.Execute(R"(
+    CREATE TABLE replies(
+      host INTEGER NOT NULL,
+      at INTEGER NOT NULL,
+      sent INTEGER NOT NULL,
+      received INTEGER NOT NULL,
+      median INTEGER,
+      minimum INTEGER,
+      maximum INTEGER,
+      PRIMARY KEY (host, at)) WITHOUT ROWID;
+    CREATE TABLE replies_hourly(
+      host INTEGER NOT NULL,
+      hour INTEGER NOT NULL,
+      checks INTEGER NOT NULL,
+      sent INTEGER NOT NULL,
+      received INTEGER NOT NULL,
+      median INTEGER,
+      minimum INTEGER,
+      maximum INTEGER,
+      PRIMARY KEY (host, hour)) WITHOUT ROWID;
+    ALTER TABLE networks ADD COLUMN folded INTEGER NOT NULL DEFAULT 0;
+  )");
+}
+
 /// One step per change of the file's tables, in order: step n takes a history from
 /// version n to n + 1. Steps are never changed once released; a new one goes at the end.
 struct Migration {
@@ -178,6 +215,8 @@ constexpr Migration kMigrations[] = {
     {"wake passwords out", &MoveWakePasswordsOut},
     {"pruning per network", &PruneEachNetwork},
     {"unlisted stretches", &AddUnlistedStretches},
+    {"steadiness of hosts", &AddSteadiness},
+    {"replies of hosts", &AddReplies},
 };
 constexpr int kVersion = static_cast<int>(std::size(kMigrations));
 
