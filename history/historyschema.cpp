@@ -175,28 +175,20 @@ void AddSteadiness(SqliteDatabase& database) {
 }
 
 // Each host's replies: every check's for two days, then per hour (history/replykeeping);
-// each network keeps when its checks were last folded into hours.
+// a check's figures of all its network's hosts are one row, a host's hours of a day one
+// row, both as compact blobs. Each network keeps when its checks were last folded into hours.
 void AddReplies(SqliteDatabase& database) {
   database.Execute(R"(
     CREATE TABLE replies(
-      host INTEGER NOT NULL,
+      network INTEGER NOT NULL,
       at INTEGER NOT NULL,
-      sent INTEGER NOT NULL,
-      received INTEGER NOT NULL,
-      median INTEGER,
-      minimum INTEGER,
-      maximum INTEGER,
-      PRIMARY KEY (host, at)) WITHOUT ROWID;
+      figures BLOB NOT NULL,
+      PRIMARY KEY (network, at)) WITHOUT ROWID;
     CREATE TABLE replies_hourly(
       host INTEGER NOT NULL,
-      hour INTEGER NOT NULL,
-      checks INTEGER NOT NULL,
-      sent INTEGER NOT NULL,
-      received INTEGER NOT NULL,
-      median INTEGER,
-      minimum INTEGER,
-      maximum INTEGER,
-      PRIMARY KEY (host, hour)) WITHOUT ROWID;
+      day INTEGER NOT NULL,
+      figures BLOB NOT NULL,
+      PRIMARY KEY (host, day)) WITHOUT ROWID;
     ALTER TABLE networks ADD COLUMN folded INTEGER NOT NULL DEFAULT 0;
   )");
 }

@@ -98,6 +98,7 @@ std::vector<HostChange> HistoryStore::Record(const CheckRecord& check, int misse
     previousCheck = std::max(previousCheck, host.memory.lastChecked);
   }
   std::vector<HostChange> changes;
+  std::vector<std::pair<std::int64_t, PingReplies>> replies;
   for (const HostObservation& seen : hosts) {
     const auto [found, firstCheck] = known.indexOf.try_emplace(seen.address, known.hosts.size());
     if (firstCheck) known.hosts.push_back({0, NewHost(seen, check.started)});
@@ -111,8 +112,9 @@ std::vector<HostChange> HistoryStore::Record(const CheckRecord& check, int misse
     }
     RecordHost(known.id, host, firstCheck, seen, check.started, missesBeforeGone, changes);
     SaveHost(known.id, host);
-    if (seen.replies) KeepCheckReplies(*database_, host.id, check.started, *seen.replies);
+    if (seen.replies) replies.emplace_back(host.id, *seen.replies);
   }
+  KeepCheckReplies(*database_, known.id, check.started, replies);
   AddCheck(known.id, check, hosts);
   ExtendSpans(known.id, check);
   FoldOldReplies(*database_, known.id, check.started);
@@ -346,12 +348,12 @@ bool HistoryStore::PruneIfDue(std::int64_t network, HistoryTime now,
                    "(SELECT id FROM hosts WHERE network = ?1 AND last_checked < ?2)")
         .Bind(network, cutoff)
         .Run();
-    for (const char* sql : {"DELETE FROM replies WHERE host IN (SELECT id FROM hosts WHERE "
-                            "network = ?1 AND last_checked < ?2)",
-                            "DELETE FROM replies_hourly WHERE host IN (SELECT id FROM hosts "
-                            "WHERE network = ?1 AND last_checked < ?2)"}) {
-      database_->Prepared(sql).Bind(network, cutoff).Run();
-    }
+    // Their checks' replies went with the checks before the cutoff.
+    database_
+        ->Prepared("DELETE FROM replies_hourly WHERE host IN (SELECT id FROM hosts "
+                   "WHERE network = ?1 AND last_checked < ?2)")
+        .Bind(network, cutoff)
+        .Run();
     database_->Prepared("DELETE FROM hosts WHERE network = ?1 AND last_checked < ?2")
         .Bind(network, cutoff)
         .Run();
@@ -476,4 +478,9 @@ std::vector<KeptReplies> HistoryStore::Replies(const std::string& network,
                                                const std::string& address, HistoryTime from,
                                                HistoryTime to) const {
   return ReadKeptReplies(*database_, network, address, from, to);
+}
+
+std::map<std::string, std::vector<KeptReplies>> HistoryStore::NetworkReplies(
+    const std::string& network, HistoryTime from, HistoryTime to) const {
+  return ReadNetworkReplies(*database_, network, from, to);
 }

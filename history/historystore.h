@@ -4,6 +4,7 @@
 #include "history/historyrecords.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -91,6 +92,10 @@ public:
   /// before (history/replykeeping).
   std::vector<KeptReplies> Replies(const std::string& network, const std::string& address,
                                    HistoryTime from, HistoryTime to) const;
+  /// Replies of every host of network that has replies kept there, by address.
+  std::map<std::string, std::vector<KeptReplies>> NetworkReplies(const std::string& network,
+                                                                 HistoryTime from,
+                                                                 HistoryTime to) const;
 
   /// The MAC address last read for address in network; none when never read there.
   /// Another network's host of the same address (another site's private addresses) is

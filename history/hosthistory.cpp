@@ -19,8 +19,10 @@ NetworkHistory ReadNetworkHistory(const HistoryStore& store, const std::string& 
     history.hosts.push_back({std::move(memory), {}, std::nullopt, {}, {}});
   }
   if (withReplies) {
-    for (HostHistory& host : history.hosts)
-      host.replies = store.Replies(network, host.memory.address, since, until);
+    for (auto& [address, replies] : store.NetworkReplies(network, since, until)) {
+      const auto found = history.indexOf.find(address);
+      if (found != history.indexOf.end()) history.hosts[found->second].replies = std::move(replies);
+    }
   }
   for (HostHistory& host : history.hosts) {
     if (host.memory.lastChecked < latestCheck) host.listedUntil = host.memory.lastChecked;

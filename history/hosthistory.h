@@ -22,7 +22,7 @@ struct HostHistory {
   /// it), each from the start of its last check before to the check that listed it again;
   /// oldest first.
   std::vector<TimeStretch> unlisted;
-  /// Its replies kept over the stretch read (HistoryStore::Replies), oldest first.
+  /// Its replies kept over the stretch read (HistoryStore::NetworkReplies), oldest first.
   std::vector<KeptReplies> replies{};
 };
 

@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class SqliteDatabase;
@@ -18,9 +20,10 @@ class SqliteDatabase;
 /// How long each check's replies are kept as they are, before they go into their hour.
 inline constexpr std::chrono::hours kRepliesKeptSingly{48};
 
-/// Keeps the replies of host (its row id) in the check that started at at.
-void KeepCheckReplies(SqliteDatabase& database, std::int64_t host, HistoryTime at,
-                      const PingReplies& replies);
+/// Keeps the replies of network's hosts (by their row ids) in the check that started at at,
+/// as one row.
+void KeepCheckReplies(SqliteDatabase& database, std::int64_t network, HistoryTime at,
+                      const std::vector<std::pair<std::int64_t, PingReplies>>& replies);
 
 /// Folds the checks of network's hosts older than kRepliesKeptSingly before now (to the
 /// hour) into their hours, at most once an hour of now; returns whether it ran.
@@ -50,3 +53,9 @@ RepliesOver SummarizeReplies(const std::vector<KeptReplies>& kept);
 std::vector<KeptReplies> ReadKeptReplies(const SqliteDatabase& database,
                                          const std::string& network, const std::string& address,
                                          HistoryTime from, HistoryTime to);
+
+/// ReadKeptReplies of every host of network with replies kept, by address, in one reading.
+std::map<std::string, std::vector<KeptReplies>> ReadNetworkReplies(const SqliteDatabase& database,
+                                                                   const std::string& network,
+                                                                   HistoryTime from,
+                                                                   HistoryTime to);

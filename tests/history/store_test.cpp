@@ -176,6 +176,69 @@ TEST_F(HistoryTest, KeepsEveryChecksRepliesForTwoDaysThenEachHours) {
   EXPECT_TRUE(store.Replies(kNetwork, "10.0.0.7", Minute(0), Minute(50 * 60)).empty());
 }
 
+// A network's replies read at once are each host's as read alone: times from under a
+// millisecond to the longest a check holds, a host that never answers, a check recorded
+// twice at one time (each record's hosts kept), and another network's hosts of the same
+// addresses apart.
+TEST_F(HistoryTest, RepliesReadPerHostOrPerNetworkAreTheSame) {
+  HistoryStore store(HistoryFile());
+  const auto answering = [](const std::string& address, std::vector<std::int32_t> times) {
+    HostObservation seen = Seen(address, times.empty() ? 'D' : 'A');
+    seen.replies = PingReplies{static_cast<int>(times.size()) + 1, std::move(times)};
+    return seen;
+  };
+  constexpr std::int32_t kLongest = 2'000'000'000;
+  for (int minute = 0; minute < 5; ++minute) {
+    store.Record(Check(Minute(minute), {answering("10.0.0.5", {kUnderOneMsUs, 7000, kLongest}),
+                                        answering("10.0.0.6", {})}));
+    store.Record(Check(Minute(minute), {answering("10.0.0.5", {3000})}, "/etc/lanterix/lab.nwd"));
+  }
+  store.Record(Check(Minute(5), {answering("10.0.0.7", {1000, 2000})}));
+  store.Record(Check(Minute(5), {answering("10.0.0.8", {4000})}));
+
+  const auto network = store.NetworkReplies(kNetwork, Minute(0), Minute(10));
+  ASSERT_EQ(network.size(), 4u);
+  for (const auto& [address, replies] : network)
+    EXPECT_EQ(replies, store.Replies(kNetwork, address, Minute(0), Minute(10))) << address;
+  ASSERT_EQ(network.at("10.0.0.5").size(), 5u);
+  EXPECT_EQ(network.at("10.0.0.5")[4],
+            (KeptReplies{Minute(4), Minute(4), 1, 4, 3, 7000, kUnderOneMsUs, kLongest}));
+  EXPECT_EQ(network.at("10.0.0.6")[0],
+            (KeptReplies{Minute(0), Minute(0), 1, 1, 0, std::nullopt, std::nullopt, std::nullopt}));
+  EXPECT_EQ(network.at("10.0.0.7"),
+            (std::vector{KeptReplies{Minute(5), Minute(5), 1, 3, 2, 1000, 1000, 2000}}));
+  EXPECT_EQ(network.at("10.0.0.8").size(), 1u);
+  const auto lab = store.Replies("/etc/lanterix/lab.nwd", "10.0.0.5", Minute(0), Minute(10));
+  ASSERT_EQ(lab.size(), 5u);
+  EXPECT_EQ(lab[0].medianUs, 3000);
+  EXPECT_TRUE(store.NetworkReplies("/etc/lanterix/none.nwd", Minute(0), Minute(10)).empty());
+}
+
+// Pruning by the retention removes the hours before its cutoff, also within a day: the
+// hours kept begin at the cutoff's hour and run on without a gap into the single checks.
+TEST_F(HistoryTest, PruningKeepsTheHoursFromTheCutoffOn) {
+  HistoryOptions options;
+  options.retention = std::chrono::days{3};
+  HistoryStore store(HistoryFile(), options);
+  // Checks from 13:00 on, every 10 minutes: pruned at 13:10 of each day, so each cutoff
+  // falls within a day, at its 13th hour.
+  for (int minute = 13 * 60; minute <= 8100; minute += 10)
+    store.Record(Check(Minute(minute), {Answering("10.0.0.5", 4)}));
+
+  const auto kept = store.Replies(kNetwork, "10.0.0.5", Minute(0), Minute(8100));
+  ASSERT_FALSE(kept.empty());
+  // The last pruning ran at minute 7990 (13:10 of day 5), with a cutoff of 3 days before.
+  EXPECT_EQ(kept.front().begin, Minute(7990 - 3 * 1440 - 10));
+  for (std::size_t n = 1; n < kept.size(); ++n) {
+    if (kept[n].checks > 1) {
+      EXPECT_EQ(kept[n].begin, kept[n - 1].end) << n;
+    } else {
+      EXPECT_GE(kept[n].begin, kept[n - 1].end) << n;
+    }
+  }
+  EXPECT_EQ(kept.back().begin, Minute(8100));
+}
+
 TEST_F(HistoryTest, TwoProgramsTakingTurnsSeeEachOthersChecks) {
   HistoryStore first(HistoryFile());
   HistoryStore second(HistoryFile());
