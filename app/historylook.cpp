@@ -96,6 +96,7 @@ std::optional<std::vector<HostChange>> WindowHistory::Record(const std::string& 
   if (!IsKept()) return std::nullopt;
   try {
     HistoryStore& store = *Store();
+    store.SetUnsteadyLoss(unsteadyLoss_);
     const std::string network = NetworkOfFile(descriptionFile);
     std::vector<HostChange> changes = store.Record(
         {network, started, std::chrono::system_clock::now(), ObservationsOf(hosts, results)},
@@ -183,11 +184,25 @@ QString ComingsAndGoingsNotice(const std::vector<HostChange>& changes) {
   // history announces.
   TComputers hosts;
   std::vector<StateChange> flips;
+  // Unsteady and steady hosts follow, each kind in a sentence of its own.
+  std::string unsteady;
+  std::string steady;
   for (const HostChange& change : changes) {
-    hosts.push_back({change.address, "", change.name, "", "", ""});
+    const TComputer host{change.address, "", change.name, "", "", ""};
+    if (change.kind == ChangeKind::Unsteady || change.kind == ChangeKind::Steady) {
+      std::string& list = change.kind == ChangeKind::Unsteady ? unsteady : steady;
+      list += (list.empty() ? "" : ", ") + HostName(host);
+      continue;
+    }
+    hosts.push_back(host);
     const bool came = change.kind == ChangeKind::Came;
     flips.push_back(
         {hosts.size() - 1, came ? "dead" : "alive", came ? "alive" : "dead", !came, came});
   }
-  return QString::fromStdString(ComingsAndGoings(hosts, flips));
+  std::string text = ComingsAndGoings(hosts, flips);
+  for (const auto& [word, list] : {std::pair<const char*, const std::string&>{"Unsteady", unsteady},
+                                   {"Steady again", steady}}) {
+    if (!list.empty()) text += (text.empty() ? "" : " ") + std::string(word) + ": " + list + ".";
+  }
+  return QString::fromStdString(text);
 }

@@ -49,10 +49,14 @@ public:
   /// The description file loaded, whose network the wake's MAC addresses are looked up in.
   void SetDescriptionFile(const std::string& descriptionFile);
 
+  /// The share of lost requests (0 to 1) at or above which a check of a host that answers
+  /// counts toward its being unsteady in the checks recorded from now on.
+  void SetUnsteadyLoss(double share) { unsteadyLoss_ = share; }
+
   /// Records a finished check of descriptionFile, begun at started. Returns the hosts
-  /// that came or went as the history announces them, or nullopt when nothing was
-  /// recorded (no history kept, or a file that cannot be used). letters: the messages
-  /// about them for the history's outbox, kept with the check.
+  /// that came or went, unsteady or steady, as the history announces them, or nullopt
+  /// when nothing was recorded (no history kept, or a file that cannot be used). letters:
+  /// the messages about them for the history's outbox, kept with the check.
   std::optional<std::vector<HostChange>> Record(const std::string& descriptionFile,
                                                 const TComputers& hosts,
                                                 const HostResults& results, HistoryTime started,
@@ -82,6 +86,7 @@ private:
   std::optional<std::string> path_;
   std::string network_;  ///< of the description file loaded
   std::unique_ptr<HistoryStore> store_;
+  double unsteadyLoss_ = kDefaultUnsteadyLoss;
   std::unordered_map<std::string, HostMemory> memories_;
   std::set<std::string> reportedFiles_;
 };
@@ -101,6 +106,6 @@ void ShowMemories(QTableWidget& grid, const TComputers& hosts,
 /// The comings and goings as the status line names them.
 std::vector<StatusChange> StatusChangesOf(const std::vector<HostChange>& changes);
 
-/// For the tray notice: "Came: pc (10.0.0.2). Went: router (10.0.0.1)."; empty when
-/// no host came or went.
+/// For the tray notice: "Came: pc (10.0.0.2). Went: router (10.0.0.1). Unsteady: printer
+/// (10.0.0.7). Steady again: nas (10.0.0.9)."; empty when nothing was announced.
 QString ComingsAndGoingsNotice(const std::vector<HostChange>& changes);

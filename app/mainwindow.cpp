@@ -9,6 +9,7 @@
 #include "app/historylook.h"
 #include "app/mainwindowkeys.h"
 #include "app/networkinfo.h"
+#include "app/unsteadyoption.h"
 #include "app/wakecontroller.h"
 #include "app/windownotifications.h"
 #include "app/resultlook.h"
@@ -30,6 +31,9 @@
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTime>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -60,6 +64,19 @@ std::vector<bool> PresentWithoutPingRows(const HostResults& results) {
   std::vector<bool> rows;
   for (std::size_t n = 0; n < results.size() && n < static_cast<std::size_t>(kGridHostRows); ++n)
     rows.push_back(PresentWithoutPing(results[n]));
+  return rows;
+}
+
+/// For each grid row, its replies as the State's tooltip gives them and whether it is
+/// alive but unsteady (loss at or above threshold).
+std::vector<PingLook> PingLooks(const HostResults& results, double threshold) {
+  std::vector<PingLook> rows;
+  for (std::size_t n = 0; n < results.size() && n < static_cast<std::size_t>(kGridHostRows); ++n) {
+    const HostResult& result = results[n];
+    rows.push_back({result.replies ? QString::fromStdString(RepliesText(*result.replies))
+                                   : QString(),
+                    AliveUnsteady(result, threshold)});
+  }
   return rows;
 }
 
@@ -112,6 +129,11 @@ TfLanterix::TfLanterix(MessageBoxes& boxes, QWidget* parent)
   notifications_->SetDesktopNotice(
       [this](const QString& title, const QString& text) { return ShowTrayNotice(title, text); });
   connect(notifications_, &WindowNotifications::statusChanged, this, &TfLanterix::ShowCheckStatus);
+  unsteady_ = new UnsteadyOption(*ui->mOptions, *this);
+  connect(unsteady_, &UnsteadyOption::changed, this, [this] {
+    StyleResults();
+    ShowCheckStatus();
+  });
 
   connect(ui->mNetworkNew, &QAction::triggered, this, &TfLanterix::mNetworkNewClick);
   connect(ui->mNetworkExit, &QAction::triggered, this, &TfLanterix::mNetworkExitClick);
@@ -191,6 +213,7 @@ bool TfLanterix::LoadFile(const std::string& fileName) {
   statusArea_->ShowStatus(QString());
   statusLine_ = {};
   lastResults_.clear();
+  lastChangeNotes_.clear();
   std::string title;
   std::string errorText;
   sDNSServer.clear();
@@ -300,6 +323,7 @@ void TfLanterix::SetSettings(QSettings* settings) {
   // Off at the first start.
   ui->mOptionsSideBySide->setChecked(settings_ && settings_->value(kSideBySideKey, false).toBool());
   history_->SetSettings(settings);
+  unsteady_->SetSettings(settings);
 }
 
 void TfLanterix::mOptionsSideBySideClick() {
@@ -375,11 +399,13 @@ void TfLanterix::ShowResults() {
   }
   std::vector<StateChange> changes;
   if (lastResults_.size() == results.size()) changes = StateChanges(lastResults_, results);
-  StyleStates(*ui->sgNetwork, ChangeNotes(changes, now), PresentWithoutPingRows(results));
-  ShowMacCells();
   lastResults_ = results;
+  lastChangeNotes_ = ChangeNotes(changes, now);
+  StyleResults();
+  ShowMacCells();
   const auto started = std::chrono::system_clock::now() -
                        std::chrono::milliseconds(sinceCheckBegan_.elapsed());
+  history_->SetUnsteadyLoss(unsteady_->Threshold());
   notifications_->SetHistoryFile(history_->KeptPath());
   const auto announced = history_->Record(loadedFile_, aComputers, results, started,
                                           notifications_->Letters(sTitle, sDNSServer, started));
@@ -414,6 +440,18 @@ void TfLanterix::ScheduleRepeat() {
                                 .addMSecs(static_cast<int>(wait.count()))
                                 .toString(QStringLiteral("HH:mm:ss"))
                                 .toStdString();
+}
+
+void TfLanterix::StyleResults() {
+  const double threshold = unsteady_->Threshold();
+  StyleStates(*ui->sgNetwork, lastChangeNotes_, PresentWithoutPingRows(lastResults_),
+              PingLooks(lastResults_, threshold));
+  const auto unsteady = std::count_if(lastResults_.begin(), lastResults_.end(),
+                                      [&](const HostResult& r) { return AliveUnsteady(r, threshold); });
+  statusLine_.unsteady = unsteady == 0 ? std::string()
+                                       : std::to_string(unsteady) + " alive, unsteady (" +
+                                             std::to_string(std::lround(threshold * 100)) +
+                                             " % loss or more)";
 }
 
 void TfLanterix::ShowCheckStatus() {

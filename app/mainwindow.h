@@ -29,6 +29,7 @@ class TfCmd;
 class TfHelp;
 class WindowHistory;
 class WindowNotifications;
+class UnsteadyOption;
 namespace Ui {
 class TfLanterix;
 }
@@ -117,6 +118,9 @@ private:
   void StartCheckForUser();
   void ShowCheckStatus();
   void ShowResults();
+  /// Tints the State cells after the last results, their change notes and the unsteady
+  /// threshold, and counts the unsteady hosts for the status line.
+  void StyleResults();
   void ShowOutput();
   void CheckFailed(const QString& message);
   /// The MAC column's look: addresses of earlier checks remembered, makers in tooltips.
@@ -152,6 +156,9 @@ private:
   /// address its cell shows ended.
   QDateTime lastCheckEnded_;
   std::vector<QDateTime> macReadAt_;
+  /// What the rows of the last check's changed hosts were before it.
+  std::vector<QString> lastChangeNotes_;
+  UnsteadyOption* unsteady_ = nullptr;
   QString lastChangeNotice_;
   /// The loaded description file, as the history knows its network.
   std::string loadedFile_;

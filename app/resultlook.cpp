@@ -29,14 +29,16 @@ void DimResults(QTableWidget& grid, bool dimmed) {
 }
 
 void StyleStates(QTableWidget& grid, const std::vector<QString>& changes,
-                 const std::vector<bool>& presentWithoutPing) {
+                 const std::vector<bool>& presentWithoutPing, const std::vector<PingLook>& pings) {
   for (int row = 0; row < grid.rowCount(); ++row) {
     QTableWidgetItem* item = grid.item(row, ColState);
     if (!item) continue;
     const auto at = static_cast<std::size_t>(row);
     const bool onLinkOnly = at < presentWithoutPing.size() && presentWithoutPing[at];
-    const QColor tint = onLinkOnly ? PresentWithoutPingBackground(grid.palette())
-                                   : StateBackground(item->text(), grid.palette());
+    const PingLook ping = at < pings.size() ? pings[at] : PingLook();
+    const QColor tint = onLinkOnly     ? PresentWithoutPingBackground(grid.palette())
+                        : ping.unsteady ? UnsteadyBackground(grid.palette())
+                                        : StateBackground(item->text(), grid.palette());
     item->setBackground(tint.isValid() ? QBrush(tint) : QBrush());
     const QString change = at < changes.size() ? changes[at] : QString();
     QFont font = grid.font();
@@ -44,6 +46,8 @@ void StyleStates(QTableWidget& grid, const std::vector<QString>& changes,
     item->setFont(font);
     QStringList tips;
     if (onLinkOnly) tips << QString::fromLatin1(kPresentWithoutPingTip);
+    if (ping.unsteady) tips << QStringLiteral("alive, unsteady: ") + ping.replies;
+    else if (!ping.replies.isEmpty()) tips << ping.replies;
     if (!change.isEmpty()) tips << change;
     item->setToolTip(tips.join(QLatin1Char('\n')));
   }

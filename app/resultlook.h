@@ -16,13 +16,24 @@ class QTableWidget;
 /// results), or as usual again.
 void DimResults(QTableWidget& grid, bool dimmed);
 
+/// What a row's ping run gave: its replies as the tooltip says them ("3 of 4 replies,
+/// 2 ms (1-5 ms)"; empty without a ping run) and whether the host is alive but loses
+/// at least the threshold of its requests.
+struct PingLook {
+  QString replies{};
+  bool unsteady = false;
+};
+
 /// Tints every State cell after its text (green alive, red dead); a row with a change
 /// note has changed since the last check: its State is bold and the note its tooltip.
 /// changes[r] belongs to host row r + 1; missing or empty notes mean unchanged. A row
 /// whose presentWithoutPing[r] is true answered on the local link but not to ping: its
-/// State keeps its text, gets a tint of its own and says so in its tooltip.
+/// State keeps its text, gets a tint of its own and says so in its tooltip. A row's
+/// pings[r] puts its replies in the tooltip; an unsteady host keeps its text ("alive"),
+/// gets a tint of its own and its tooltip begins "alive, unsteady".
 void StyleStates(QTableWidget& grid, const std::vector<QString>& changes = {},
-                 const std::vector<bool>& presentWithoutPing = {});
+                 const std::vector<bool>& presentWithoutPing = {},
+                 const std::vector<PingLook>& pings = {});
 
 /// The tooltip of the State of a host present without answering ping.
 inline constexpr const char* kPresentWithoutPingTip =

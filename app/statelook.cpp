@@ -40,6 +40,10 @@ QColor PresentWithoutPingBackground(const QPalette& palette) {
   return Mix(palette.color(QPalette::Active, QPalette::Base), QColor(40, 110, 230), kTint);
 }
 
+QColor UnsteadyBackground(const QPalette& palette) {
+  return Mix(palette.color(QPalette::Active, QPalette::Base), QColor(235, 150, 0), kTint);
+}
+
 QColor DimmedText(const QPalette& palette) {
   return palette.color(QPalette::Disabled, QPalette::Text);
 }

@@ -14,6 +14,11 @@ QColor StateBackground(const QString& state, const QPalette& palette);
 /// neither the alive green nor the dead red, from the same base colour.
 QColor PresentWithoutPingBackground(const QPalette& palette);
 
+/// The tint of a State cell whose host is alive but loses many of its requests
+/// ("alive, unsteady"): amber, between the alive green and the dead red, from the same
+/// base colour.
+QColor UnsteadyBackground(const QPalette& palette);
+
 /// The text colour for results that belong to the previous check while a new one runs.
 QColor DimmedText(const QPalette& palette);
 

@@ -40,6 +40,7 @@ std::string ChangesSentence(std::vector<StatusChange> changes) {
 std::string ComposeStatusLine(const StatusLine& line) {
   if (line.checked.empty()) return Trimmed(line.notifications);
   std::string text = line.checked;
+  if (!line.unsteady.empty()) text += "; " + line.unsteady;
   if (!line.nextCheckAt.empty()) text += "; next check at " + line.nextCheckAt;
   text += ".";
   for (const std::string& note : line.notes) text += " " + note + ".";

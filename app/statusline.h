@@ -16,14 +16,16 @@ struct StatusChange {
 struct StatusLine {
   /// What the check found: "Checked at 10:41:02: 2 alive, 1 dead".
   std::string checked;
+  /// The hosts alive but losing many requests, after the counts: "1 alive, unsteady (50 %
+  /// loss or more)"; empty when none is.
+  std::string unsteady;
   /// While the repetition waits: "10:42:02".
   std::string nextCheckAt;
   /// Why a column was not filled: "DNS names not read: ...", each a sentence.
   std::vector<std::string> notes;
 
   // The changes, in this order, each kind a sentence of its own. Later kinds join after
-  // the comings and goings: the count of hosts alive but unsteady, then new devices, then
-  // hosts that moved.
+  // the comings and goings: new devices, then hosts that moved.
 
   /// The hosts that came or went as the history announces them.
   std::vector<StatusChange> comingsAndGoings;
@@ -36,7 +38,8 @@ struct StatusLine {
 /// name; empty when none changed.
 std::string ChangesSentence(std::vector<StatusChange> changes);
 
-/// The whole line: "Checked at 10:41:02: 2 alive; next check at 10:42:02. DNS names not
+/// The whole line: "Checked at 10:41:02: 2 alive; 1 alive, unsteady (50 % loss or more);
+/// next check at 10:42:02. DNS names not
 /// read: .... laptop went." followed by the notifications' part. Without a check, only the
 /// notifications' part (trimmed).
 std::string ComposeStatusLine(const StatusLine& line);

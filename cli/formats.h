@@ -29,8 +29,10 @@ std::string WriteReport(ReportFormat format, const CheckReport& report,
                         const ReportLayout& layout);
 
 /// For a terminal: the title, the DNS server, a header row and one row per host in
-/// columns aligned by displayed width (#, name, address, state, present (yes or no), MAC
-/// address, vendor, DNS name, description; "-" stands for no value), then the summary line
+/// columns aligned by displayed width (#, name, address, state, present (yes or no),
+/// replies of requests ("3/4"), loss ("25%"), round-trip times in milliseconds
+/// ("1/2/5": minimum, average, maximum; "<1" under a millisecond), MAC address, vendor,
+/// DNS name, description; "-" stands for no value), then the summary line
 /// (SummaryLine).
 /// Values are shown as the window shows them. Control characters and invalid UTF-8 show
 /// as U+FFFD, so a file cannot send escape sequences to the terminal. With colour, the
@@ -47,9 +49,10 @@ std::string SummaryLine(const CheckReport& report);
 // offset (Iso8601Local).
 
 /// RFC 4180 with CRLF line ends: the header row
-/// row,name,description,address,state,present,mac_address,dns_name,vendor,started
-/// (when layout.header) then one row per host, present being true or false and started
-/// the check's start.
+/// row,name,description,address,state,present,mac_address,dns_name,vendor,started,
+/// sent,received,loss,rtt_min_ms,rtt_avg_ms,rtt_max_ms
+/// (when layout.header) then one row per host, present being true or false, started
+/// the check's start, loss a ratio (0 to 1) and the times in milliseconds (ReplyFigures).
 std::string CsvReport(const CheckReport& report, bool header = true);
 
 /// One JSON object:
@@ -58,7 +61,10 @@ std::string CsvReport(const CheckReport& report, bool header = true);
 ///  "hosts": [{"row", "name", "description", "address", "state", "present" (true or
 ///             false), "macAddress", "dnsName", "dnsNameMissing" ("no name", "not read";
 ///             null when there is a name), "vendor", "lastSeen" (when a check last found
-///             the host, where a history or a running --listen knows it)}, ...]}
+///             the host, where a history or a running --listen knows it), "sent",
+///             "received" (replies of the host itself), "lossRatio" (0 to 1), "rttMinMs",
+///             "rttAvgMs", "rttMaxMs" (round-trip times in milliseconds, null when no
+///             reply came back; all six null without a ping run)}, ...]}
 /// with null where there is no value (and for a duration that is not finite). Alone, one
 /// host a line; on one line in a stream.
 std::string JsonReport(const CheckReport& report, bool oneLine = false);
@@ -80,6 +86,9 @@ std::string JsonReport(const CheckReport& report, bool oneLine = false);
 ///   lanterix_host_mac_address_info  1, with mac_address and vendor, while the MAC address
 ///                               is known
 ///   lanterix_host_dns_name_info 1, with dns_name, while the DNS name is known
+///   lanterix_host_rtt_seconds{type}  the replies' round-trip times, type min, avg or max;
+///                               no series while no reply came back
+///   lanterix_host_loss_ratio    requests lost / requests sent; no series without a ping run
 ///   lanterix_host_last_seen_timestamp_seconds  the start of the last check that found
 ///                               the host (Unix time), where a history (--history) knows it
 ///   lanterix_check_duration_seconds, lanterix_check_timestamp_seconds (the start as

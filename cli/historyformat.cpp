@@ -156,6 +156,8 @@ std::string KindWord(ChangeKind kind) { return std::string(ChangeKindWord(kind))
 std::pair<std::string, std::string> ShownFromTo(const LoggedChange& change) {
   if (change.kind == ChangeKind::Came) return {"absent", "present"};
   if (change.kind == ChangeKind::Went) return {"present", "absent"};
+  if (change.kind == ChangeKind::Unsteady) return {"steady", "unsteady"};
+  if (change.kind == ChangeKind::Steady) return {"unsteady", "steady"};
   const auto shown = [](const std::string& state, bool present) {
     if (state.empty()) return state;
     return state + (present && state != "alive" ? " (present)" : "");
@@ -276,15 +278,16 @@ std::string AnnouncedChangeLine(const HostChange& change, bool colour) {
            TerminalText(change.address) + std::string(kColumnGap) + shownWord + " (" +
            TerminalText(about) + ")\n";
   }
-  const std::string shown =
-      colour ? (change.kind == ChangeKind::Came ? "\x1b[32m" : "\x1b[31m") + word + "\x1b[0m"
-             : word;
+  const bool steadiness = change.kind == ChangeKind::Unsteady || change.kind == ChangeKind::Steady;
+  const bool good = change.kind == ChangeKind::Came || change.kind == ChangeKind::Steady;
+  const std::string code = good ? "\x1b[32m" : steadiness ? "\x1b[33m" : "\x1b[31m";
+  const std::string shown = colour ? code + word + "\x1b[0m" : word;
   const bool sameDay = LocalDateTime(change.since).substr(0, 10) ==
                        LocalDateTime(change.at).substr(0, 10);
   const std::string since = sameDay ? LocalClockTime(change.since) : LocalDateTime(change.since);
   return LocalClockTime(change.at) + std::string(kColumnGap) + TerminalText(change.name) +
          std::string(kColumnGap) + TerminalText(change.address) + std::string(kColumnGap) +
-         shown + " (missed since " + since + ")\n";
+         shown + (steadiness ? " (losing since " : " (missed since ") + since + ")\n";
 }
 
 std::vector<std::pair<std::string, std::string>> ChangeEnvironment(const HostChange& change,
@@ -293,13 +296,13 @@ std::vector<std::pair<std::string, std::string>> ChangeEnvironment(const HostCha
   const auto clean = [](const std::string& bytes) {
     return ReplaceInUtf8(bytes, [](char32_t c) { return c == U'\0'; });
   };
-  const bool came = change.kind == ChangeKind::Came;
+  const bool began = change.kind == ChangeKind::Came || change.kind == ChangeKind::Steady;
   std::vector<std::pair<std::string, std::string>> environment {{"LANTERIX_NAME", clean(change.name)},
           {"LANTERIX_ADDRESS", clean(change.address)},
           {"LANTERIX_KIND", KindWord(change.kind)},
           // Its first name, kept for the commands written for it.
           {"LANTERIX_STATE", KindWord(change.kind)},
-          {"LANTERIX_SINCE", Iso8601Local(came ? change.at : change.since)},
+          {"LANTERIX_SINCE", Iso8601Local(began ? change.at : change.since)},
           {"LANTERIX_ABSENT_SINCE", Iso8601Local(change.since)},
           {"LANTERIX_LAST_SEEN", change.lastSeen ? Iso8601Local(*change.lastSeen) : ""},
           {"LANTERIX_MAC", clean(MacAddressInColonForm(change.macAddress))},

@@ -62,7 +62,9 @@ std::string LastSeenReport(ReportFormat format, const LastSeenList& list);
 
 /// One line of --watch for a host that came or went, e.g.
 /// "10:00:03  router  192.168.1.1  went (missed since 09:57:03)" (local times; the date
-/// too when it is another day), made terminal-safe; with colour, came green and went red.
+/// too when it is another day), or became unsteady or steady again
+/// ("... unsteady (losing since 09:57:03)": since the first of its lossy checks), made
+/// terminal-safe; with colour, came and steady green, went red, unsteady yellow.
 /// A device the file does not name: "10:00:03  -  10.0.0.57  new (00:1b:21:0a:0b:0c, Intel
 /// Corporate)"; a listed host's card elsewhere: "... printer  10.0.0.57  moved (the list
 /// says 10.0.0.13)".
@@ -84,11 +86,12 @@ struct StrangerList {
 std::string StrangerListReport(ReportFormat format, const StrangerList& list);
 
 /// The environment --on-change's command gets for a change, each value valid UTF-8
-/// without NUL: LANTERIX_NAME, LANTERIX_ADDRESS, LANTERIX_KIND (the kind's word: came or
-/// went), LANTERIX_STATE (the same, its older name),
+/// without NUL: LANTERIX_NAME, LANTERIX_ADDRESS, LANTERIX_KIND (the kind's word: came,
+/// went, unsteady, steady, new or moved), LANTERIX_STATE (the same, its older name),
 /// LANTERIX_SINCE (when the new state began: the first check that missed the host, or
-/// the one that found it again), LANTERIX_ABSENT_SINCE (the first check of the absence it
-/// begins or ends), LANTERIX_LAST_SEEN (the last check before the change that found the
+/// the one that found it again; the first lossy check of an unsteady host, the check
+/// that found a steady one steady), LANTERIX_ABSENT_SINCE (the first check of the absence
+/// it begins or ends; of an unsteady or steady host, the first of its lossy checks), LANTERIX_LAST_SEEN (the last check before the change that found the
 /// host present; empty when none), LANTERIX_MAC (colon form; empty when never read),
 /// LANTERIX_DNS_NAME, for a stranger (new) LANTERIX_MAKER and LANTERIX_RANDOMISED (yes or
 /// no), for a host that moved LANTERIX_LISTED_ADDRESS (the address the file lists),

@@ -42,6 +42,14 @@ std::string TakeHistoryOption(int code, const char* value, HistoryChoices& choic
       choices.keepDays = static_cast<int>(*days);
       return {};
     }
+    case kUnsteadyLossOption: {
+      const auto percent = WholeNumberIn(text.c_str(), 1, 100);
+      if (!percent)
+        return "--unsteady-loss takes a share of lost requests from 1 to 100 (percent), not '" +
+               text + "'";
+      choices.unsteadyLossPercent = static_cast<int>(*percent);
+      return {};
+    }
     case kChangesOption:
     case kLastSeenOption:
     case kUptimeOption: {
@@ -101,6 +109,7 @@ std::string CheckHistoryChoices(const CheckOptions& options) {
   for (const auto& [given, name] :
        {std::pair{history.goneAfter.has_value(), "--gone-after"},
         std::pair{history.keepDays.has_value(), "--keep-days"},
+        std::pair{history.unsteadyLossPercent.has_value(), "--unsteady-loss"},
         std::pair{!history.onChange.empty(), "--on-change"}}) {
     if (given && !recording) return std::string(name) + " goes with --history and a check";
   }
@@ -119,11 +128,17 @@ History (one SQLite file, shared with the Lanterix window):
                           (1 to 10; default: 3)
       --keep-days=N       remove the changes of FILE's network older than N days
                           (default: 400); other networks keep theirs
+      --unsteady-loss=PERCENT
+                          a host that answers ping but loses PERCENT of its
+                          requests or more in as many checks in a row as
+                          --gone-after is unsteady, and steady again at the
+                          first check it loses less (1 to 100; default: 50)
       --on-change=COMMAND run COMMAND for each host that came or went, without a
                           shell: words split at spaces, quotes keep a word
                           together; the data only in its environment:
                           LANTERIX_NAME, LANTERIX_ADDRESS, LANTERIX_KIND
-                          (came or went; also in LANTERIX_STATE),
+                          (came, went, unsteady or steady; also in
+                          LANTERIX_STATE),
                           LANTERIX_SINCE, LANTERIX_ABSENT_SINCE,
                           LANTERIX_LAST_SEEN, LANTERIX_MAC, LANTERIX_DNS_NAME,
                           LANTERIX_NETWORK, LANTERIX_FILE; stopped after 10 s

@@ -16,6 +16,8 @@ struct HistoryChoices {
   std::optional<std::string> file;  ///< --history[=FILE]; empty: the default file
   std::optional<int> goneAfter;     ///< --gone-after=N: checks missed before a host went
   std::optional<int> keepDays;      ///< --keep-days=N: how long the history keeps changes
+  /// --unsteady-loss=PERCENT: the loss at or above which a check counts toward unsteady
+  std::optional<int> unsteadyLossPercent;
   HistoryQuery query = HistoryQuery::None;
   std::optional<TimeArgument> since;  ///< --since=TIME, with --changes or --uptime
   std::optional<TimeArgument> until;  ///< --until=TIME, with --uptime
@@ -36,6 +38,7 @@ enum HistoryOptionCode : int {
   kOnChangeOption,
   kUptimeOption,
   kUntilOption,
+  kUnsteadyLossOption,
 };
 
 /// Takes the value of the history option code into choices; returns the usage error, or

@@ -117,7 +117,7 @@ int PrintHistory(const CheckOptions& options, const std::string& title, const TC
       }
       text = WriteUptimeReport(options.format,
                                MakeUptimeReport(title, hosts,
-                                                ReadNetworkHistory(store, network, since, until),
+                                                ReadNetworkHistory(store, network, since, until, true),
                                                 since, until));
     } else {
       std::unordered_map<std::string, HostMemory> known;

@@ -28,6 +28,7 @@ CheckHistory::CheckHistory(const HistoryChoices& choices, const std::string& des
       network_(NetworkOfFile(descriptionFile)),
       goneAfter_(choices.goneAfter.value_or(kDefaultGoneAfter)) {
   storeOptions_.retention = std::chrono::days(choices.keepDays.value_or(kDefaultKeepDays));
+  if (choices.unsteadyLossPercent) storeOptions_.unsteadyLoss = *choices.unsteadyLossPercent / 100.0;
   if (!choices.onChange.empty()) commands_ = std::make_unique<ChangeCommands>(choices.onChange);
 }
 

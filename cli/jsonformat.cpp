@@ -16,6 +16,10 @@ std::string JsonValue(const std::optional<std::string>& value) {
 
 std::string JsonNumber(double value) { return std::isfinite(value) ? Decimal(value) : "null"; }
 
+std::string JsonNumber(const std::optional<double>& value) {
+  return value ? JsonNumber(*value) : "null";
+}
+
 /// The members in braces; spaced for reading, or as compact as JSON Lines writes it.
 std::string JsonObject(const Members& members, bool compact) {
   std::string out = "{";
@@ -27,6 +31,7 @@ std::string JsonObject(const Members& members, bool compact) {
 }
 
 std::string HostObject(const ReportRow& row, bool compact) {
+  const std::optional<ReplyFigures> replies = ReplyFiguresOf(row);
   return JsonObject({{"row", std::to_string(row.number)},
                      {"name", JsonString(row.name)},
                      {"description", JsonString(row.description)},
@@ -37,7 +42,13 @@ std::string HostObject(const ReportRow& row, bool compact) {
                      {"dnsName", JsonValue(DnsNameForScripts(row))},
                      {"dnsNameMissing", JsonValue(WhyNoDnsName(row))},
                      {"vendor", JsonValue(row.vendor)},
-                     {"lastSeen", row.lastSeen ? JsonString(Iso8601Local(*row.lastSeen)) : "null"}},
+                     {"lastSeen", row.lastSeen ? JsonString(Iso8601Local(*row.lastSeen)) : "null"},
+                     {"sent", replies ? std::to_string(replies->sent) : "null"},
+                     {"received", replies ? std::to_string(replies->received) : "null"},
+                     {"lossRatio", replies ? JsonNumber(replies->lossRatio) : "null"},
+                     {"rttMinMs", replies ? JsonNumber(replies->minimumMs) : "null"},
+                     {"rttAvgMs", replies ? JsonNumber(replies->averageMs) : "null"},
+                     {"rttMaxMs", replies ? JsonNumber(replies->maximumMs) : "null"}},
                     compact);
 }
 

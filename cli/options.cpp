@@ -33,6 +33,7 @@ const option kLongOptions[] = {
     {"history", optional_argument, nullptr, kHistoryOption},
     {"gone-after", required_argument, nullptr, kGoneAfterOption},
     {"keep-days", required_argument, nullptr, kKeepDaysOption},
+    {"unsteady-loss", required_argument, nullptr, kUnsteadyLossOption},
     {"changes", no_argument, nullptr, kChangesOption},
     {"last-seen", no_argument, nullptr, kLastSeenOption},
     {"since", required_argument, nullptr, kSinceOption},
@@ -237,6 +238,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       case kHistoryOption:
       case kGoneAfterOption:
       case kKeepDaysOption:
+      case kUnsteadyLossOption:
       case kChangesOption:
       case kLastSeenOption:
       case kSinceOption:

@@ -213,6 +213,31 @@ std::string PrometheusReport(const CheckReport& report) {
                       return Labels{{"dns_name", *name}};
                     });
 
+  // How well the host answered: its replies' times (a sample for each of min, avg and max,
+  // while a reply came back) and the share of requests lost (while it had a ping run).
+  AppendFamily(out, "lanterix_host_rtt_seconds",
+               "Round-trip times of the check's replies, by type: min, avg or max; a reply "
+               "under a millisecond counts as 0.5 ms; absent when no reply came back.");
+  for (const ReportRow* row : hosts) {
+    const std::optional<ReplyFigures> figures = ReplyFiguresOf(*row);
+    if (!figures || !figures->averageMs) continue;
+    const std::array<std::pair<std::string_view, double>, 3> types{
+        {{"min", *figures->minimumMs}, {"avg", *figures->averageMs}, {"max", *figures->maximumMs}}};
+    for (const auto& [type, ms] : types) {
+      Labels labels = HostLabels(report, *row);
+      labels.emplace_back("type", type);
+      AppendSample(out, "lanterix_host_rtt_seconds", labels, SampleValue(ms / 1000));
+    }
+  }
+  AppendFamily(out, "lanterix_host_loss_ratio",
+               "Requests without a reply / requests sent in the check (a router's unreachable "
+               "report is no reply); absent when the host had no ping run.");
+  for (const ReportRow* row : hosts) {
+    if (const std::optional<ReplyFigures> figures = ReplyFiguresOf(*row))
+      AppendSample(out, "lanterix_host_loss_ratio", HostLabels(report, *row),
+                   SampleValue(figures->lossRatio));
+  }
+
   // Only with a history: without one these families stay out, as they were.
   AppendHistoryValues(out, report, hosts, "lanterix_host_last_seen_timestamp_seconds",
                       "When a check last found the host, in seconds since the Unix epoch; "
@@ -274,6 +299,20 @@ std::string PrometheusUptimeReport(const UptimeReport& report) {
                "The longest of those outages, in checked time.", false, [](const UptimeRow& row) {
                  return std::to_string(row.longestOutage.count());
                });
+  AppendFamily(out, "lanterix_host_rtt_median_seconds",
+               "The median round-trip time of the host's replies in the window, from the "
+               "history; absent when no reply came back.");
+  for (const auto& [labels, row] : hosts) {
+    if (row->medianMs)
+      AppendSample(out, "lanterix_host_rtt_median_seconds", labels, SampleValue(*row->medianMs / 1000));
+  }
+  AppendFamily(out, "lanterix_host_window_loss_ratio",
+               "Requests lost / requests sent in the window, from the history; absent when "
+               "none was sent.");
+  for (const auto& [labels, row] : hosts) {
+    if (row->lossRatio)
+      AppendSample(out, "lanterix_host_window_loss_ratio", labels, SampleValue(*row->lossRatio));
+  }
   AppendFamily(out, "lanterix_uptime_window_seconds", "How long the window is.");
   AppendSample(out, "lanterix_uptime_window_seconds",
                {{"network", report.title}, {"window", window}},

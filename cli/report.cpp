@@ -3,6 +3,7 @@
 #include "model/macaddress.h"
 
 #include <algorithm>
+#include <cmath>
 
 CheckReport MakeReport(const std::string& title, const std::string& dnsServer,
                        const TComputers& hosts, const HostResults& results,
@@ -19,6 +20,7 @@ CheckReport MakeReport(const std::string& title, const std::string& dnsServer,
       row.present = IsPresent(results[n]);
       row.macAddress = results[n].macAddress;
       row.dnsName = results[n].dnsName;
+      row.replies = results[n].replies;
       if (row.macAddress && vendorOf) row.vendor = vendorOf(*row.macAddress);
     }
     report.rows.push_back(std::move(row));
@@ -55,4 +57,16 @@ CheckSummary CountStates(const CheckReport& report) {
     summary.presentWithoutPing += row.present && row.state != "alive";
   }
   return summary;
+}
+
+std::optional<ReplyFigures> ReplyFiguresOf(const ReportRow& row) {
+  if (!row.replies) return std::nullopt;
+  ReplyFigures figures{row.replies->sent, row.replies->Received(), row.replies->LossRatio(),
+                       {}, {}, {}};
+  if (const auto trip = RoundTripOf(row.replies->timesUs)) {
+    figures.minimumMs = trip->minimum / 1000.0;
+    figures.averageMs = std::round(trip->average) / 1000.0;  // to the microsecond
+    figures.maximumMs = trip->maximum / 1000.0;
+  }
+  return figures;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "evaluation/pingreplies.h"
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -22,6 +24,8 @@ struct ReportRow {
   /// Time present / time checked over the last kDayUptimeWindow, when a history knows the
   /// host.
   std::optional<double> dayUptime{};
+  /// The requests of the host's ping run and their replies; nullopt without a ping run.
+  std::optional<PingReplies> replies{};
 };
 
 /// The stretch of a check report's uptime (ReportRow::dayUptime), up to the check's end.
@@ -82,6 +86,21 @@ std::optional<std::string> DnsNameForScripts(const ReportRow& row);
 /// Why a row has no DNS name for scripts: "no name" (the lookup found none) or "not read"
 /// (the check read no names for it; the notes say why); nullopt when it has one.
 std::optional<std::string> WhyNoDnsName(const ReportRow& row);
+
+/// The replies' figures for scripts: counts, the loss as a ratio, and the times in
+/// milliseconds (nullopt where no reply came back; a reply under a millisecond counts as
+/// 0.5 ms; the average to the microsecond).
+struct ReplyFigures {
+  int sent = 0;
+  int received = 0;
+  double lossRatio = 0;
+  std::optional<double> minimumMs{};
+  std::optional<double> averageMs{};
+  std::optional<double> maximumMs{};
+};
+
+/// The figures of a row; nullopt when it has no ping run.
+std::optional<ReplyFigures> ReplyFiguresOf(const ReportRow& row);
 
 /// How many hosts are in each state (no state counts as unknown), and how many of the
 /// others are present all the same.

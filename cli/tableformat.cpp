@@ -21,9 +21,10 @@ struct Column {
   bool alignRight = false;
 };
 constexpr std::array kColumns{
-    Column{"#", true},     Column{"Name"},   Column{"Address"},  Column{"State"},
-    Column{"Present"},     Column{"MAC address"}, Column{"Vendor"}, Column{"DNS name"},
-    Column{"Description"},
+    Column{"#", true},       Column{"Name"},         Column{"Address"},
+    Column{"State"},         Column{"Present"},      Column{"Replies", true},
+    Column{"Loss", true},    Column{"Min/avg/max ms"}, Column{"MAC address"},
+    Column{"Vendor"},        Column{"DNS name"},     Column{"Description"},
 };
 constexpr std::size_t kStateColumn = 3;
 using Cells = std::array<std::string, kColumns.size()>;
@@ -53,10 +54,24 @@ std::optional<std::string> TableMac(const std::optional<std::string>& mac) {
   return MacAddressInDashForm(*mac);
 }
 
+// "3/4", "25%" and "1/2/5" (times as the window shows them, "<1" under a millisecond).
+std::array<std::string, 3> ReplyCells(const ReportRow& row) {
+  if (!row.replies) return {std::string(kNoValue), std::string(kNoValue), std::string(kNoValue)};
+  const PingReplies& replies = *row.replies;
+  const auto trip = RoundTripOf(replies.timesUs);
+  return {std::to_string(replies.Received()) + "/" + std::to_string(replies.sent),
+          std::to_string(std::lround(replies.LossRatio() * 100)) + "%",
+          trip ? MillisecondsText(trip->minimum) + "/" + MillisecondsText(trip->average) + "/" +
+                     MillisecondsText(trip->maximum)
+               : std::string(kNoValue)};
+}
+
 Cells HostCells(const ReportRow& row) {
-  return {std::to_string(row.number), TerminalText(row.name),  TerminalText(row.address),
-          Shown(row.state),           row.present ? "yes" : "no", Shown(TableMac(row.macAddress)),
-          Shown(row.vendor),          Shown(row.dnsName),         TerminalText(row.description)};
+  const auto [replies, loss, times] = ReplyCells(row);
+  return {std::to_string(row.number), TerminalText(row.name), TerminalText(row.address),
+          Shown(row.state),           row.present ? "yes" : "no", replies,
+          loss,                       times,                  Shown(TableMac(row.macAddress)),
+          Shown(row.vendor),          Shown(row.dnsName),     TerminalText(row.description)};
 }
 
 void AppendLine(std::string& out, const Cells& cells, const std::vector<std::size_t>& widths,

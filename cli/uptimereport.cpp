@@ -6,6 +6,7 @@
 #include "model/valuetext.h"
 #include "history/uptime.h"
 #include "history/uptimetext.h"
+#include "history/replykeeping.h"
 
 #include <array>
 #include <cmath>
@@ -29,10 +30,14 @@ std::string LocalDateAndMinute(std::chrono::system_clock::time_point time) {
   return text;
 }
 
-constexpr std::size_t kColumnCount = 7;
+constexpr std::size_t kColumnCount = 9;
 using Cells = std::array<std::string, kColumnCount>;
 constexpr std::array<bool, kColumnCount> kRightAligned{true, false, false, true, false, true,
-                                                        false};
+                                                        false, true, true};
+
+std::string OptionalDecimal(const std::optional<double>& value) {
+  return value ? Decimal(*value) : std::string();
+}
 
 Cells RowCells(const UptimeRow& row) {
   const bool checked = row.ratio.has_value();
@@ -42,7 +47,9 @@ Cells RowCells(const UptimeRow& row) {
           checked ? UptimePercentText(*row.ratio) : "-",
           checked ? DurationText(row.checked) : "-",
           checked ? std::to_string(row.outages) : "-",
-          row.outages > 0 ? DurationText(row.longestOutage) : "-"};
+          row.outages > 0 ? DurationText(row.longestOutage) : "-",
+          row.medianMs ? MillisecondsText(*row.medianMs * 1000) + " ms" : "-",
+          row.lossRatio ? FixedDecimal(*row.lossRatio * 100, 1) + " %" : "-"};
 }
 
 std::string AlignedLines(const std::vector<Cells>& rows) {
@@ -79,6 +86,9 @@ UptimeReport MakeUptimeReport(const std::string& title, const TComputers& hosts,
       row.checked = duration_cast<seconds>(uptime.checked);
       row.outages = uptime.outages;
       row.longestOutage = duration_cast<seconds>(uptime.longestOutage);
+      const RepliesOver replies = SummarizeReplies(known->replies);
+      if (replies.medianUs) row.medianMs = *replies.medianUs / 1000.0;
+      row.lossRatio = replies.LossRatio();
     }
     report.rows.push_back(std::move(row));
   }
@@ -97,7 +107,7 @@ std::string WriteUptimeReport(ReportFormat format, const UptimeReport& report) {
 
 std::string UptimeTable(const UptimeReport& report) {
   std::vector<Cells> rows{
-      {"#", "Name", "Address", "Uptime", "Checked", "Outages", "Longest outage"}};
+      {"#", "Name", "Address", "Uptime", "Checked", "Outages", "Longest outage", "Median", "Loss"}};
   for (const UptimeRow& row : report.rows) rows.push_back(RowCells(row));
   std::string out;
   if (!report.title.empty()) out += TerminalText(report.title) + '\n';
@@ -109,13 +119,14 @@ std::string UptimeTable(const UptimeReport& report) {
 std::string UptimeCsv(const UptimeReport& report) {
   std::string out =
       "row,name,address,uptime_percent,checked_seconds,outages,longest_outage_seconds,since,"
-      "until\r\n";
+      "until,median_ms,loss\r\n";
   const std::string span = Iso8601Local(report.since) + ',' + Iso8601Local(report.until);
   for (const UptimeRow& row : report.rows) {
     out += std::to_string(row.number) + ',' + CsvField(row.name) + ',' + CsvField(row.address) +
            ',' + (row.ratio ? PercentForScripts(*row.ratio) : "") + ',' +
            std::to_string(row.checked.count()) + ',' + std::to_string(row.outages) + ',' +
-           std::to_string(row.longestOutage.count()) + ',' + span + "\r\n";
+           std::to_string(row.longestOutage.count()) + ',' + span + ',' +
+           OptionalDecimal(row.medianMs) + ',' + OptionalDecimal(row.lossRatio) + "\r\n";
   }
   return out;
 }
@@ -131,7 +142,9 @@ std::string UptimeJson(const UptimeReport& report) {
            ", \"uptimePercent\": " + (row.ratio ? PercentForScripts(*row.ratio) : "null") +
            ", \"checkedSeconds\": " + std::to_string(row.checked.count()) +
            ", \"outages\": " + std::to_string(row.outages) +
-           ", \"longestOutageSeconds\": " + std::to_string(row.longestOutage.count()) + '}';
+           ", \"longestOutageSeconds\": " + std::to_string(row.longestOutage.count()) +
+           ", \"medianMs\": " + (row.medianMs ? Decimal(*row.medianMs) : "null") +
+           ", \"lossRatio\": " + (row.lossRatio ? Decimal(*row.lossRatio) : "null") + '}';
   }
   return out + (report.rows.empty() ? "]\n}\n" : "\n  ]\n}\n");
 }

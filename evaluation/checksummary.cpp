@@ -2,13 +2,9 @@
 
 #include "evaluation/evaluator.h"
 
-namespace {
-
 std::string HostName(const TComputer& host) {
   return host.Name.empty() ? host.IPAddress : host.Name + " (" + host.IPAddress + ")";
 }
-
-}  // namespace
 
 void CountState(CheckSummary& summary, const std::optional<std::string>& state) {
   ++(state == "alive" ? summary.alive : state == "dead" ? summary.dead : summary.unknown);

@@ -45,6 +45,9 @@ std::vector<StateChange> StateChanges(const HostResults& before, const HostResul
 /// local link but not to ping ("dead (present)").
 std::string StateWithPresence(const std::string& state, bool present);
 
+/// A host as the notices name it: "pc (10.0.0.2)", or the address alone without a name.
+std::string HostName(const TComputer& host);
+
 /// A short text naming the hosts that came (now present) and went (no longer present),
 /// e.g. "Came: pc-office (192.168.1.20). Went: router (192.168.1.1)."; empty when none did.
 std::string ComingsAndGoings(const TComputers& hosts, const std::vector<StateChange>& changes);

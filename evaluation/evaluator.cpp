@@ -104,7 +104,7 @@ private:
       ++i;
       const std::size_t runEnd = NextRunEnd(runEnd_);
       EnterRun();
-      Host(i).state = PingState(runEnd);
+      Host(i).state = PingState(i, runEnd);
       runEnd_ = runEnd;
     }
     // Hosts whose runs the transcript does not hold.
@@ -113,13 +113,15 @@ private:
     }
   }
 
-  /// The state from the ping run that ends at line runEnd; "unknown" when the run holds
-  /// no "Pinging" line or ends before four answer lines.
-  std::string PingState(std::size_t runEnd) {
+  /// The state of host number i from the ping run that ends at line runEnd; "unknown"
+  /// when the run holds no "Pinging" line or ends before four answer lines. The host's
+  /// replies are read from the run beside it.
+  std::string PingState(std::size_t i, std::size_t runEnd) {
     if (!FindFrom(j_, runEnd, "Pinging")) {
       j_ = runEnd + 1;
       return "unknown";
     }
+    Host(i).replies = RepliesInRun(j_ + 1, runEnd);
     j_ += 2;  // past the "Pinging" line and the line after it
     int examined = 0;
     int withTTL = 0;
@@ -152,6 +154,18 @@ private:
       return "unknown";
     }
     return "dead";
+  }
+
+  /// The requests and replies of a ping run, from line `from` up to its statistics or
+  /// its end: every request line, however the state reading above skips and counts them.
+  PingReplies RepliesInRun(std::size_t from, std::size_t runEnd) const {
+    PingReplies replies;
+    for (std::size_t k = from; k <= runEnd && k < count_; ++k) {
+      const std::string_view line = Line(k);
+      if (line.starts_with("Ping statistics")) break;
+      ReadRequestLine(line, replies);
+    }
+    return replies;
   }
 
   // ---- phase 2: MAC addresses --------------------------------------------------------

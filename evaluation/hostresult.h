@@ -1,5 +1,7 @@
 #pragma once
 
+#include "evaluation/pingreplies.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +18,9 @@ struct HostResult {
   std::optional<std::string> dnsName;     ///< from the reverse lookup; "-unknown-" when none
   /// It answered on the local link (ARP) during the check, whatever ping found.
   bool answeredOnLink = false;
+  /// The requests of the host's ping run and their replies; nullopt when the transcript
+  /// holds no ping run of it.
+  std::optional<PingReplies> replies{};
 };
 
 /// Present: it answered a ping, or it answered on the local link during the check.
@@ -30,3 +35,8 @@ inline bool PresentWithoutPing(const HostResult& result) {
 
 /// One result per host of the host list, in the same order.
 using HostResults = std::vector<HostResult>;
+
+/// Alive, but losing at least threshold (0 to 1) of its requests: "alive, unsteady".
+inline bool AliveUnsteady(const HostResult& result, double threshold) {
+  return result.state == "alive" && result.replies && LosesAtOrAbove(*result.replies, threshold);
+}

@@ -14,7 +14,8 @@ constexpr KindEntry kKinds[] = {
     {ChangeKind::Changed, 0, "changed", false},
     {ChangeKind::Came, 1, "came", true},
     {ChangeKind::Went, 2, "went", true},
-    // 3 and 4 are kept for the kinds of a host's steadiness.
+    {ChangeKind::Unsteady, 3, "unsteady", true},
+    {ChangeKind::Steady, 4, "steady", true},
     {ChangeKind::New, 5, "new", true},
     {ChangeKind::Moved, 6, "moved", true},
 };

@@ -16,6 +16,11 @@ enum class ChangeKind {
   Came,
   /// Not present in as many checks in a row as the history waits for.
   Went,
+  /// Answers ping but lost at least the threshold of its requests in as many checks in
+  /// a row as a going takes.
+  Unsteady,
+  /// The first check of an unsteady host that lost less than the threshold.
+  Steady,
   /// A device the description file does not name, seen on the local link for the first
   /// time, or again after it was away long (StrangerRules).
   New,
@@ -23,7 +28,7 @@ enum class ChangeKind {
   Moved,
 };
 
-/// The kind's word: "changed", "came", "went", "new", "moved".
+/// The kind's word: "changed", "came", "went", "unsteady", "steady", "new", "moved".
 std::string_view ChangeKindWord(ChangeKind kind);
 
 /// Whether changes of this kind are announced (the window's notices, --on-change, the

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "evaluation/pingreplies.h"
 #include "history/changekind.h"
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +20,8 @@ struct HostObservation {
   bool present = false;    ///< the host showed itself in this check (history follows this)
   std::string macAddress;  ///< empty when this check read none
   std::string dnsName;     ///< empty when this check read none
+  /// Its ping run's requests and replies; none when the check holds no ping run of it.
+  std::optional<PingReplies> replies{};
 };
 
 /// One finished check of a network. The network is the absolute path of its description
@@ -36,7 +40,9 @@ struct HostChange {
   std::string name;
   ChangeKind kind = ChangeKind::Came;
   HistoryTime at;     ///< start of the check that announced it
-  HistoryTime since;  ///< start of the first check of the absence it begins or ends
+  /// Start of the first check of the absence it begins or ends; of an unsteady or
+  /// steady one, of the first check of the losses it begins or ends.
+  HistoryTime since;
   std::optional<HistoryTime> lastSeen;  ///< the last check before at that found it present
   std::string macAddress;  ///< last known
   std::string dnsName;     ///< last known
@@ -72,6 +78,11 @@ struct HostMemory {
   bool present = false;  ///< came (or was present in its first check) and has not gone since
   int missedChecks = 0;  ///< checks in a row it was not present in, up to its latest
   std::optional<HistoryTime> absentSince;  ///< first of those checks; none when present
+  /// Checks in a row, up to its latest, in which it answered but lost at least the
+  /// threshold (HistoryOptions::unsteadyLoss) of its requests.
+  int lossyChecks = 0;
+  std::optional<HistoryTime> lossySince{};  ///< first of those checks; none when none
+  bool unsteady = false;  ///< became unsteady and has not been steady since
 };
 
 /// Which entries of the change log to read.
@@ -99,6 +110,24 @@ struct LoggedChange {
   std::optional<HistoryTime> lastSeen;
   std::string macAddress;  ///< as known then
   std::string dnsName;     ///< as known then
+};
+
+/// A host's replies as the history keeps them: one check's (begin == end, its start), or
+/// an hour's checks (from the hour's start to the next). Times in microseconds; none where
+/// no reply came back.
+struct KeptReplies {
+  HistoryTime begin;
+  HistoryTime end;
+  int checks = 1;
+  int sent = 0;
+  int received = 0;
+  std::optional<std::int32_t> medianUs{};  ///< of one check; of an hour, its checks' median
+  std::optional<std::int32_t> minimumUs{};
+  std::optional<std::int32_t> maximumUs{};
+
+  /// Lost / sent; 0 when nothing was sent.
+  double LossRatio() const { return sent > 0 ? double(sent - received) / sent : 0.0; }
+  bool operator==(const KeptReplies&) const = default;
 };
 
 /// A stretch of time [begin, end).
@@ -136,4 +165,7 @@ struct HistoryOptions {
   std::chrono::minutes longestCheckGap{10};
   /// How long a write waits for another program writing the same file.
   std::chrono::milliseconds busyTimeout{10000};
+  /// The share of lost requests (0 to 1) at or above which a check of a host that answers
+  /// counts toward its being unsteady.
+  double unsteadyLoss = kDefaultUnsteadyLoss;
 };

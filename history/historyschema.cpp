@@ -208,6 +208,35 @@ void AddStrangers(SqliteDatabase& database) {
   )");
 }
 
+// Whether each host is unsteady (it answers ping but loses many requests), and the run of
+// lossy checks that makes it so; every host begins steady.
+void AddSteadiness(SqliteDatabase& database) {
+  database.Execute(R"(
+    ALTER TABLE hosts ADD COLUMN lossy_checks INTEGER NOT NULL DEFAULT 0;
+    ALTER TABLE hosts ADD COLUMN lossy_since INTEGER;
+    ALTER TABLE hosts ADD COLUMN unsteady INTEGER NOT NULL DEFAULT 0;
+  )");
+}
+
+// Each host's replies: every check's for two days, then per hour (history/replykeeping);
+// a check's figures of all its network's hosts are one row, a host's hours of a day one
+// row, both as compact blobs. Each network keeps when its checks were last folded into hours.
+void AddReplies(SqliteDatabase& database) {
+  database.Execute(R"(
+    CREATE TABLE replies(
+      network INTEGER NOT NULL,
+      at INTEGER NOT NULL,
+      figures BLOB NOT NULL,
+      PRIMARY KEY (network, at)) WITHOUT ROWID;
+    CREATE TABLE replies_hourly(
+      host INTEGER NOT NULL,
+      day INTEGER NOT NULL,
+      figures BLOB NOT NULL,
+      PRIMARY KEY (host, day)) WITHOUT ROWID;
+    ALTER TABLE networks ADD COLUMN folded INTEGER NOT NULL DEFAULT 0;
+  )");
+}
+
 /// One step per change of the file's tables, in order: step n takes a history from
 /// version n to n + 1. Steps are never changed once released; a new one goes at the end.
 struct Migration {
@@ -224,6 +253,8 @@ constexpr Migration kMigrations[] = {
     {"unlisted stretches", &AddUnlistedStretches},
     {"outbox", &AddOutbox},
     {"strangers", &AddStrangers},
+    {"steadiness of hosts", &AddSteadiness},
+    {"replies of hosts", &AddReplies},
 };
 constexpr int kVersion = static_cast<int>(std::size(kMigrations));
 

@@ -4,6 +4,7 @@
 #include "history/historytime.h"
 #include "history/hostupdate.h"
 #include "history/observations.h"
+#include "history/replykeeping.h"
 #include "history/sqlitedatabase.h"
 
 #include <algorithm>
@@ -80,6 +81,7 @@ std::vector<HostChange> HistoryStore::Record(const CheckRecord& check, int misse
     previousCheck = std::max(previousCheck, host.memory.lastChecked);
   }
   std::vector<HostChange> changes;
+  std::vector<std::pair<std::int64_t, PingReplies>> replies;
   for (const HostObservation& seen : hosts) {
     const auto [found, firstCheck] = known.indexOf.try_emplace(seen.address, known.hosts.size());
     if (firstCheck) known.hosts.push_back({0, NewHost(seen, check.started)});
@@ -91,13 +93,14 @@ std::vector<HostChange> HistoryStore::Record(const CheckRecord& check, int misse
           .Bind(host.id, Millis(host.memory.lastChecked), Millis(check.started))
           .Run();
     }
-    if (auto change = RecordHost(host, firstCheck, seen, check.started, missesBeforeGone)) {
-      changes.push_back(std::move(*change));
-    }
+    RecordHost(known.id, host, firstCheck, seen, check.started, missesBeforeGone, changes);
     SaveHost(known.id, host);
+    if (seen.replies) replies.emplace_back(host.id, *seen.replies);
   }
+  KeepCheckReplies(*database_, known.id, check.started, replies);
   AddCheck(known.id, check, hosts);
   ExtendSpans(known.id, check);
+  FoldOldReplies(*database_, known.id, check.started);
   const bool pruned = PruneIfDue(known.id, check.started, TimeOf(newestBefore));
   QueueLetters(changes, letters, check.ended);
   transaction.Commit();
@@ -135,37 +138,55 @@ HistoryStore::NetworkHosts HistoryStore::TakeNetworkHosts(const std::string& net
   return known;
 }
 
-std::optional<HostChange> HistoryStore::RecordHost(KnownHost& host, bool firstCheck,
-                                                   const HostObservation& seen, HistoryTime at,
-                                                   int missesBeforeGone) {
+void HistoryStore::RecordHost(std::int64_t network, KnownHost& host, bool firstCheck,
+                              const HostObservation& seen, HistoryTime at, int missesBeforeGone,
+                              std::vector<HostChange>& announced) {
   const std::string stateBefore = host.memory.state;
   const bool presentBefore = host.memory.missedChecks == 0;
   const std::optional<HistoryTime> lastSeen = host.memory.lastPresent;
-  const auto announcement = UpdateHost(host.memory, seen, at, firstCheck, missesBeforeGone);
+  const auto presence = UpdateHost(host.memory, seen, at, firstCheck, missesBeforeGone);
+  const auto steadiness =
+      UpdateSteadiness(host.memory, seen, at, missesBeforeGone, options_.unsteadyLoss);
   const HostMemory& now = host.memory;
   const bool changed = !firstCheck && (now.state != stateBefore || seen.present != presentBefore);
-  if (!changed && !announcement) return std::nullopt;
-  // One row: the announcement carries the change of state or presence of its check.
-  const ChangeKind kind = announcement ? announcement->kind : ChangeKind::Changed;
+  // One row for presence: the announcement carries the change of state or presence of its
+  // check; steadiness has a row of its own.
+  if (changed || presence) {
+    LogChange(host, at, presence ? presence->kind : ChangeKind::Changed, stateBefore,
+              presentBefore, seen.present, lastSeen);
+  }
+  if (steadiness) {
+    // A host may be unsteady at its first check (one lossy check is enough): its row first.
+    if (host.id == 0) SaveHost(network, host);
+    LogChange(host, at, steadiness->kind, stateBefore, presentBefore, seen.present, lastSeen);
+  }
+  for (const auto& announcement : {presence, steadiness}) {
+    if (!announcement) continue;
+    announced.push_back(HostChange{now.address, now.name, announcement->kind, at,
+                                   announcement->since, lastSeen, now.macAddress, now.dnsName});
+  }
+}
+
+void HistoryStore::LogChange(const KnownHost& host, HistoryTime at, ChangeKind kind,
+                             const std::string& stateBefore, bool presentBefore, bool presentNow,
+                             const std::optional<HistoryTime>& lastSeen) {
+  const HostMemory& now = host.memory;
   // Two programs that record the same network at the same moment: the later one wins.
   database_
       ->Prepared("INSERT OR REPLACE INTO changes(at, host, kind, from_state, to_state, "
                  "was_present, is_present, last_seen, mac, dns) "
                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)")
       .Bind(Millis(at), host.id, ChangeKindCode(kind), TextId(stateBefore), TextId(now.state),
-            presentBefore, seen.present, Millis(lastSeen), OptionalTextId(now.macAddress),
+            presentBefore, presentNow, Millis(lastSeen), OptionalTextId(now.macAddress),
             OptionalTextId(now.dnsName))
       .Run();
-  if (!announcement) return std::nullopt;
-  return HostChange{now.address, now.name,       announcement->kind, at, announcement->since,
-                    lastSeen,    now.macAddress, now.dnsName};
 }
 
 std::vector<HistoryStore::KnownHost> HistoryStore::ReadHosts(const std::string& network) const {
   return database_
       ->Prepared("SELECT id, address, name, first_seen, last_checked, last_present, mac, "
                  "mac_seen, dns, state, state_since, counted_present, missed_checks, "
-                 "absent_since FROM hosts "
+                 "absent_since, lossy_checks, lossy_since, unsteady FROM hosts "
                  "WHERE network = (SELECT id FROM networks WHERE file = ?1) ORDER BY id")
       .Bind(network)
       .Rows([](const SqliteStatement& row) {
@@ -184,6 +205,9 @@ std::vector<HistoryStore::KnownHost> HistoryStore::ReadHosts(const std::string& 
         memory.present = row.Integer(11) != 0;
         memory.missedChecks = static_cast<int>(row.Integer(12));
         memory.absentSince = TimeOf(row.OptionalInteger(13));
+        memory.lossyChecks = static_cast<int>(row.Integer(14));
+        memory.lossySince = TimeOf(row.OptionalInteger(15));
+        memory.unsteady = row.Integer(16) != 0;
         return host;
       });
 }
@@ -195,21 +219,25 @@ void HistoryStore::SaveHost(std::int64_t network, KnownHost& host) {
         ->Prepared("UPDATE hosts SET name = ?2, last_checked = ?3, last_present = ?4, mac = ?5, "
                    "mac_seen = ?6, dns = ?7, state = ?8, state_since = ?9, "
                    "counted_present = ?10, missed_checks = ?11, absent_since = ?12, "
-                   "first_seen = ?13 WHERE id = ?1")
+                   "first_seen = ?13, lossy_checks = ?14, lossy_since = ?15, unsteady = ?16 "
+                   "WHERE id = ?1")
         .Bind(host.id, m.name, Millis(m.lastChecked), Millis(m.lastPresent), m.macAddress,
               Millis(m.macSeen), m.dnsName, m.state, Millis(m.stateSince), m.present,
-              m.missedChecks, Millis(m.absentSince), Millis(m.firstSeen))
+              m.missedChecks, Millis(m.absentSince), Millis(m.firstSeen), m.lossyChecks,
+              Millis(m.lossySince), m.unsteady)
         .Run();
     return;
   }
   database_
       ->Prepared("INSERT INTO hosts(network, address, name, first_seen, last_checked, "
                  "last_present, mac, mac_seen, dns, state, state_since, counted_present, "
-                 "missed_checks, absent_since) "
-                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)")
+                 "missed_checks, absent_since, lossy_checks, lossy_since, unsteady) "
+                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, "
+                 "?16, ?17)")
       .Bind(network, m.address, m.name, Millis(m.firstSeen), Millis(m.lastChecked),
             Millis(m.lastPresent), m.macAddress, Millis(m.macSeen), m.dnsName, m.state,
-            Millis(m.stateSince), m.present, m.missedChecks, Millis(m.absentSince))
+            Millis(m.stateSince), m.present, m.missedChecks, Millis(m.absentSince),
+            m.lossyChecks, Millis(m.lossySince), m.unsteady)
       .Run();
   host.id = database_->LastInsertedRow();
 }
@@ -301,6 +329,7 @@ bool HistoryStore::PruneIfDue(std::int64_t network, HistoryTime now,
       .Bind(network, cutoff)
       .Run();
   bool changesRemoved = database_->RowsChanged() > 0;
+  PruneReplies(*database_, network, cutoff);
   database_
       ->Prepared("DELETE FROM unlisted WHERE ended < ?2 AND host IN "
                  "(SELECT id FROM hosts WHERE network = ?1)")
@@ -312,6 +341,12 @@ bool HistoryStore::PruneIfDue(std::int64_t network, HistoryTime now,
     database_
         ->Prepared("DELETE FROM changes WHERE host IN "
                    "(SELECT id FROM hosts WHERE network = ?1 AND last_checked < ?2)")
+        .Bind(network, cutoff)
+        .Run();
+    // Their checks' replies went with the checks before the cutoff.
+    database_
+        ->Prepared("DELETE FROM replies_hourly WHERE host IN (SELECT id FROM hosts "
+                   "WHERE network = ?1 AND last_checked < ?2)")
         .Bind(network, cutoff)
         .Run();
     database_->Prepared("DELETE FROM hosts WHERE network = ?1 AND last_checked < ?2")
@@ -433,4 +468,15 @@ std::optional<std::string> HistoryStore::LastMacAddress(const std::string& netwo
   std::string mac = query.Text(0);
   query.Reset();
   return mac;
+}
+
+std::vector<KeptReplies> HistoryStore::Replies(const std::string& network,
+                                               const std::string& address, HistoryTime from,
+                                               HistoryTime to) const {
+  return ReadKeptReplies(*database_, network, address, from, to);
+}
+
+std::map<std::string, std::vector<KeptReplies>> HistoryStore::NetworkReplies(
+    const std::string& network, HistoryTime from, HistoryTime to) const {
+  return ReadNetworkReplies(*database_, network, from, to);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,8 +53,11 @@ public:
   const std::string& Path() const;
 
   /// Records a finished check in one transaction and returns the hosts it announces as
-  /// came or went, in file order. A host went once it was not present in missesBeforeGone
-  /// (1 to 10) checks in a row; it came at the first check that finds it present again.
+  /// came or went, unsteady or steady, in file order. A host went once it was not present
+  /// in missesBeforeGone (1 to 10) checks in a row; it came at the first check that finds
+  /// it present again. It is unsteady once it answered but lost at least
+  /// HistoryOptions::unsteadyLoss of its requests in as many checks in a row, and steady
+  /// again at the first check it answered with less (UpdateSteadiness).
   /// Every change of state or presence is logged, announced or not. Once a day (by the
   /// checks' own times) the network's rows older than its retention period
   /// (HistoryOptions::retention) are removed; other networks keep theirs. Old counts from
@@ -65,6 +69,10 @@ public:
   /// or not at all.
   std::vector<HostChange> Record(const CheckRecord& check, int missesBeforeGone = kDefaultMissesBeforeGone,
                                  const OutboxLetters& letters = {});
+
+  /// The share of lost requests at or above which the checks recorded from now on count
+  /// toward a host's being unsteady (HistoryOptions::unsteadyLoss).
+  void SetUnsteadyLoss(double share) { options_.unsteadyLoss = share; }
 
   /// The networks the history holds checks of (their description files' paths), sorted.
   std::vector<std::string> Networks() const;
@@ -92,6 +100,16 @@ public:
   /// of the last HistoryOptions::checksKept are kept).
   std::vector<RecordedCheck> Checks(const std::string& network, HistoryTime from,
                                     HistoryTime to) const;
+
+  /// The replies kept of the host at address in network that reach into [from, to],
+  /// oldest first: every check of the last kRepliesKeptSingly, each hour's checks
+  /// before (history/replykeeping).
+  std::vector<KeptReplies> Replies(const std::string& network, const std::string& address,
+                                   HistoryTime from, HistoryTime to) const;
+  /// Replies of every host of network that has replies kept there, by address.
+  std::map<std::string, std::vector<KeptReplies>> NetworkReplies(const std::string& network,
+                                                                 HistoryTime from,
+                                                                 HistoryTime to) const;
 
   /// The MAC address last read for address in network; none when never read there.
   /// Another network's host of the same address (another site's private addresses) is
@@ -126,9 +144,12 @@ private:
   struct NetworkHosts;
   std::vector<KnownHost> ReadHosts(const std::string& network) const;
   NetworkHosts TakeNetworkHosts(const std::string& network);
-  std::optional<HostChange> RecordHost(KnownHost& host, bool firstCheck,
-                                       const HostObservation& seen, HistoryTime at,
-                                       int missesBeforeGone);
+  void RecordHost(std::int64_t network, KnownHost& host, bool firstCheck,
+                  const HostObservation& seen, HistoryTime at, int missesBeforeGone,
+                  std::vector<HostChange>& announced);
+  void LogChange(const KnownHost& host, HistoryTime at, ChangeKind kind,
+                 const std::string& stateBefore, bool presentBefore, bool presentNow,
+                 const std::optional<HistoryTime>& lastSeen);
   void SaveHost(std::int64_t network, KnownHost& host);
   std::int64_t TextId(const std::string& text);
   std::optional<std::int64_t> OptionalTextId(const std::string& text);

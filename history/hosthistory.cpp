@@ -10,13 +10,19 @@ const HostHistory* NetworkHistory::Find(const std::string& address) const {
 }
 
 NetworkHistory ReadNetworkHistory(const HistoryStore& store, const std::string& network,
-                                  HistoryTime since, HistoryTime until) {
+                                  HistoryTime since, HistoryTime until, bool withReplies) {
   NetworkHistory history;
   HistoryTime latestCheck{};
   for (HostMemory& memory : store.LastSeen(network)) {
     latestCheck = std::max(latestCheck, memory.lastChecked);
     history.indexOf.emplace(memory.address, history.hosts.size());
-    history.hosts.push_back({std::move(memory), {}, std::nullopt, {}});
+    history.hosts.push_back({std::move(memory), {}, std::nullopt, {}, {}});
+  }
+  if (withReplies) {
+    for (auto& [address, replies] : store.NetworkReplies(network, since, until)) {
+      const auto found = history.indexOf.find(address);
+      if (found != history.indexOf.end()) history.hosts[found->second].replies = std::move(replies);
+    }
   }
   for (HostHistory& host : history.hosts) {
     if (host.memory.lastChecked < latestCheck) host.listedUntil = host.memory.lastChecked;

@@ -22,6 +22,8 @@ struct HostHistory {
   /// it), each from the start of its last check before to the check that listed it again;
   /// oldest first.
   std::vector<TimeStretch> unlisted;
+  /// Its replies kept over the stretch read (HistoryStore::NetworkReplies), oldest first.
+  std::vector<KeptReplies> replies{};
 };
 
 /// What the history holds of one network from a time on: every host it knows of, in the
@@ -45,6 +47,6 @@ struct NetworkHistory {
 std::string NoHistoryYet(const std::string& network, const std::vector<std::string>& networks);
 
 /// Reads network's history over [since, until]; the changes after until too (they tell the
-/// state before them).
+/// state before them); withReplies, each host's replies kept over it as well.
 NetworkHistory ReadNetworkHistory(const HistoryStore& store, const std::string& network,
-                                  HistoryTime since, HistoryTime until);
+                                  HistoryTime since, HistoryTime until, bool withReplies = false);

@@ -41,3 +41,22 @@ std::optional<Announcement> UpdateHost(HostMemory& host, const HostObservation& 
   }
   return UpdatePresence(host, seen.present, firstCheck, at, missesBeforeGone);
 }
+
+std::optional<Announcement> UpdateSteadiness(HostMemory& host, const HostObservation& seen,
+                                             HistoryTime at, int checksBeforeUnsteady,
+                                             double threshold) {
+  if (!seen.replies || seen.replies->Received() == 0) return std::nullopt;
+  if (!LosesAtOrAbove(*seen.replies, threshold)) {
+    const std::optional<HistoryTime> since = host.lossySince;
+    const bool wasUnsteady = host.unsteady;
+    host.lossyChecks = 0;
+    host.lossySince.reset();
+    host.unsteady = false;
+    if (!wasUnsteady) return std::nullopt;
+    return Announcement{ChangeKind::Steady, since.value_or(at)};
+  }
+  if (host.lossyChecks++ == 0) host.lossySince = at;
+  if (host.unsteady || host.lossyChecks < checksBeforeUnsteady) return std::nullopt;
+  host.unsteady = true;
+  return Announcement{ChangeKind::Unsteady, host.lossySince.value_or(at)};
+}

@@ -16,5 +16,15 @@ struct Announcement {
 /// present in missesBeforeGone checks in a row, and comes at the first check that finds it
 /// present again; a host never found present never goes. In its first check (firstCheck) a
 /// present host is counted without an announcement.
+/// Brings host's steadiness up to the check that started at time at and found it as seen:
+/// a check in which it answered but lost at least threshold of its requests counts toward
+/// its being unsteady, which it becomes at the checksBeforeUnsteady-th in a row; the
+/// first check in which it answered and lost less makes an unsteady host steady again.
+/// A check without any reply (or without a ping run) changes neither: a host that never
+/// answers ping is never unsteady. Returns what to announce.
+std::optional<Announcement> UpdateSteadiness(HostMemory& host, const HostObservation& seen,
+                                             HistoryTime at, int checksBeforeUnsteady,
+                                             double threshold);
+
 std::optional<Announcement> UpdateHost(HostMemory& host, const HostObservation& seen,
                                        HistoryTime at, bool firstCheck, int missesBeforeGone);

@@ -11,7 +11,7 @@ std::vector<HostObservation> ObservationsOf(const TComputers& hosts, const HostR
     const std::string dnsName = found.dnsName.value_or("");
     observations.push_back({hosts[n].IPAddress, hosts[n].Name, state, IsPresent(found),
                             found.macAddress.value_or(""),
-                            dnsName == kNoDnsName ? "" : dnsName});
+                            dnsName == kNoDnsName ? "" : dnsName, found.replies});
   }
   return observations;
 }

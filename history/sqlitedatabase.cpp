@@ -54,6 +54,12 @@ std::string SqliteStatement::Text(int column) const {
                      static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)));
 }
 
+std::vector<std::uint8_t> SqliteStatement::Blob(int column) const {
+  const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement_, column));
+  if (!bytes) return {};
+  return {bytes, bytes + sqlite3_column_bytes(statement_, column)};
+}
+
 void SqliteStatement::BindOne(int index, std::int64_t value) {
   if (sqlite3_bind_int64(statement_, index, value) != SQLITE_OK) database_.Fail("cannot bind");
 }
@@ -61,6 +67,13 @@ void SqliteStatement::BindOne(int index, std::int64_t value) {
 void SqliteStatement::BindOne(int index, std::string_view value) {
   if (sqlite3_bind_text64(statement_, index, value.data(), value.size(), SQLITE_STATIC,
                           SQLITE_UTF8) != SQLITE_OK) {
+    database_.Fail("cannot bind");
+  }
+}
+
+void SqliteStatement::BindOne(int index, const std::vector<std::uint8_t>& value) {
+  if (sqlite3_bind_blob64(statement_, index, value.data(), value.size(), SQLITE_STATIC) !=
+      SQLITE_OK) {
     database_.Fail("cannot bind");
   }
 }

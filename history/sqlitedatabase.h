@@ -50,6 +50,8 @@ public:
   std::int64_t Integer(int column) const;
   std::optional<std::int64_t> OptionalInteger(int column) const;
   std::string Text(int column) const;
+  /// A blob's bytes (none for NULL).
+  std::vector<std::uint8_t> Blob(int column) const;
 
 private:
   void BindOne(int index, std::int64_t value);
@@ -58,6 +60,8 @@ private:
   void BindOne(int index, std::string_view value);
   void BindOne(int index, const std::string& value) { BindOne(index, std::string_view(value)); }
   void BindOne(int index, std::nullopt_t);
+  /// Bound as a blob; not copied either.
+  void BindOne(int index, const std::vector<std::uint8_t>& value);
   template <typename T>
   void BindOne(int index, const std::optional<T>& value) {
     if (value) {

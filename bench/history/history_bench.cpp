@@ -1,6 +1,7 @@
 // Prints the history store's figures beside their goals: recording one check of 50 and of
 // 1,000 hosts, reading the last-seen records of 1,000 hosts, and the size of the file after
-// a year of one-minute checks of 50 hosts that come and go as an office's do (written with
+// a year of one-minute checks of 50 hosts, with their replies' times, that come and go as
+// an office's do (written with
 // a fake clock, as fast as it goes). The files go to a fresh folder under the system's
 // temporary folder, the year's to one in /dev/shm where there is one (the disk's syncs
 // would only slow the simulation down, not change the file); both are removed at the end.
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -52,7 +54,8 @@ public:
       const bool present = !toolsFailed && IsUp(host, minute);
       const char* state = present ? "alive" : toolsFailed || Chance(0.002) ? "unknown" : "dead";
       seen.push_back({host.address, "host-" + std::to_string(n), state, present,
-                      present ? MacAddress(n) : "", "host-" + std::to_string(n) + ".office"});
+                      present ? MacAddress(n) : "", "host-" + std::to_string(n) + ".office",
+                      toolsFailed ? std::nullopt : std::optional(Replies(host, present))});
     }
     return seen;
   }
@@ -99,6 +102,21 @@ private:
       return !Chance(1.0 / 200);
     }
     return false;
+  }
+
+  /// Four requests: none answered by a host away; a server answers in about a
+  /// millisecond, the others in a few to tens of milliseconds, and a host on a poor link
+  /// loses some.
+  PingReplies Replies(const Host& host, bool present) {
+    PingReplies replies{4, {}};
+    if (!present) return replies;
+    const double typical = host.kind == Kind::Server ? 0.8 : host.kind == Kind::Desktop ? 2 : 25;
+    for (int n = 0; n < 4; ++n) {
+      if (host.kind == Kind::Flaky && Chance(0.2)) continue;
+      const double ms = std::lognormal_distribution<double>(std::log(typical), 0.6)(random_);
+      replies.timesUs.push_back(ms < 1 ? kUnderOneMsUs : static_cast<std::int32_t>(ms) * 1000);
+    }
+    return replies;
   }
 
   static std::string MacAddress(std::size_t n) {
@@ -204,10 +222,15 @@ void SimulateYear(const fs::path& folder) {
   const std::size_t spans =
       store.CheckedSpans(kNetwork, kYearStart, kYearStart + minutes(kChecks)).size();
   const std::uintmax_t bytes = FileSize(file) + FileSize(file.string() + "-wal");
-  std::printf("a year of one-minute checks of 50 hosts:      file of %.2f MB (goal: under 10 MB)\n"
+  const std::size_t kept =
+      store.Replies(kNetwork, "10.1.0.1", kYearStart, kYearStart + minutes(kChecks)).size();
+  std::printf("a year of one-minute checks of 50 hosts with their replies: file of %.2f MB "
+              "(goal: under 20 MB)\n"
+              "  replies kept of one host: %zu entries (every check of the last two days, then "
+              "an hour each)\n"
               "  %lld checks recorded in %.0f s (%.0f s of processor time); %zu changes "
               "logged, %zu of them announced as came or went; %zu checked span(s)\n",
-              bytes / 1e6, kChecks, seconds, processorSeconds, logged, announced, spans);
+              bytes / 1e6, kept, kChecks, seconds, processorSeconds, logged, announced, spans);
 }
 
 /// A fresh folder under parent; removed when it goes.

@@ -1,13 +1,15 @@
 // Runs whole checks of a description file headless, through the interpreter and tools
 // the locator finds, asking the local link as the program does, and prints the grid after
 // each: one line per host row, the six cells separated by tabs, and the State cell's
-// tooltip after one more tab where it has one. Used by the end-to-end test in the network
-// lab.
+// tooltip (without its replies) after one more tab where it has more. Used by the
+// end-to-end test in the network lab.
 // Usage: check_grid FILE [RUNS]
 #include "app/mainwindow.h"
 #include "windowparts.h"
 
 #include <QApplication>
+#include <QRegularExpression>
+#include <QTableWidget>
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +36,14 @@ int main(int argc, char** argv) {
          ++row) {
       for (int column = 0; column < kGridColumns; ++column)
         std::printf("%s%s", column ? "\t" : "", Grid(window).Cell(column, row).c_str());
-      const QString tip = Child<QTableWidget>(window, "sgNetwork")->item(row - 1, ColState)->toolTip();
+      // The State's tooltip without the line of its replies, whose times vary.
+      static const QRegularExpression replies(R"(^\d+ of \d+ repl(y|ies)\b)");
+      QStringList lines = Child<QTableWidget>(window, "sgNetwork")
+                              ->item(row - 1, ColState)
+                              ->toolTip()
+                              .split(QLatin1Char('\n'));
+      lines.removeIf([](const QString& line) { return replies.match(line).hasMatch(); });
+      const QString tip = lines.join(QLatin1Char('\n'));
       if (!tip.isEmpty()) std::printf("\t%s", tip.toUtf8().constData());
       std::printf("\n");
     }

@@ -7,6 +7,7 @@
 #include "app/mainwindow.h"
 #include "app/resultlook.h"
 #include "app/statelook.h"
+#include "app/unsteadyoption.h"
 #include "vendors/vendors.h"
 #include "testsupport.h"
 #include "app/cmdwindow.h"
@@ -64,8 +65,10 @@ protected:
   /// a name.
   std::string Answer(const std::string& line) {
     const std::string address = LastArgument(line);
-    if (line.find("ping.exe") != std::string::npos)
+    if (line.find("ping.exe") != std::string::npos) {
+      if (const auto own = pingText.find(address); own != pingText.end()) return own->second;
       return PingAnswer(address, answering.count(address));
+    }
     if (line.find("arp.exe") != std::string::npos) return ArpAnswer(macs);
     return "Server:  UnKnown\r\nAddress:  10.0.0.1\r\n\r\nName:    name-of-" + address + "\r\n";
   }
@@ -98,6 +101,7 @@ protected:
   std::set<std::string> answering = {"10.0.0.1"};
   std::set<std::string> onLink;  // answered on the local link
   std::map<std::string, std::string> macs;
+  std::map<std::string, std::string> pingText;  // ping's output for an address, if not the usual
   int finishedChecks = 0;
 };
 
@@ -243,9 +247,9 @@ TEST_F(GlanceTest, AHostPresentWithoutAnsweringPingKeepsItsStateAndGetsATintOfIt
   const QPalette palette = Child<QTableWidget>(window, "sgNetwork")->palette();
   EXPECT_EQ(Item(ColState, 2).text(), "dead");
   EXPECT_EQ(Item(ColState, 2).background().color(), PresentWithoutPingBackground(palette));
-  EXPECT_EQ(Item(ColState, 2).toolTip(), kPresentWithoutPingTip);
+  EXPECT_EQ(Item(ColState, 2).toolTip(), QString(kPresentWithoutPingTip) + "\n0 of 4 replies");
   EXPECT_EQ(Item(ColState, 1).background().color(), StateBackground("alive", palette));
-  EXPECT_TRUE(Item(ColState, 1).toolTip().isEmpty());
+  EXPECT_EQ(Item(ColState, 1).toolTip(), "4 of 4 replies, <1 ms");
   EXPECT_EQ(Item(ColState, 3).background().color(), StateBackground("dead", palette));
   EXPECT_TRUE(QRegularExpression(R"(^Checked at \d\d:\d\d:\d\d: 1 alive, 2 dead; 1 present )"
                                  R"(without answering ping\.$)")
@@ -259,11 +263,45 @@ TEST_F(GlanceTest, AHostPresentWithoutAnsweringPingKeepsItsStateAndGetsATintOfIt
   ASSERT_TRUE(RunCheck());
   EXPECT_EQ(window.LastChangeNotice(), "Came: host3 (10.0.0.3). Went: host2 (10.0.0.2).");
   EXPECT_TRUE(Item(ColState, 2).font().bold());
-  EXPECT_TRUE(QRegularExpression(R"(^dead \(present\) until \d\d:\d\d:\d\d$)")
+  EXPECT_TRUE(QRegularExpression(R"(^0 of 4 replies\ndead \(present\) until \d\d:\d\d:\d\d$)")
                   .match(Item(ColState, 2).toolTip())
                   .hasMatch())
       << Item(ColState, 2).toolTip().toStdString();
   EXPECT_TRUE(Item(ColState, 3).toolTip().startsWith(kPresentWithoutPingTip));
+}
+
+// A host that answers one request of four stays "alive" but is tinted as unsteady, its
+// tooltip gives its replies and the status line counts it; the threshold decides.
+TEST_F(GlanceTest, AHostAliveWithLossAtTheThresholdIsUnsteady) {
+  window.FormActivate();
+  answering = {"10.0.0.1", "10.0.0.2"};
+  pingText["10.0.0.2"] =
+      "\r\nPinging 10.0.0.2 with 32 bytes of data:\r\nRequest timed out.\r\n"
+      "Reply from 10.0.0.2: bytes=32 time=3ms TTL=64\r\nRequest timed out.\r\n"
+      "Request timed out.\r\n\r\nPing statistics for 10.0.0.2:\r\n";
+  Load(3);
+  ASSERT_TRUE(RunCheck());
+  const QPalette palette = Child<QTableWidget>(window, "sgNetwork")->palette();
+  EXPECT_EQ(Item(ColState, 2).text(), "alive");
+  EXPECT_EQ(Item(ColState, 2).background().color(), UnsteadyBackground(palette));
+  EXPECT_EQ(Item(ColState, 2).toolTip(), "alive, unsteady: 1 of 4 replies, 3 ms");
+  EXPECT_EQ(Item(ColState, 1).background().color(), StateBackground("alive", palette));
+  EXPECT_TRUE(QRegularExpression(R"(^Checked at \d\d:\d\d:\d\d: 2 alive, 1 dead; 1 alive, )"
+                                 R"(unsteady \(50 % loss or more\)\.$)")
+                  .match(Status().StatusLine().text())
+                  .hasMatch())
+      << Status().StatusLine().text().toStdString();
+
+  // 75 % lost: unsteady at 75 %, no longer at 76 %; the grid follows at once.
+  auto* option = window.findChild<UnsteadyOption*>();
+  ASSERT_NE(option, nullptr);
+  option->SetPercent(75);
+  EXPECT_EQ(Item(ColState, 2).background().color(), UnsteadyBackground(palette));
+  option->SetPercent(76);
+  EXPECT_EQ(Item(ColState, 2).background().color(), StateBackground("alive", palette));
+  EXPECT_EQ(Item(ColState, 2).toolTip(), "1 of 4 replies, 3 ms");
+  EXPECT_FALSE(Status().StatusLine().text().contains("unsteady"));
+  EXPECT_EQ(Child<QAction>(window, "mOptionsUnsteadyLoss")->text(), "&Unsteady at 76 % loss...");
 }
 
 TEST(StateLook, TintsKeepTheTextReadableInLightAndDarkPalettes) {
@@ -276,11 +314,18 @@ TEST(StateLook, TintsKeepTheTextReadableInLightAndDarkPalettes) {
     const QColor alive = StateBackground("alive", palette);
     const QColor dead = StateBackground("dead", palette);
     const QColor present = PresentWithoutPingBackground(palette);
-    for (const QColor& tint : {alive, dead, present})
+    const QColor unsteady = UnsteadyBackground(palette);
+    for (const QColor& tint : {alive, dead, present, unsteady})
       EXPECT_GE(ContrastRatio(text, tint), 4.5) << base.name().toStdString();
     EXPECT_GT(alive.green(), alive.red());
     EXPECT_GT(dead.red(), dead.green());
     EXPECT_GT(present.blue(), std::max(present.red(), present.green()));
+    // Amber: more red than green, more green than blue, and neither the alive nor the
+    // dead tint.
+    EXPECT_GT(unsteady.red(), unsteady.green());
+    EXPECT_GT(unsteady.green(), unsteady.blue());
+    EXPECT_NE(unsteady, alive);
+    EXPECT_NE(unsteady, dead);
     EXPECT_FALSE(StateBackground("unknown", palette).isValid());
   }
 }
@@ -303,7 +348,7 @@ TEST_F(GlanceTest, ARepeatedCheckMarksWhatChangedUntilTheNextCheck) {
   ASSERT_TRUE(WaitUntil([&] { return finishedChecks == 2; }));
   EXPECT_EQ(Item(ColState, 1).text(), "dead");
   EXPECT_TRUE(Item(ColState, 1).font().bold());
-  EXPECT_TRUE(QRegularExpression(R"(^alive until \d\d:\d\d:\d\d$)")
+  EXPECT_TRUE(QRegularExpression(R"(^0 of 4 replies\nalive until \d\d:\d\d:\d\d$)")
                   .match(Item(ColState, 1).toolTip())
                   .hasMatch())
       << Item(ColState, 1).toolTip().toStdString();
@@ -313,7 +358,7 @@ TEST_F(GlanceTest, ARepeatedCheckMarksWhatChangedUntilTheNextCheck) {
   // Nothing changes: the marks go at the next round.
   ASSERT_TRUE(WaitUntil([&] { return finishedChecks == 3; }));
   EXPECT_FALSE(Item(ColState, 1).font().bold());
-  EXPECT_TRUE(Item(ColState, 1).toolTip().isEmpty());
+  EXPECT_EQ(Item(ColState, 1).toolTip(), "0 of 4 replies");
 
   // Turned off, no further round starts; New ends the repetition as well.
   Child<QAction>(window, "mOptionsRepeat")->trigger();
@@ -437,7 +482,7 @@ TEST_F(GlanceTest, SideBySideRunsManyCommandsAtOnceAndReadsAsOneAfterAnother) {
   for (int row = 1; row <= 6; ++row)
     for (int column = 0; column < kGridColumns; ++column) grid.push_back(Grid(window).Cell(column, row));
   EXPECT_EQ(grid, gridOneAfterAnother);
-  EXPECT_EQ(Item(ColState, 4).toolTip(), kPresentWithoutPingTip);
+  EXPECT_TRUE(Item(ColState, 4).toolTip().startsWith(kPresentWithoutPingTip));
 
   // Remembered: the next window starts with it on.
   TfLanterix next{boxes};

@@ -64,8 +64,12 @@ protected:
     window->btRunClick();
     ASSERT_TRUE(WaitUntil([&] { return checks > before; }));
   }
+  /// The State's tooltip after the check's own replies (its first line, "4 of 4 replies,
+  /// <1 ms"): what the changes and the history add.
   QString StateTip(int row) const {
-    return Child<QTableWidget>(*window, "sgNetwork")->item(row - 1, ColState)->toolTip();
+    static const QRegularExpression replies(R"(^\d+ of \d+ repl(y|ies)[^\n]*\n?)");
+    return Child<QTableWidget>(*window, "sgNetwork")->item(row - 1, ColState)->toolTip().remove(
+        replies);
   }
   QString StatusLine() const {
     return window->findChild<CheckStatusArea*>("checkStatus")->StatusLine().text();
@@ -279,6 +283,14 @@ TEST(ComingsAndGoings, AreNamedAsTheHistoryAnnouncesThem) {
   EXPECT_EQ(ChangesSentence(StatusChangesOf({came, went})), "router went; 10.0.0.2 came.");
   EXPECT_EQ(ComingsAndGoingsNotice({}), "");
   EXPECT_EQ(ComingsAndGoingsNotice({went, came}), "Came: 10.0.0.2. Went: router (10.0.0.1).");
+
+  const HostChange unsteady{"10.0.0.7", "printer", ChangeKind::Unsteady, {}, {}, {}, "", ""};
+  const HostChange steady{"10.0.0.9", "nas", ChangeKind::Steady, {}, {}, {}, "", ""};
+  EXPECT_EQ(ChangesSentence(StatusChangesOf({unsteady})), "printer unsteady.");
+  EXPECT_EQ(ChangesSentence(StatusChangesOf({steady, went, unsteady})),
+            "router went; nas steady; printer unsteady.");
+  EXPECT_EQ(ComingsAndGoingsNotice({unsteady, steady, came}),
+            "Came: 10.0.0.2. Unsteady: printer (10.0.0.7). Steady again: nas (10.0.0.9).");
 }
 
 }  // namespace

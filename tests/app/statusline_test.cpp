@@ -47,9 +47,11 @@ TEST(ComposeStatusLine, PutsTheCheckFirstThenTheChangesThenTheNotifications) {
   line.nextCheckAt = "10:42:02";
   line.notes = {"DNS names not read: no nslookup"};
   line.comingsAndGoings = {Came("printer"), Went("laptop")};
+  line.unsteady = "1 alive, unsteady (50 % loss or more)";
   EXPECT_EQ(ComposeStatusLine(line),
-            "Checked at 10:41:02: 2 alive, 1 dead; next check at 10:42:02. DNS names not read: "
-            "no nslookup. laptop went; printer came. Notifications paused until 11:00.");
+            "Checked at 10:41:02: 2 alive, 1 dead; 1 alive, unsteady (50 % loss or more); next "
+            "check at 10:42:02. DNS names not read: no nslookup. laptop went; printer came. "
+            "Notifications paused until 11:00.");
 
   line = {};
   line.checked = "Checked at 10:41:02: no hosts";

@@ -199,12 +199,13 @@ TEST_F(WakeWindowTest, TheResultStaysWhileRepeatedChecksEndUntilTheUserActs) {
   ASSERT_TRUE(window.Engine().WaitForEnd(20s));
   Select(2);
   MenuEntry().trigger();
-  ASSERT_TRUE(WaitForStatus(R"(^pc&co woke after \d+ s$)")) << Status().toStdString();
+  // pc&co answers all along: the wake's result says so.
+  const QString result = QStringLiteral("^pc&co was already answering$");
+  ASSERT_TRUE(WaitForStatus(result)) << Status().toStdString();
   // Checks go on ending; the wake's result stands.
   const int before = pings;
   ASSERT_TRUE(WaitUntil([&] { return pings >= before + 9; }));  // three more checks
-  EXPECT_TRUE(QRegularExpression(R"(^pc&co woke after \d+ s$)").match(Status()).hasMatch())
-      << Status().toStdString();
+  EXPECT_TRUE(QRegularExpression(result).match(Status()).hasMatch()) << Status().toStdString();
   // Run is the user acting: the next check's line takes its place.
   Child<QAction>(window, "mOptionsRepeat")->trigger();  // off
   RunCheck();

@@ -56,7 +56,12 @@ def check_reordered(folder):
     check(os.path.join(folder, "after.prom"), reordered)
     before = host_series(os.path.join(folder, "before.prom"))
     after = host_series(os.path.join(folder, "after.prom"))
-    changed = sorted((key for key in before if after.get(key) != before[key]), key=repr)
+    # Round-trip times are measured anew by every check: their series must stay, their
+    # values may differ.
+    changed = sorted((key for key in before
+                      if key not in after or
+                      (after[key] != before[key] and key[0] != "lanterix_host_rtt_seconds")),
+                     key=repr)
     new = {dict(labels)["address"] for _, labels in set(after) - set(before)}
     if changed or new != {"127.0.0.9"}:
         fail(f"reordered file: series changed {changed}, new series for {new}")

@@ -216,7 +216,11 @@ def run_checks(lab, f):
     default = check_json(lab, "lab file, default jobs", [lab_file], 1, everything, "Lab", dns)
     one_by_one = check_json(lab, "lab file, --jobs 1", ["--jobs", "1", lab_file], 1, everything,
                             "Lab", dns)
-    if default is not None and default != one_by_one:
+    # Round-trip times are measured anew by every check; everything else is the same.
+    def unmeasured(hosts):
+        return hosts and [{key: value for key, value in host.items() if not key.startswith("rtt")}
+                          for host in hosts]
+    if default is not None and unmeasured(default) != unmeasured(one_by_one):
         fail("--jobs 1 and the default jobs give different hosts")
 
     # The DNS server named by the file is silent: no lookups, no names; it becomes a host.

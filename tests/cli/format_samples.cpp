@@ -57,6 +57,10 @@ CheckReport Awkward() {
   // And their uptime over the last day.
   report.rows[0].dayUptime = 1.0;
   report.rows[1].dayUptime = 0.5;
+  // Their ping runs: every reply (one under a millisecond), none, one of four.
+  report.rows[0].replies = PingReplies{4, {500, 1000, 6000, 500}};
+  report.rows[1].replies = PingReplies{4, {}};
+  report.rows[5].replies = PingReplies{4, {3000}};
   return report;
 }
 

@@ -37,12 +37,20 @@ def colon_form(mac):
 
 
 def host(row, name, address, description, state, mac=None, dns=None, vendor=None,
-         present=None):
+         present=None, replies=None):
     """A host as the JSON report must give it: no value is null, MAC addresses in colon
     form, and no name where the lookup found none, with the reason beside it; present,
-    unless given, when it is alive."""
+    unless given, when it is alive; replies (requests sent, reply times in ms) give the
+    counts, the loss ratio and the times in milliseconds, all null without them."""
     no_name = dns in (b"-unknown-", b"")
-    return {"row": row, "name": text(name), "description": text(description),
+    figures = dict.fromkeys(REPLY_KEYS)
+    if replies is not None:
+        sent, times = replies
+        figures.update(sent=sent, received=len(times), lossRatio=(sent - len(times)) / sent)
+        if times:
+            figures.update(rttMinMs=min(times), rttAvgMs=sum(times) / len(times),
+                           rttMaxMs=max(times))
+    return {**figures, "row": row, "name": text(name), "description": text(description),
             "address": text(address), "state": text(state),
             "present": state == b"alive" if present is None else present,
             "macAddress": colon_form(text(mac)),
@@ -51,18 +59,21 @@ def host(row, name, address, description, state, mac=None, dns=None, vendor=None
             "vendor": text(vendor), "lastSeen": None}
 
 
+REPLY_KEYS = ("sent", "received", "lossRatio", "rttMinMs", "rttAvgMs", "rttMaxMs")
+
 # The same reports as format_samples.cpp builds.
 AWKWARD_HOSTS = [
     host(1, b"router", b"192.168.1.1", b"Internet router", b"alive", b"00-11-22-33-44-55",
-         b"router.lan", b"Acme, Inc."),
-    host(2, b'pc "office"', b"192.168.1.20", b"Office, 2nd floor", b"dead", present=True),
+         b"router.lan", b"Acme, Inc.", replies=(4, [0.5, 1, 6, 0.5])),
+    host(2, b'pc "office"', b"192.168.1.20", b"Office, 2nd floor", b"dead", present=True,
+         replies=(4, [])),
     host(3, b"back\\slash", b"192.168.1.21", b"line\nbreak\r\nand\rCR", b"unknown", None,
          b"-unknown-"),
     host(4, "Zürich 東京".encode(), b"10.0.0.1", "Käse 😀 e\u0301".encode(), None),
     host(5, b"bad\xff\xfe utf8", b"10.0.0.2",
          b"\xe2\x82 truncated \xed\xa0\x80 surrogate \xc0\x80 overlong", b"alive",
          b"aa-bb-cc-dd-ee-ff", b"bad\x01ctl.example", b"\x1b[31mred"),
-    host(6, b"twin", b"10.0.0.3", b"nul\0byte and\ttab", b"alive"),
+    host(6, b"twin", b"10.0.0.3", b"nul\0byte and\ttab", b"alive", replies=(4, [3])),
     host(7, b"twin", b"10.0.0.3", b"same name and address", b"dead"),
     host(8, b"", b"10.0.0.4", b"", b"weird"),
 ]
@@ -141,17 +152,25 @@ def check_json(name, expected):
           f"{where} lines: another object than alone")
 
 
+def number_text(value):
+    """A number as the shortest text that reads back as it: 0.5, 2, 0.75; none empty."""
+    if value is None:
+        return ""
+    return str(int(value)) if float(value).is_integer() else repr(float(value))
+
+
 def check_csv(name, expected):
     where = f"{name} csv"
     written = output(name, "csv")
     rows = list(csv.reader(io.StringIO(written, newline=""), strict=True))
     header = ["row", "name", "description", "address", "state", "mac_address", "dns_name",
-              "vendor", "started"]
+              "vendor", "started", "sent", "received", "loss", "rtt_min_ms", "rtt_avg_ms",
+              "rtt_max_ms"]
     header.insert(header.index("state") + 1, "present")
     check(rows[:1] == [header], f"{where}: header is {rows[:1]}")
     keys = ["row", "name", "description", "address", "state", "macAddress", "dnsName", "vendor"]
-    wanted = [[str(h[k]) if h[k] is not None else "" for k in keys] + [expected["started"]]
-              for h in expected["hosts"]]
+    wanted = [[str(h[k]) if h[k] is not None else "" for k in keys] + [expected["started"]] +
+              [number_text(h[k]) for k in REPLY_KEYS] for h in expected["hosts"]]
     for row, h in zip(wanted, expected["hosts"]):
         row.insert(keys.index("state") + 1, "true" if h["present"] else "false")
     check(rows[1:] == wanted, f"{where}: rows differ:\n{rows[1:]}\nexpected\n{wanted}")
@@ -204,6 +223,12 @@ def expected_series(expected):
         if h["dnsName"] is not None:
             dns = {**labels, "dns_name": h["dnsName"]}
             wanted[("lanterix_host_dns_name_info", frozenset(dns.items()))] = 1.0
+        if h["sent"] is not None:
+            wanted[("lanterix_host_loss_ratio", frozenset(labels.items()))] = h["lossRatio"]
+        for kind, key in (("min", "rttMinMs"), ("avg", "rttAvgMs"), ("max", "rttMaxMs")):
+            if h[key] is not None:
+                rtt = frozenset({**labels, "type": kind}.items())
+                wanted[("lanterix_host_rtt_seconds", rtt)] = h[key] / 1000
         if h["address"] in LAST_SEEN:
             wanted[("lanterix_host_last_seen_timestamp_seconds", frozenset(labels.items()))] = \
                 LAST_SEEN[h["address"]]

@@ -34,6 +34,8 @@ CheckReport SmallReport() {
       Host(10, "pc", "10.0.0.20", std::nullopt, {}, {}, {}, "say \"hi\"\nthere"),
   };
   report.rows[1].present = true;  // dropped ping, answered on the local link
+  report.rows[0].replies = PingReplies{4, {1000, 1000, 5000}};
+  report.rows[1].replies = PingReplies{4, {}};
   return report;
 }
 
@@ -44,14 +46,14 @@ TEST(TableReport, AlignsColumnsByDisplayedWidthAndEndsWithTheSummary) {
             "Home\n"
             "DNS server 192.168.1.1\n"
             "\n"
-            " #  Name       Address      State  Present  MAC address        Vendor      "
-            "DNS name    Description\n"
-            " 1  router     192.168.1.1  alive  yes      00-11-22-33-44-55  Acme, Inc.  "
-            "router.lan  Internet router\n"
-            " 2  Z\xC3\xBCrich \xE6\x9D\xB1  10.0.0.1     dead   yes      -                  "
-            "-           -\n"
-            "10  pc         10.0.0.20    -      no       -                  -           "
-            "-           say \"hi\"\xEF\xBF\xBDthere\n"
+            " #  Name       Address      State  Present  Replies  Loss  Min/avg/max ms  "
+            "MAC address        Vendor      DNS name    Description\n"
+            " 1  router     192.168.1.1  alive  yes          3/4   25%  1/2/5           "
+            "00-11-22-33-44-55  Acme, Inc.  router.lan  Internet router\n"
+            " 2  Z\xC3\xBCrich \xE6\x9D\xB1  10.0.0.1     dead   yes          0/4  100%  -               "
+            "-                  -           -\n"
+            "10  pc         10.0.0.20    -      no             -     -  -               "
+            "-                  -           -           say \"hi\"\xEF\xBF\xBDthere\n"
             "1 alive, 1 dead, 1 unknown; 1 present without answering ping; checked 10:00:04 in "
             "4.2 s\n");
 }
@@ -120,11 +122,12 @@ TEST(CsvReport, HasHeaderCrlfEmptyFieldsForNoValueAndTheCheckTime) {
   const LocalTimeZone berlin("CET-1CEST,M3.5.0,M10.5.0/3");
   const std::string rows =
       "1,router,Internet router,192.168.1.1,alive,true,00:11:22:33:44:55,router.lan,"
-      "\"Acme, Inc.\",2024-05-01T12:00:00.250+02:00\r\n"
-      "2,Z\xC3\xBCrich \xE6\x9D\xB1,,10.0.0.1,dead,true,,,,2024-05-01T12:00:00.250+02:00\r\n"
-      "10,pc,\"say \"\"hi\"\"\nthere\",10.0.0.20,,false,,,,2024-05-01T12:00:00.250+02:00\r\n";
+      "\"Acme, Inc.\",2024-05-01T12:00:00.250+02:00,4,3,0.25,1,2.333,5\r\n"
+      "2,Z\xC3\xBCrich \xE6\x9D\xB1,,10.0.0.1,dead,true,,,,2024-05-01T12:00:00.250+02:00,4,0,1,,,\r\n"
+      "10,pc,\"say \"\"hi\"\"\nthere\",10.0.0.20,,false,,,,2024-05-01T12:00:00.250+02:00,,,,,,\r\n";
   EXPECT_EQ(CsvReport(SmallReport()),
-            "row,name,description,address,state,present,mac_address,dns_name,vendor,started\r\n" +
+            "row,name,description,address,state,present,mac_address,dns_name,vendor,started,"
+            "sent,received,loss,rtt_min_ms,rtt_avg_ms,rtt_max_ms\r\n" +
                 rows);
   EXPECT_EQ(CsvReport(SmallReport(), false), rows);  // a later check of --watch
 }

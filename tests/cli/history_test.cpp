@@ -32,13 +32,14 @@ ParsedCommandLine Parse(std::vector<std::string> arguments) {
 
 TEST(HistoryOptions, AreTakenWithTheirValues) {
   const ParsedCommandLine recording =
-      Parse({"--history", "--gone-after=5", "--keep-days", "30",
+      Parse({"--history", "--gone-after=5", "--keep-days", "30", "--unsteady-loss=75",
              "--on-change=notify 'two words' \"it's\"", "net.nwd"});
   ASSERT_EQ(recording.error, "");
   const HistoryChoices& history = recording.options.history;
   EXPECT_EQ(history.file, "");  // the default file
   EXPECT_EQ(history.goneAfter, 5);
   EXPECT_EQ(history.keepDays, 30);
+  EXPECT_EQ(history.unsteadyLossPercent, 75);
   EXPECT_EQ(history.onChange, (std::vector<std::string>{"notify", "two words", "it's"}));
   EXPECT_EQ(history.query, HistoryQuery::None);
 
@@ -82,6 +83,11 @@ TEST(HistoryOptions, ThatDoNotFitAreRefused) {
       {{"--keep-days=1y", "--history", "a.nwd"},
        "--keep-days takes a number of days from 1 to 36500, not '1y'"},
       {{"--gone-after=2", "a.nwd"}, "--gone-after goes with --history and a check"},
+      {{"--unsteady-loss=50", "a.nwd"}, "--unsteady-loss goes with --history and a check"},
+      {{"--unsteady-loss=0", "--history", "a.nwd"},
+       "--unsteady-loss takes a share of lost requests from 1 to 100 (percent), not '0'"},
+      {{"--unsteady-loss=50%", "--history", "a.nwd"},
+       "--unsteady-loss takes a share of lost requests from 1 to 100 (percent), not '50%'"},
       {{"--on-change=x", "a.nwd"}, "--on-change goes with --history and a check"},
       {{"--on-change=x", "--history", "--changes", "a.nwd"},
        "--on-change goes with --history and a check"},
@@ -368,6 +374,10 @@ TEST(AnnouncedChangeLine, SaysWhoCameOrWentAndSinceWhen) {
   // A name cannot move the terminal's cursor.
   EXPECT_EQ(AnnouncedChangeLine(Announced(ChangeKind::Went, "\x1b[2Jx", kNoon), false),
             "10:00:00  \xEF\xBF\xBD[2Jx  192.168.1.20  went (missed since 10:00:00)\n");
+  EXPECT_EQ(AnnouncedChangeLine(Announced(ChangeKind::Unsteady, "pc", kNoon - minutes(2)), true),
+            "10:00:00  pc  192.168.1.20  \x1b[33munsteady\x1b[0m (losing since 09:58:00)\n");
+  EXPECT_EQ(AnnouncedChangeLine(Announced(ChangeKind::Steady, "pc", kNoon - minutes(5)), false),
+            "10:00:00  pc  192.168.1.20  steady (losing since 09:55:00)\n");
 }
 
 TEST(ChangeEnvironment, HoldsTheChangeAsPlainText) {

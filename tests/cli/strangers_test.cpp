@@ -124,7 +124,7 @@ TEST(StrangerListReport, GivesEveryDeviceInEachFormat) {
             std::string::npos)
       << json;
   const std::string table = StrangerListReport(ReportFormat::Table, list);
-  EXPECT_NE(table.find("00:1b:21:0a:0b:0c  10.0.0.57 fe80::1  Intel Corporate"), std::string::npos)
+  EXPECT_NE(table.find("00-1b-21-0a-0b-0c  10.0.0.57 fe80::1  Intel Corporate"), std::string::npos)
       << table;
   EXPECT_NE(StrangerListReport(ReportFormat::Table, {"Office", "/o.nwd", {}, {}}).find("None seen."),
             std::string::npos);

@@ -31,6 +31,9 @@ NetworkHistory History() {
   up.at = kMidnight + 2h + 55min;
   std::swap(up.fromState, up.toState);
   router.changes = {down, up};
+  // An hour of 60 checks by their median, then a check of its own.
+  router.replies = {{kMidnight + 1h, kMidnight + 2h, 60, 240, 228, 2000, 500, 9000},
+                    {kMidnight + 23h, kMidnight + 23h, 1, 4, 4, 4000, 3000, 5000}};
   HostHistory printer;
   printer.memory.address = "192.168.1.5";
   printer.memory.firstSeen = kMidnight + 12h;
@@ -56,6 +59,10 @@ TEST(MakeUptimeReport, OneRowPerAddressAndNoFiguresForHostsNeverChecked) {
   EXPECT_EQ(router.outages, 1);
   EXPECT_EQ(router.longestOutage, minutes{45});
   EXPECT_EQ(report.rows[1].checked, hours{12});
+  EXPECT_EQ(router.medianMs, 2.0);
+  EXPECT_NEAR(*router.lossRatio, 12.0 / 244, 1e-12);
+  EXPECT_FALSE(report.rows[1].medianMs.has_value());
+  EXPECT_FALSE(report.rows[1].lossRatio.has_value());
   EXPECT_EQ(report.rows[2].number, 4);
   EXPECT_FALSE(report.rows[2].ratio.has_value());
 }
@@ -66,10 +73,10 @@ TEST(UptimeTable, ColumnsAlignedAndADashForNoValue) {
             "Office\n"
             "Uptime from 2024-05-01 00:00 to 2024-05-02 00:00\n"
             "\n"
-            "#  Name     Address        Uptime  Checked     Outages  Longest outage\n"
-            "1  router   192.168.1.1   96.87 %  1 d 0 h           1  45 min\n"
-            "2  printer  192.168.1.5  100.00 %  12 h 0 min        0  -\n"
-            "4  new      192.168.1.9         -  -                 -  -\n");
+            "#  Name     Address        Uptime  Checked     Outages  Longest outage  Median   Loss\n"
+            "1  router   192.168.1.1   96.87 %  1 d 0 h           1  45 min            2 ms  4.9 %\n"
+            "2  printer  192.168.1.5  100.00 %  12 h 0 min        0  -                    -      -\n"
+            "4  new      192.168.1.9         -  -                 -  -                    -      -\n");
 }
 
 }  // namespace

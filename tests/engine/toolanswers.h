@@ -14,7 +14,7 @@ inline std::string LastArgument(const std::string& line) {
 inline std::string PingAnswer(const std::string& address, bool replies) {
   std::string out = "\r\nPinging " + address + " with 32 bytes of data:\r\n";
   for (int k = 0; k < 4; ++k)
-    out += replies ? "Reply from " + address + ": bytes=32 TTL=64\r\n" : "Request timed out.\r\n";
+    out += replies ? "Reply from " + address + ": bytes=32 time<1ms TTL=64\r\n" : "Request timed out.\r\n";
   return out;
 }
 

@@ -130,17 +130,19 @@ public:
     return *this;
   }
 
-private:
-  static std::string Prompt() { return std::string(kCwd) + ">"; }
-  static std::string Start(const std::string& command) {
-    return "Lanterix command interpreter 1.0 (Linux)\r\n\r\n" + Prompt() +
-           "/usr/libexec/lanterix/" + command + "\r\n";
-  }
+  /// A run of command that printed output and ended on its prompt.
   CheckWriter& Run(const std::string& command, const std::vector<std::string>& output) {
     std::string chunk = Start(command);
     for (const std::string& line : output) chunk += line + "\r\n";
     t_.Add(chunk + "\r\n" + Prompt());
     return *this;
+  }
+
+private:
+  static std::string Prompt() { return std::string(kCwd) + ">"; }
+  static std::string Start(const std::string& command) {
+    return "Lanterix command interpreter 1.0 (Linux)\r\n\r\n" + Prompt() +
+           "/usr/libexec/lanterix/" + command + "\r\n";
   }
   Transcript& t_;
 };
@@ -392,6 +394,29 @@ INSTANTIATE_TEST_SUITE_P(
                  "dead"},
         PingCase{"blank-only lines count, empty ones do not", {" ", kTimeout, kTimeout, kTimeout},
                  "dead"}));
+
+// Each host gets the replies of its own run, all four of them (the state's reading skips
+// the first): a run stopped early gives what it holds, a run without "Pinging" none.
+TEST_F(EvaluatorTest, EachHostGetsTheRepliesOfItsOwnRun) {
+  const std::string fast = "Reply from 10.0.0.1: bytes=32 time<1ms TTL=64";
+  CheckWriter(transcript)
+      .Ping("10.0.0.1", {"Reply from 10.0.0.1: bytes=32 time=7ms TTL=64", fast, fast, fast})
+      .Ping("10.0.0.2", {kTimedOut, kTimedOut, kTTL, kNoTTL})
+      .Stopped("ping.exe 10.0.0.3", {"", "Pinging 10.0.0.3 with 32 bytes of data:",
+                                     "Reply from 10.0.0.3: bytes=32 time=12ms TTL=64"})
+      .Run("ping.exe 10.0.0.4", {"Ping request could not find host 10.0.0.4."})
+      .Ping("10.0.0.5", {kTimedOut, kTimedOut, kTimedOut, kTimedOut});
+  const TComputers hosts = Hosts({"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4", "10.0.0.5"});
+  const HostResults results = EvaluateResults(transcript, FindRunEnds(transcript, kCwd), hosts,
+                                              {"ping.exe", "", ""}, "10.0.0.9", kCwd);
+  ASSERT_EQ(results.size(), 5U);
+  EXPECT_EQ(results[0].replies, (PingReplies{4, {7000, kUnderOneMsUs, kUnderOneMsUs, kUnderOneMsUs}}));
+  EXPECT_EQ(results[1].replies, (PingReplies{4, {500}}));
+  EXPECT_EQ(results[2].replies, (PingReplies{1, {12000}}));
+  EXPECT_EQ(results[2].state, "unknown");
+  EXPECT_FALSE(results[3].replies.has_value());
+  EXPECT_EQ(results[4].replies, (PingReplies{4, {}}));
+}
 
 TEST_F(EvaluatorTest, FirstAnswerInThePingingDrainIsTheSkippedLine) {
   transcript.Add("banner\r\n\r\n" + std::string(kCwd) + ">" + kPath + "ping.exe 10.0.0.1\r\n\r\n" +

@@ -372,6 +372,15 @@ const std::string kOneHost = R"(
   INSERT INTO spans VALUES (1, 1, {MINUTE 0}, {MINUTE 5}, 5);
 )";
 
+// The same host once hosts keep their steadiness.
+const std::string kOneSteadyHost = R"(
+  INSERT INTO networks(id, file) VALUES (1, '/etc/lanterix/office.nwd');
+  INSERT INTO hosts VALUES (1, 1, '10.0.0.5', 'pc', {MINUTE 0}, {MINUTE 4}, {MINUTE 4}, '',
+                            NULL, '', 'alive', {MINUTE 4}, 1, 0, NULL, 0, NULL, 0);
+  INSERT INTO texts VALUES (1, 'alive'), (2, 'dead');
+  INSERT INTO spans VALUES (1, 1, {MINUTE 0}, {MINUTE 5}, 5);
+)";
+
 void ExpectKinds(const std::vector<LoggedChange>& log, const std::vector<ChangeKind>& kinds) {
   ASSERT_EQ(log.size(), kinds.size());
   for (std::size_t n = 0; n < log.size(); ++n) EXPECT_EQ(log[n].kind, kinds[n]) << n;
@@ -470,6 +479,30 @@ const MigrationCase kMigrationCases[] = {
        EXPECT_EQ(changes[0].listedAddress, "10.0.0.5");
        EXPECT_EQ(changes[1].kind, ChangeKind::New);
        EXPECT_EQ(store.Strangers(HistoryTest::kNetwork).size(), 1u);
+      }},
+    // Every host begins steady; three lossy checks make it unsteady, a good one steady.
+    {"steadiness of hosts", kOneHost,
+     [](HistoryStore& store) {
+       std::vector<ChangeKind> announced;
+       for (const auto& [minute, replies] : {std::pair{6, 1}, {7, 1}, {8, 1}, {9, 4}}) {
+         for (const HostChange& change : store.Record(HistoryTest::Check(
+                  HistoryTest::Minute(minute), {HistoryTest::Answering("10.0.0.5", replies)})))
+           announced.push_back(change.kind);
+       }
+       EXPECT_EQ(announced, (std::vector{ChangeKind::Unsteady, ChangeKind::Steady}));
+       ExpectKinds(store.Changes(HistoryTest::kNetwork, HistoryTest::Minute(0)),
+                   {ChangeKind::Unsteady, ChangeKind::Steady});
+     }},
+    // A host's replies are kept from the first check after the step on.
+    {"replies of hosts", kOneSteadyHost,
+     [](HistoryStore& store) {
+       store.Record(HistoryTest::Check(HistoryTest::Minute(6),
+                                       {HistoryTest::Answering("10.0.0.5", 3)}));
+       const auto kept = store.Replies(HistoryTest::kNetwork, "10.0.0.5", HistoryTest::Minute(0),
+                                       HistoryTest::Minute(10));
+       ASSERT_EQ(kept.size(), 1u);
+       EXPECT_EQ(kept[0].received, 3);
+       EXPECT_EQ(kept[0].medianUs, 1000);
      }},
 };
 

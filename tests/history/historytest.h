@@ -34,6 +34,13 @@ public:
     return {address, "pc-" + address, state, letter == 'A' || letter == 'P', macAddress, dnsName};
   }
 
+  /// A host alive in a check that answered `replies` of four requests, each in 1 ms.
+  static HostObservation Answering(const std::string& address, int replies) {
+    HostObservation seen = Seen(address, replies > 0 ? 'A' : 'D');
+    seen.replies = PingReplies{4, std::vector<std::int32_t>(static_cast<std::size_t>(replies), 1000)};
+    return seen;
+  }
+
 protected:
   void SetUp() override { folder_ = MakeFreshFolder("history"); }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -43,26 +44,199 @@ char Letter(const std::vector<HostChange>& changes) {
   return changes[0].kind == Kind::Came ? 'C' : 'W';
 }
 
+/// Runs every sequence through a history in file (kept open, or reopened before each
+/// check), each a network of its own with the same address, the host of each check as
+/// seenAt makes it from its letter, and expects what each check announced as letterOf
+/// writes it.
+template <std::size_t N, typename SeenAt, typename LetterOf>
+void ExpectAnnounced(const std::string& file, bool reopen, const Sequence (&sequences)[N],
+                     SeenAt seenAt, LetterOf letterOf) {
+  auto store = std::make_unique<HistoryStore>(file);
+  for (const Sequence& sequence : sequences) {
+    std::string announced;
+    for (int n = 0; sequence.checks[n] != '\0'; ++n) {
+      if (reopen) {
+        store.reset();
+        store = std::make_unique<HistoryStore>(file);
+      }
+      announced += letterOf(store->Record(
+          HistoryTest::Check(HistoryTest::Minute(n), {seenAt(sequence.checks[n])}, sequence.label),
+          sequence.missesBeforeGone));
+    }
+    EXPECT_EQ(announced, sequence.announced)
+        << sequence.label << (reopen ? ", reopened before each check" : "");
+  }
+}
+
 TEST_F(HistoryTest, AnnouncesOnlyComingsAndGoingsItCanTrust) {
   for (const bool reopen : {false, true}) {
-    const std::string file = FileNamed(reopen ? "reopened.sqlite" : "kept-open.sqlite");
-    auto store = std::make_unique<HistoryStore>(file);
-    for (const Sequence& sequence : kSequences) {
-      std::string announced;
-      for (int n = 0; sequence.checks[n] != '\0'; ++n) {
-        if (reopen) {
-          store.reset();
-          store = std::make_unique<HistoryStore>(file);
-        }
-        // Each sequence is a network of its own, all with the same address.
-        announced += Letter(store->Record(
-            Check(Minute(n), {Seen("10.0.0.5", sequence.checks[n])}, sequence.label),
-            sequence.missesBeforeGone));
-      }
-      EXPECT_EQ(announced, sequence.announced)
-          << sequence.label << (reopen ? ", reopened before each check" : "");
+    ExpectAnnounced(FileNamed(reopen ? "reopened.sqlite" : "kept-open.sqlite"), reopen,
+                    kSequences, [](char letter) { return Seen("10.0.0.5", letter); }, Letter);
+  }
+}
+
+/// One host through a row of checks, each given by how many of four requests it answered
+/// (0 to 4), and what each check announced of its steadiness: . nothing, U unsteady,
+/// S steady.
+const Sequence kSteadiness[] = {
+    {"lossy three times", "111", 3, "..U"},
+    {"steady at the first good check", "1114", 3, "..US"},
+    {"half lost is at the threshold", "222", 3, "..U"},
+    {"a good check breaks the row", "11311", 3, "....."},
+    {"no reply leaves the row as it is", "1101", 3, "...U"},
+    {"never answers, never unsteady", "00000", 3, "....."},
+    {"announced once while lossy", "111111", 3, "..U..."},
+    {"no reply does not make it steady", "11100004", 3, "..U....S"},
+    {"one lossy check is enough", "1414", 1, "USUS"},
+};
+
+TEST_F(HistoryTest, AnnouncesUnsteadyAfterLossyChecksInARowAndSteadyAtTheFirstGoodOne) {
+  const auto steadiness = [](const std::vector<HostChange>& changes) {
+    char letter = '.';
+    for (const HostChange& change : changes) {
+      if (change.kind == Kind::Unsteady) letter = 'U';
+      if (change.kind == Kind::Steady) letter = 'S';
+    }
+    return letter;
+  };
+  for (const bool reopen : {false, true}) {
+    ExpectAnnounced(FileNamed(reopen ? "steady-reopened.sqlite" : "steady-kept-open.sqlite"),
+                    reopen, kSteadiness,
+                    [](char replies) { return Answering("10.0.0.5", replies - '0'); },
+                    steadiness);
+  }
+}
+
+// A host back after it went may be unsteady in the same check: both are announced, and
+// each change says since when.
+TEST_F(HistoryTest, ComingAndUnsteadyInOneCheckAreBothAnnounced) {
+  HistoryOptions options;
+  options.unsteadyLoss = 0.7;
+  HistoryStore store(HistoryFile(), options);
+  store.Record(Check(Minute(0), {Answering("10.0.0.5", 4)}), 1);
+  store.Record(Check(Minute(1), {Answering("10.0.0.5", 0)}), 1);
+  // 2 of 4 lost is under 70 %: came alone.
+  auto changes = store.Record(Check(Minute(2), {Answering("10.0.0.5", 2)}), 1);
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0].kind, Kind::Came);
+  store.Record(Check(Minute(3), {Answering("10.0.0.5", 0)}), 1);
+  changes = store.Record(Check(Minute(4), {Answering("10.0.0.5", 1)}), 1);
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_EQ(changes[0].kind, Kind::Came);
+  EXPECT_EQ(changes[0].since, Minute(3));
+  EXPECT_EQ(changes[1].kind, Kind::Unsteady);
+  EXPECT_EQ(changes[1].since, Minute(4));
+  changes = store.Record(Check(Minute(5), {Answering("10.0.0.5", 4)}), 1);
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0].kind, Kind::Steady);
+  EXPECT_EQ(changes[0].since, Minute(4));
+  const auto log = store.Changes(kNetwork, Minute(0), ChangeSelection::Announced);
+  ASSERT_EQ(log.size(), 6u);
+  EXPECT_EQ(log[4].kind, Kind::Unsteady);
+}
+
+// Every check's replies for two days, then the hour's figures: the median of the checks'
+// medians, the fastest and slowest time, and every request counted for the loss.
+TEST_F(HistoryTest, KeepsEveryChecksRepliesForTwoDaysThenEachHours) {
+  HistoryStore store(HistoryFile());
+  const auto seen = [](int minute) {
+    HostObservation host = Seen("10.0.0.5", 'A');
+    // Hour 0: 10, 20, ... 60 ms; later hours 5 ms; every third check loses one of four.
+    const std::int32_t time = minute < 60 ? (minute / 10 + 1) * 10000 : 5000;
+    host.replies = PingReplies{4, std::vector<std::int32_t>(minute % 30 == 0 ? 3 : 4, time)};
+    return host;
+  };
+  HostObservation silent = Seen("10.0.0.6", 'D');
+  silent.replies = PingReplies{4, {}};
+  for (int minute = 0; minute <= 50 * 60; minute += 10)
+    store.Record(Check(Minute(minute), {seen(minute), silent}));
+
+  const auto kept = store.Replies(kNetwork, "10.0.0.5", Minute(0), Minute(50 * 60));
+  ASSERT_FALSE(kept.empty());
+  // Folded once an hour, to the hour, two days before the check: hours 0 and 1 are folded.
+  EXPECT_EQ(kept[0], (KeptReplies{Minute(0), Minute(60), 6, 24, 22, 30000, 10000, 60000}));
+  EXPECT_EQ(kept[1].begin, Minute(60));
+  EXPECT_EQ(kept[1].checks, 6);
+  EXPECT_EQ(kept[1].medianUs, 5000);
+  const auto single = std::find_if(kept.begin(), kept.end(),
+                                   [](const KeptReplies& k) { return k.checks == 1 && k.begin == k.end; });
+  ASSERT_NE(single, kept.end());
+  EXPECT_GE(single->begin, Minute(2 * 60));
+  EXPECT_EQ(kept.back(), (KeptReplies{Minute(3000), Minute(3000), 1, 4, 3, 5000, 5000, 5000}));
+  for (std::size_t n = 1; n < kept.size(); ++n) EXPECT_LT(kept[n - 1].begin, kept[n].begin);
+  // Each check was kept once: singly or in its hour.
+  int checks = 0;
+  for (const KeptReplies& k : kept) checks += k.checks;
+  EXPECT_EQ(checks, 50 * 6 + 1);
+
+  const auto none = store.Replies(kNetwork, "10.0.0.6", Minute(0), Minute(50 * 60));
+  ASSERT_FALSE(none.empty());
+  EXPECT_EQ(none[0].medianUs, std::nullopt);
+  EXPECT_DOUBLE_EQ(none[0].LossRatio(), 1.0);
+  EXPECT_TRUE(store.Replies(kNetwork, "10.0.0.7", Minute(0), Minute(50 * 60)).empty());
+}
+
+// A network's replies read at once are each host's as read alone: times from under a
+// millisecond to the longest a check holds, a host that never answers, a check recorded
+// twice at one time (each record's hosts kept), and another network's hosts of the same
+// addresses apart.
+TEST_F(HistoryTest, RepliesReadPerHostOrPerNetworkAreTheSame) {
+  HistoryStore store(HistoryFile());
+  const auto answering = [](const std::string& address, std::vector<std::int32_t> times) {
+    HostObservation seen = Seen(address, times.empty() ? 'D' : 'A');
+    seen.replies = PingReplies{static_cast<int>(times.size()) + 1, std::move(times)};
+    return seen;
+  };
+  constexpr std::int32_t kLongest = 2'000'000'000;
+  for (int minute = 0; minute < 5; ++minute) {
+    store.Record(Check(Minute(minute), {answering("10.0.0.5", {kUnderOneMsUs, 7000, kLongest}),
+                                        answering("10.0.0.6", {})}));
+    store.Record(Check(Minute(minute), {answering("10.0.0.5", {3000})}, "/etc/lanterix/lab.nwd"));
+  }
+  store.Record(Check(Minute(5), {answering("10.0.0.7", {1000, 2000})}));
+  store.Record(Check(Minute(5), {answering("10.0.0.8", {4000})}));
+
+  const auto network = store.NetworkReplies(kNetwork, Minute(0), Minute(10));
+  ASSERT_EQ(network.size(), 4u);
+  for (const auto& [address, replies] : network)
+    EXPECT_EQ(replies, store.Replies(kNetwork, address, Minute(0), Minute(10))) << address;
+  ASSERT_EQ(network.at("10.0.0.5").size(), 5u);
+  EXPECT_EQ(network.at("10.0.0.5")[4],
+            (KeptReplies{Minute(4), Minute(4), 1, 4, 3, 7000, kUnderOneMsUs, kLongest}));
+  EXPECT_EQ(network.at("10.0.0.6")[0],
+            (KeptReplies{Minute(0), Minute(0), 1, 1, 0, std::nullopt, std::nullopt, std::nullopt}));
+  EXPECT_EQ(network.at("10.0.0.7"),
+            (std::vector{KeptReplies{Minute(5), Minute(5), 1, 3, 2, 1000, 1000, 2000}}));
+  EXPECT_EQ(network.at("10.0.0.8").size(), 1u);
+  const auto lab = store.Replies("/etc/lanterix/lab.nwd", "10.0.0.5", Minute(0), Minute(10));
+  ASSERT_EQ(lab.size(), 5u);
+  EXPECT_EQ(lab[0].medianUs, 3000);
+  EXPECT_TRUE(store.NetworkReplies("/etc/lanterix/none.nwd", Minute(0), Minute(10)).empty());
+}
+
+// Pruning by the retention removes the hours before its cutoff, also within a day: the
+// hours kept begin at the cutoff's hour and run on without a gap into the single checks.
+TEST_F(HistoryTest, PruningKeepsTheHoursFromTheCutoffOn) {
+  HistoryOptions options;
+  options.retention = std::chrono::days{3};
+  HistoryStore store(HistoryFile(), options);
+  // Checks from 13:00 on, every 10 minutes: pruned at 13:10 of each day, so each cutoff
+  // falls within a day, at its 13th hour.
+  for (int minute = 13 * 60; minute <= 8100; minute += 10)
+    store.Record(Check(Minute(minute), {Answering("10.0.0.5", 4)}));
+
+  const auto kept = store.Replies(kNetwork, "10.0.0.5", Minute(0), Minute(8100));
+  ASSERT_FALSE(kept.empty());
+  // The last pruning ran at minute 7990 (13:10 of day 5), with a cutoff of 3 days before.
+  EXPECT_EQ(kept.front().begin, Minute(7990 - 3 * 1440 - 10));
+  for (std::size_t n = 1; n < kept.size(); ++n) {
+    if (kept[n].checks > 1) {
+      EXPECT_EQ(kept[n].begin, kept[n - 1].end) << n;
+    } else {
+      EXPECT_GE(kept[n].begin, kept[n - 1].end) << n;
     }
   }
+  EXPECT_EQ(kept.back().begin, Minute(8100));
 }
 
 TEST_F(HistoryTest, TwoProgramsTakingTurnsSeeEachOthersChecks) {
