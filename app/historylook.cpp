@@ -1,5 +1,6 @@
 #include "app/historylook.h"
 
+#include "app/localtime.h"
 #include "evaluation/checksummary.h"
 #include "evaluation/grid.h"
 #include "history/historyerror.h"
@@ -17,12 +18,6 @@
 namespace {
 
 const QString kKeepHistoryKey = QStringLiteral("keepHistory");
-
-QDateTime LocalTime(HistoryTime time) {
-  using namespace std::chrono;
-  return QDateTime::fromMSecsSinceEpoch(
-      duration_cast<milliseconds>(time.time_since_epoch()).count());
-}
 
 // Today's times by the clock alone, the last week's with the weekday.
 QString When(const QDateTime& time, const QDateTime& now) {
@@ -147,15 +142,15 @@ void WindowHistory::ReportUnusable(const std::string& reason, const std::string&
 
 QString MemoryText(const HostMemory& host, const QDateTime& now) {
   if (host.state == "alive") {
-    const QDateTime since = LocalTime(host.stateSince);
+    const QDateTime since = LocalQDateTime(host.stateSince);
     return "alive since " + When(since, now) + " (" + Span(since, now) + ")";
   }
   // Present without answering ping: seen on the local link in its latest check.
   if (host.missedChecks == 0 && host.lastPresent)
-    return "seen at " + When(LocalTime(*host.lastPresent), now);
+    return "seen at " + When(LocalQDateTime(*host.lastPresent), now);
   const QString missed = Counted(host.missedChecks, "check", "checks");
   if (!host.lastPresent) return "never seen (" + missed + ")";
-  return "not seen since " + When(LocalTime(*host.lastPresent), now) + " (" + missed + ")";
+  return "not seen since " + When(LocalQDateTime(*host.lastPresent), now) + " (" + missed + ")";
 }
 
 void ShowMemories(QTableWidget& grid, const TComputers& hosts,

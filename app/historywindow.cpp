@@ -6,6 +6,8 @@
 #include "history/historyerror.h"
 #include "history/historystore.h"
 #include "history/uptime.h"
+#include "model/addressrows.h"
+#include "model/valuetext.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -22,7 +24,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <set>
 
 namespace {
 
@@ -95,12 +96,7 @@ void SortLines(std::vector<TimelineLine>& lines, int order) {
   }
 }
 
-QString LocalTimeText(HistoryTime time) {
-  return QDateTime::fromMSecsSinceEpoch(
-             std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch())
-                 .count())
-      .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
+QString LocalTimeText(HistoryTime time) { return QString::fromStdString(LocalDateTime(time)); }
 
 }  // namespace
 
@@ -196,10 +192,8 @@ void HistoryWindow::SetNetwork(std::string historyPath, std::string network,
   network_ = std::move(network);
   setWindowTitle(title.isEmpty() ? tr("History") : tr("History of %1").arg(title));
   hosts_.clear();
-  std::set<std::string> listed;
-  for (const TComputer& host : hosts) {
-    if (listed.insert(host.IPAddress).second) hosts_.emplace_back(Text(host.Name), Text(host.IPAddress));
-  }
+  for (const std::size_t row : FirstRowOfEachAddress(hosts))
+    hosts_.emplace_back(Text(hosts[row].Name), Text(hosts[row].IPAddress));
   Refresh();
 }
 

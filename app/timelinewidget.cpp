@@ -1,5 +1,6 @@
 #include "app/timelinewidget.h"
 
+#include "app/localtime.h"
 #include "app/statelook.h"
 #include "app/timelineaccess.h"
 #include "history/uptimetext.h"
@@ -24,10 +25,6 @@ using std::chrono::milliseconds;
 constexpr int kMargin = 6;
 constexpr int kGap = 12;
 
-QDateTime LocalDateTime(HistoryTime time) {
-  return QDateTime::fromMSecsSinceEpoch(
-      duration_cast<milliseconds>(time.time_since_epoch()).count());
-}
 
 HistoryTime TimeOf(const QDateTime& local) {
   return HistoryTime(
@@ -201,7 +198,7 @@ QColor TimelineWidget::ColourAt(const QPoint& point) const {
 }
 
 QString TimelineWidget::TimeText(HistoryTime time, bool withDate) const {
-  return LocalDateTime(time).toString(withDate ? QStringLiteral("d MMM HH:mm")
+  return LocalQDateTime(time).toString(withDate ? QStringLiteral("d MMM HH:mm")
                                                : QStringLiteral("HH:mm"));
 }
 
@@ -211,7 +208,7 @@ QString TimelineWidget::ToolTipAt(const QPoint& point) const {
   const StateInterval* interval = IntervalAt(line, point.x());
   if (!interval) return {};
   const bool crossesMidnight =
-      LocalDateTime(interval->begin).date() != LocalDateTime(interval->end).date();
+      LocalQDateTime(interval->begin).date() != LocalQDateTime(interval->end).date();
   const bool longSpan = to_ - from_ > std::chrono::hours{24} + std::chrono::minutes{1};
   const QString end = interval->end == now_ ? QStringLiteral("now")
                                             : TimeText(interval->end, crossesMidnight);
@@ -236,7 +233,7 @@ void TimelineWidget::UpdateScrollRange() {
 std::vector<HistoryTime> TimelineWidget::DayBoundaries() const {
   std::vector<HistoryTime> midnights;
   if (to_ <= from_) return midnights;
-  for (QDate day = LocalDateTime(from_).date().addDays(1);; day = day.addDays(1)) {
+  for (QDate day = LocalQDateTime(from_).date().addDays(1);; day = day.addDays(1)) {
     const HistoryTime midnight = TimeOf(QDateTime(day, QTime(0, 0)));
     if (midnight >= to_) break;
     midnights.push_back(midnight);
@@ -342,7 +339,7 @@ void TimelineWidget::PaintHeader(QPainter& painter, const Columns& columns) cons
   const bool oneDay = to_ - from_ <= std::chrono::hours{25};
   std::vector<std::pair<HistoryTime, QString>> labels;
   if (oneDay) {
-    const QDateTime start = LocalDateTime(from_);
+    const QDateTime start = LocalQDateTime(from_);
     QDateTime mark(start.date(), QTime(start.time().hour() / 3 * 3, 0));
     for (mark = mark.addSecs(3 * 3600); TimeOf(mark) < to_; mark = mark.addSecs(3 * 3600)) {
       const bool midnight = mark.time().hour() == 0;
@@ -359,7 +356,7 @@ void TimelineWidget::PaintHeader(QPainter& painter, const Columns& columns) cons
     const int widest = metrics.horizontalAdvance(QStringLiteral("Wed 30 Sep")) + 10;
     const std::size_t step = static_cast<std::size_t>(std::ceil(widest / std::max(1.0, dayWidth)));
     for (std::size_t n = 0; n < midnights.size(); n += step) {
-      labels.emplace_back(midnights[n], LocalDateTime(midnights[n]).toString(format));
+      labels.emplace_back(midnights[n], LocalQDateTime(midnights[n]).toString(format));
     }
   }
   for (const auto& [time, label] : labels) {
