@@ -107,13 +107,14 @@ Bytes EncodeCheck(const std::map<std::int64_t, Figures>& hosts) {
   return bytes;
 }
 
-std::map<std::int64_t, Figures> DecodeCheck(const Bytes& bytes) {
-  std::map<std::int64_t, Figures> hosts;
+/// A check's hosts and their figures, by ascending id.
+std::vector<std::pair<std::int64_t, Figures>> DecodeCheck(const Bytes& bytes) {
+  std::vector<std::pair<std::int64_t, Figures>> hosts;
   Reader reader(bytes);
   std::int64_t host = 0;
   while (!reader.AtEnd()) {
     host += static_cast<std::int64_t>(reader.Next());
-    Figures& figures = hosts[host];
+    Figures& figures = hosts.emplace_back(host, Figures{}).second;
     figures.sent = reader.Count();
     const std::uint64_t received = reader.Next();
     figures.received = static_cast<int>(received / 2);
@@ -278,7 +279,7 @@ void KeepCheckReplies(SqliteDatabase& database, std::int64_t network, HistoryTim
       database.Prepared("SELECT figures FROM replies WHERE network = ?1 AND at = ?2");
   before.Bind(network, Millis(at));
   if (before.Step()) {
-    hosts = DecodeCheck(before.Blob(0));
+    for (auto& [host, figures] : DecodeCheck(before.Blob(0))) hosts.emplace(host, figures);
     before.Reset();
   }
   for (const auto& [host, ofHost] : replies) {

@@ -1,5 +1,5 @@
 // Prints the history store's figures beside their goals: recording one check of 50 and of
-// 1,000 hosts, reading the last-seen records of 1,000 hosts, and the size of the file after
+// 1,000 hosts, reading the last-seen records and the replies of 1,000 hosts, and the size of the file after
 // a year of one-minute checks of 50 hosts, with their replies' times, that come and go as
 // an office's do (written with
 // a fake clock, as fast as it goes). The files go to a fresh folder under the system's
@@ -179,6 +179,15 @@ void TimeRecording(const fs::path& folder, int hostCount) {
     times.push_back(Milliseconds(Clock::now() - start));
   }
   PrintTimes("look up a MAC address among 1,000 hosts:", times, " (goal: under 0.1 ms)");
+  // What the history window and --uptime read: every host's replies of the 330 checks.
+  times.clear();
+  for (int round = 0; round < 20; ++round) {
+    const auto start = Clock::now();
+    if (store.NetworkReplies(kNetwork, kYearStart, kYearStart + minutes(330)).empty())
+      throw std::runtime_error("replies missing");
+    times.push_back(Milliseconds(Clock::now() - start));
+  }
+  PrintTimes("read 330 checks' replies of 1,000 hosts:", times, "");
 }
 
 /// What lanterix-check started by a timer does: open the history, record one check of 50
