@@ -3,6 +3,7 @@
 #include "engine/neighbours_linux.h"
 
 #include "engine/descriptor_unix.h"
+#include "model/neighbourdump_linux.h"
 
 #include <arpa/inet.h>
 #include <linux/neighbour.h>
@@ -17,8 +18,6 @@
 
 namespace {
 
-// A reply too large for one read comes in several.
-constexpr std::size_t kReadSize = 65536;
 
 // States whose entry holds a link-layer address the neighbour once confirmed.
 constexpr unsigned kConfirmedStates = NUD_REACHABLE | NUD_STALE | NUD_DELAY | NUD_PROBE;
@@ -44,21 +43,16 @@ std::optional<NeighbourEntry> EntryOf(std::string_view payload, long ticksPerSec
   bool hasAddress = false;
   bool hasLinkAddress = false;
   std::optional<nda_cacheinfo> cache;
-  for (std::size_t at = NLMSG_ALIGN(sizeof(ndmsg)); at + sizeof(rtattr) <= payload.size();) {
-    const auto attribute = ReadAs<rtattr>(payload.data() + at);
-    if (attribute.rta_len < sizeof(rtattr) || at + attribute.rta_len > payload.size()) break;
-    const std::string_view value =
-        payload.substr(at + RTA_LENGTH(0), attribute.rta_len - RTA_LENGTH(0));
-    if (attribute.rta_type == NDA_DST && value.size() == 4) {
+  ForEachNeighbourAttribute(payload, [&](unsigned short type, std::string_view value) {
+    if (type == NDA_DST && value.size() == 4) {
       entry.address = ntohl(ReadAs<std::uint32_t>(value.data()));
       hasAddress = true;
-    } else if (attribute.rta_type == NDA_LLADDR) {
+    } else if (type == NDA_LLADDR) {
       hasLinkAddress = !value.empty() && !AllZero(value);
-    } else if (attribute.rta_type == NDA_CACHEINFO && value.size() >= sizeof(nda_cacheinfo)) {
+    } else if (type == NDA_CACHEINFO && value.size() >= sizeof(nda_cacheinfo)) {
       cache = ReadAs<nda_cacheinfo>(value.data());
     }
-    at += RTA_ALIGN(attribute.rta_len);
-  }
+  });
   if (!hasAddress) return std::nullopt;
   entry.confirmed = (header.ndm_state & kConfirmedStates) != 0 && hasLinkAddress && cache &&
                     ticksPerSecond > 0;
@@ -76,20 +70,12 @@ std::optional<NeighbourEntry> EntryOf(std::string_view payload, long ticksPerSec
 std::vector<NeighbourEntry> ParseNeighbourMessages(std::string_view messages,
                                                    long ticksPerSecond, bool& done) {
   std::vector<NeighbourEntry> entries;
-  while (messages.size() >= sizeof(nlmsghdr)) {
-    const auto header = ReadAs<nlmsghdr>(messages.data());
-    if (header.nlmsg_len < sizeof(nlmsghdr) || header.nlmsg_len > messages.size()) break;
-    if (header.nlmsg_type == NLMSG_DONE || header.nlmsg_type == NLMSG_ERROR) {
-      done = true;
-      break;
-    }
-    if (header.nlmsg_type == RTM_NEWNEIGH) {
-      const std::string_view payload =
-          messages.substr(NLMSG_HDRLEN, header.nlmsg_len - NLMSG_HDRLEN);
-      if (const auto entry = EntryOf(payload, ticksPerSecond)) entries.push_back(*entry);
-    }
-    messages.remove_prefix(std::min<std::size_t>(NLMSG_ALIGN(header.nlmsg_len), messages.size()));
-  }
+  ForEachNeighbourMessage(
+      messages,
+      [&](std::string_view payload) {
+        if (const auto entry = EntryOf(payload, ticksPerSecond)) entries.push_back(*entry);
+      },
+      done);
   return entries;
 }
 
@@ -100,35 +86,11 @@ std::optional<std::uint32_t> ParseClassicAddress(const std::string& text) {
 }
 
 std::optional<std::vector<NeighbourEntry>> ReadNeighbourTable() {
-  const UniqueDescriptor socket(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
-  if (!socket) return std::nullopt;
-  // The kernel answers at once; the bound only keeps a check from hanging should it not.
-  const timeval bound{1, 0};
-  ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
-  struct {
-    nlmsghdr header;
-    ndmsg neighbour;
-  } request{};
-  request.header.nlmsg_len = sizeof request;
-  request.header.nlmsg_type = RTM_GETNEIGH;
-  request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-  request.header.nlmsg_seq = 1;
-  request.neighbour.ndm_family = AF_INET;
-  sockaddr_nl kernel{};
-  kernel.nl_family = AF_NETLINK;
-  if (::sendto(socket.get(), &request, sizeof request, 0, reinterpret_cast<sockaddr*>(&kernel),
-               sizeof kernel) < 0)
-    return std::nullopt;
   const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
   std::vector<NeighbourEntry> entries;
-  std::string buffer(kReadSize, '\0');
-  for (bool done = false; !done;) {
-    const ssize_t got = ::recv(socket.get(), buffer.data(), buffer.size(), 0);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return std::nullopt;
-    const auto more = ParseNeighbourMessages(std::string_view(buffer.data(), static_cast<std::size_t>(got)),
-                                             ticksPerSecond, done);
-    entries.insert(entries.end(), more.begin(), more.end());
-  }
+  const bool read = DumpNeighbourTable(AF_INET, [&](std::string_view payload) {
+    if (const auto entry = EntryOf(payload, ticksPerSecond)) entries.push_back(*entry);
+  });
+  if (!read) return std::nullopt;
   return entries;
 }
