@@ -70,8 +70,14 @@ while not stop.is_set():
         seen["target"] = socket.inet_ntoa(frame[38:42])
     if kind == 0x0800:
         seen["to"] = socket.inet_ntoa(frame[30:34])
-    if kind == 0x86DD and frame[20] == 58:
-        seen["icmpv6"] = frame[54]
+    if kind == 0x86DD:
+        # ICMPv6 comes straight after the IPv6 header, or after a hop-by-hop header as in
+        # the kernel's multicast listener reports.
+        following, at = frame[20], 54
+        if following == 0 and len(frame) > at + 1:
+            following, at = frame[at], at + (frame[at + 1] + 1) * 8
+        if following == 58 and len(frame) > at:
+            seen["icmpv6"] = frame[at]
     if kind == 0x0800 and frame[23] == 17:
         seen["port"] = struct.unpack("!H", frame[36:38])[0]
     print(json.dumps(seen), flush=True)
@@ -258,17 +264,19 @@ def run(lab, folder, devices):
         watch.stop()
 
     # The client's kernel answers the lab hosts' own questions (ARP replies, neighbour
-    # advertisements: it asks nothing itself); every other frame would be the watch's.
+    # advertisements: it asks nothing itself) and reports its multicast groups to the link
+    # now and then (MLD reports, which no socket of the watch can cause: it joins no group);
+    # every other frame would be the watch's.
     dns = lab["LAB_DNS_IP"]
     answers = [frame for frame in sent_frames
-               if frame.get("op") == 2 or frame.get("icmpv6") == 136]
+               if frame.get("op") == 2 or frame.get("icmpv6") in (131, 136, 143)]
     queries = [frame for frame in sent_frames if frame.get("to") == dns and frame.get("port") == 53]
     others = [frame for frame in sent_frames if frame not in answers and frame not in queries]
     if others:
         fail(f"the client sent {len(others)} frames while the watch listened: {others[:5]}")
     else:
         print(f"ok   the watch sent nothing while it listened ({len(queries)} DNS queries to "
-              f"the file's server; {len(answers)} answers of the kernel to the hosts' questions)")
+              f"the file's server; {len(answers)} answers and reports of the kernel)")
 
     # The phone changes its randomised address every time; left out, it announces nothing.
     phone = devices.add("p", "02:00:00:00:00:01", "198.18.1.70")
