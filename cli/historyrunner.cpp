@@ -77,7 +77,7 @@ std::optional<std::vector<HostChange>> CheckHistory::Record(CheckReport& report,
 std::optional<std::vector<HostChange>> CheckHistory::RecordSightings(
     const std::vector<Sighting>& sightings, const TComputers& hosts, HistoryTime at,
     const StrangerRules& rules, const VendorLookup& vendorOf, CheckReport* report,
-    const OutboxLetters& letters) {
+    const OutboxLetters& letters, const StrangerNamer& nameOf) {
   // The addresses as ping reaches them, in the form the sightings give.
   std::vector<std::string> listed;
   for (const TComputer& host : hosts) {
@@ -88,10 +88,15 @@ std::optional<std::vector<HostChange>> CheckHistory::RecordSightings(
   };
   try {
     HistoryStore& store = *Store();
-    const auto withMakers = [&makerOf](std::vector<HostChange>& changes) {
-      for (HostChange& change : changes) change.maker = makerOf(change.macAddress);
+    const std::map<std::string, std::string> names =
+        AskStrangerNames(store, network_, sightings, listed, at, nameOf);
+    const auto withMakers = [&makerOf, &names](std::vector<HostChange>& changes) {
+      for (HostChange& change : changes) {
+        change.maker = makerOf(change.macAddress);
+        GiveStrangerName(change, names);
+      }
     };
-    // The messages name each new device's maker, as the lines do.
+    // The messages name each new device's maker and DNS name, as the lines do.
     OutboxLetters lettersWithMakers;
     if (letters) {
       lettersWithMakers = [&letters, &withMakers](const std::vector<HostChange>& changes) {
@@ -102,6 +107,7 @@ std::optional<std::vector<HostChange>> CheckHistory::RecordSightings(
     }
     std::vector<HostChange> changes =
         store.RecordSightings(network_, sightings, listed, at, rules, lettersWithMakers);
+    KeepStrangerNames(store, network_, names, at);
     withMakers(changes);
     if (report) {
       std::vector<StrangerRow>& rows = report->strangers.emplace();
