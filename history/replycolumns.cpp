@@ -2,6 +2,7 @@
 
 #include "evaluation/pingreplies.h"
 #include "history/replykeeping.h"
+#include "history/uptime.h"
 
 #include <algorithm>
 
@@ -13,22 +14,6 @@ struct Piece {
   HistoryTime end;
   std::size_t entry;
 };
-
-/// The stretches sorted, the empty ones left out, those that touch or overlap joined.
-std::vector<TimeStretch> Joined(std::vector<TimeStretch> stretches) {
-  std::erase_if(stretches, [](const TimeStretch& s) { return s.end <= s.begin; });
-  std::sort(stretches.begin(), stretches.end(),
-            [](const TimeStretch& a, const TimeStretch& b) { return a.begin < b.begin; });
-  std::vector<TimeStretch> joined;
-  for (const TimeStretch& stretch : stretches) {
-    if (!joined.empty() && stretch.begin <= joined.back().end) {
-      joined.back().end = std::max(joined.back().end, stretch.end);
-    } else {
-      joined.push_back(stretch);
-    }
-  }
-  return joined;
-}
 
 /// Where each entry of kept (sorted by begin) counts within the checked time (joined).
 std::vector<Piece> PiecesOf(const std::vector<KeptReplies>& kept,
@@ -82,7 +67,7 @@ std::vector<ReplyColumn> ReplyColumns(std::vector<KeptReplies> kept,
   std::stable_sort(kept.begin(), kept.end(), [](const KeptReplies& a, const KeptReplies& b) {
     return a.begin < b.begin;
   });
-  const std::vector<TimeStretch> joined = Joined(std::move(checked));
+  const std::vector<TimeStretch> joined = JoinedStretches(std::move(checked));
   // Whole milliseconds, as the history keeps its times: a time's place counts exactly.
   using std::chrono::milliseconds;
   const long long span = std::max<long long>(1, std::chrono::floor<milliseconds>(to - from).count());
