@@ -8,6 +8,8 @@
 
 namespace {
 
+using std::chrono::milliseconds;
+
 /// Where one kept entry counts: [begin, end), or its moment alone when begin == end.
 struct Piece {
   HistoryTime begin;
@@ -53,6 +55,28 @@ std::vector<Piece> PiecesOf(const std::vector<KeptReplies>& kept,
 
 }  // namespace
 
+ColumnGrid::ColumnGrid(HistoryTime from, HistoryTime to, int columns)
+    : from_(from),
+      span_(std::max<long long>(1, std::chrono::floor<milliseconds>(to - from).count())),
+      columns_(std::max(0, columns)) {}
+
+long long ColumnGrid::Offset(HistoryTime time) const {
+  return std::clamp<long long>(std::chrono::floor<milliseconds>(time - from_).count(), 0, span_);
+}
+
+int ColumnGrid::ColumnOf(HistoryTime time) const {
+  return static_cast<int>(Offset(time) * columns_ / span_);
+}
+
+int ColumnGrid::ColumnsBefore(HistoryTime time) const {
+  return static_cast<int>((Offset(time) * columns_ + span_ - 1) / span_);
+}
+
+HistoryTime ColumnGrid::StartOf(int column) const {
+  const long long offset = (static_cast<long long>(column) * span_ + columns_ - 1) / std::max(1, columns_);
+  return from_ + milliseconds(offset);
+}
+
 LossStep LossStepOf(long long sent, long long received) {
   if (sent <= 0 || received >= sent) return LossStep::None;
   if (received <= 0) return LossStep::All;
@@ -68,19 +92,7 @@ std::vector<ReplyColumn> ReplyColumns(std::vector<KeptReplies> kept,
     return a.begin < b.begin;
   });
   const std::vector<TimeStretch> joined = JoinedStretches(std::move(checked));
-  // Whole milliseconds, as the history keeps its times: a time's place counts exactly.
-  using std::chrono::milliseconds;
-  const long long span = std::max<long long>(1, std::chrono::floor<milliseconds>(to - from).count());
-  const auto offset = [&](HistoryTime time) {
-    return std::clamp<long long>(std::chrono::floor<milliseconds>(time - from).count(), 0, span);
-  };
-  // The column that holds a time, and the column after the last one before it.
-  const auto columnOf = [&](HistoryTime time) {
-    return static_cast<int>(offset(time) * columns / span);
-  };
-  const auto columnsBefore = [&](HistoryTime time) {
-    return static_cast<int>((offset(time) * columns + span - 1) / span);
-  };
+  const ColumnGrid grid(from, to, columns);
 
   // Each column's entries, in order, each once.
   std::vector<std::vector<std::size_t>> entriesOf(result.size());
@@ -89,12 +101,12 @@ std::vector<ReplyColumn> ReplyColumns(std::vector<KeptReplies> kept,
     int last = 0;  // past the last column
     if (piece.begin == piece.end) {
       if (piece.begin < from || piece.begin >= to) continue;
-      first = std::min(columns - 1, columnOf(piece.begin));
+      first = std::min(columns - 1, grid.ColumnOf(piece.begin));
       last = first + 1;
     } else {
       if (piece.end <= from || piece.begin >= to) continue;
-      first = columnOf(piece.begin);
-      last = std::max(first + 1, columnsBefore(piece.end));
+      first = grid.ColumnOf(piece.begin);
+      last = std::max(first + 1, grid.ColumnsBefore(piece.end));
     }
     for (int column = first; column < last; ++column) {
       std::vector<std::size_t>& entries = entriesOf[static_cast<std::size_t>(column)];

@@ -34,6 +34,27 @@ struct ReplyColumn {
   bool operator==(const ReplyColumn&) const = default;
 };
 
+/// The span [from, to) cut into columns of equal time, counted in whole milliseconds as the
+/// history keeps its times, so that a time's column is exact.
+class ColumnGrid {
+public:
+  ColumnGrid(HistoryTime from, HistoryTime to, int columns);
+  /// The column that holds time; a time before the span in the first, one at its end or
+  /// after it in `columns` (past the last).
+  int ColumnOf(HistoryTime time) const;
+  /// How many columns begin before time.
+  int ColumnsBefore(HistoryTime time) const;
+  /// Where column begins.
+  HistoryTime StartOf(int column) const;
+
+private:
+  long long Offset(HistoryTime time) const;
+
+  HistoryTime from_;
+  long long span_;  ///< in milliseconds, at least one
+  int columns_;
+};
+
 /// Cuts [from, to) into `columns` columns and gathers kept's figures into them. A kept
 /// check counts from its start until the next kept figures start or the checked time that
 /// holds it ends, whichever comes first; a kept hour counts over the checked time within

@@ -132,6 +132,19 @@ TEST(ReplyColumns, GatherTheKeptFiguresIntoColumnsOfTimeAndLeaveUncheckedTimeBla
       << "an empty span";
 }
 
+// The chart finds the time under the pointer by the column's start: every column's start
+// lies in that column, even where the columns are no whole number of milliseconds wide.
+TEST(ReplyColumns, EachColumnStartsWithinItself) {
+  for (const auto& [span, columns] : {std::pair{60 * 24 * 30LL, 917}, {60LL, 7}, {1LL, 1000}}) {
+    const ColumnGrid grid(At(0), At(span), columns);
+    for (int column = 0; column < columns; ++column) {
+      ASSERT_EQ(grid.ColumnOf(grid.StartOf(column)), column) << span << " min, " << columns;
+    }
+    EXPECT_EQ(grid.ColumnOf(At(-5)), 0);
+    EXPECT_EQ(grid.ColumnOf(At(span)), columns);
+  }
+}
+
 TEST(ReplyColumns, AColumnOfManyChecksTakesTheirMedianTheirExtremesAndEveryRequest) {
   // Ten minutes of one-minute checks in one column: medians 1 to 8 ms, one without a reply
   // and one that lost half; and an hour of 12 checks that outweighs 3 checks beside it.
