@@ -165,6 +165,9 @@ HistoryWindow::HistoryWindow(QWidget* parent)
   splitter->setStretchFactor(0, 3);
   splitter->setStretchFactor(1, 2);
   splitter->setStretchFactor(2, 2);
+  // At first the timelines get the most of the height, then the chart; the changes what
+  // their least height asks.
+  splitter->setSizes({380, 220, 100});
   changes_->setMinimumHeight(changes_->horizontalHeader()->sizeHint().height() +
                              6 * changes_->verticalHeader()->defaultSectionSize());
 

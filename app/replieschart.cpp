@@ -38,7 +38,9 @@ QColor LossColour(LossStep step, const QPalette& palette) {
 }
 
 QColor SpreadColour(const QPalette& palette) {
-  return TintedBase(palette, palette.color(QPalette::Active, QPalette::Text));
+  // Lighter than the timeline's grey of time without checks, which it must not resemble.
+  return Blend(palette.color(QPalette::Active, QPalette::Base),
+               palette.color(QPalette::Active, QPalette::Text), 0.14);
 }
 
 RepliesChart::RepliesChart(QWidget* parent) : QWidget(parent) {
@@ -184,7 +186,7 @@ QSize RepliesChart::sizeHint() const {
 }
 
 QSize RepliesChart::minimumSizeHint() const {
-  return QSize(LabelWidth() + 100, CaptionHeight() + 5 * QFontMetrics(font()).height());
+  return QSize(LabelWidth() + 100, CaptionHeight() + 6 * QFontMetrics(font()).height());
 }
 
 void RepliesChart::paintEvent(QPaintEvent*) {

@@ -16,7 +16,8 @@ class QPalette;
 /// some of the palette's text colour, so it stands out from the base in light and dark
 /// palettes alike.
 QColor LossColour(LossStep step, const QPalette& palette);
-/// The spread between the fastest and the slowest reply: a grey of the base and the text.
+/// The spread between the fastest and the slowest reply: a light grey of the base and the
+/// text.
 QColor SpreadColour(const QPalette& palette);
 
 /// One host's round-trip times over a span, in the manner of SmokePing: a column of pixels
