@@ -197,6 +197,7 @@ HistoryWindow::HistoryWindow(QWidget* parent)
   // The chart's time axis follows the bars as either widget changes its width.
   timeline_->viewport()->installEventFilter(this);
   chart_->installEventFilter(this);
+  ShowReplies();
 }
 
 bool HistoryWindow::eventFilter(QObject* watched, QEvent* event) {

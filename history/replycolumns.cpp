@@ -83,14 +83,19 @@ LossStep LossStepOf(long long sent, long long received) {
   return 2 * (sent - received) >= sent ? LossStep::Much : LossStep::Some;
 }
 
-std::vector<ReplyColumn> ReplyColumns(std::vector<KeptReplies> kept,
+std::vector<ReplyColumn> ReplyColumns(const std::vector<KeptReplies>& given,
                                       std::vector<TimeStretch> checked, HistoryTime from,
                                       HistoryTime to, int columns) {
   std::vector<ReplyColumn> result(static_cast<std::size_t>(std::max(0, columns)));
   if (columns <= 0 || to <= from) return result;
-  std::stable_sort(kept.begin(), kept.end(), [](const KeptReplies& a, const KeptReplies& b) {
-    return a.begin < b.begin;
-  });
+  // Oldest first; the history gives its hours before its checks, which are later.
+  const auto byBegin = [](const KeptReplies& a, const KeptReplies& b) { return a.begin < b.begin; };
+  std::vector<KeptReplies> sorted;
+  if (!std::is_sorted(given.begin(), given.end(), byBegin)) {
+    sorted = given;
+    std::stable_sort(sorted.begin(), sorted.end(), byBegin);
+  }
+  const std::vector<KeptReplies>& kept = sorted.empty() ? given : sorted;
   const std::vector<TimeStretch> joined = JoinedStretches(std::move(checked));
   const ColumnGrid grid(from, to, columns);
 
@@ -114,7 +119,10 @@ std::vector<ReplyColumn> ReplyColumns(std::vector<KeptReplies> kept,
     }
   }
 
+  std::size_t most = 0;
+  for (const std::vector<std::size_t>& entries : entriesOf) most = std::max(most, entries.size());
   std::vector<KeptReplies> within;
+  within.reserve(most);
   for (std::size_t column = 0; column < result.size(); ++column) {
     if (entriesOf[column].empty()) continue;
     within.clear();

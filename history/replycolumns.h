@@ -61,7 +61,7 @@ private:
 /// it. checked (any order, may touch or overlap) is the time the host was checked; kept
 /// figures outside it count at their own time only (a check at its moment, an hour over
 /// its hour), so that nothing is drawn across time without checks.
-std::vector<ReplyColumn> ReplyColumns(std::vector<KeptReplies> kept,
+std::vector<ReplyColumn> ReplyColumns(const std::vector<KeptReplies>& kept,
                                       std::vector<TimeStretch> checked, HistoryTime from,
                                       HistoryTime to, int columns);
 

@@ -67,6 +67,8 @@ TEST(ReplyColumns, GatherTheKeptFiguresIntoColumnsOfTimeAndLeaveUncheckedTimeBla
   } cases[] = {
       {"a check counts until the next one", EveryFiveMinutes(0, 60), {Checked(0, 60)},
        "1 2 3 1 2 3 1 2 3 1 2 3"},
+      {"in any order", {Check(30, 4), Check(0, 1), Check(10, 2)}, {Checked(0, 40)},
+       "1 1 2 2 2 2 4 4 . . . ."},
       {"checks ten minutes apart fill two columns each",
        {Check(0, 1), Check(10, 2), Check(20, 3), Check(30, 4), Check(40, 5), Check(50, 6)},
        {Checked(0, 60)},
