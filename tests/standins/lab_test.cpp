@@ -255,7 +255,10 @@ TEST_F(PlatformLab, InterpreterRunsPingInTheClientAndPromptsAfterIt) {
   ASSERT_TRUE(r.out.starts_with("Lanterix command interpreter 1.0 (Linux)\r\n\r\n" + prompt + line +
                                 "\r\n\r\nPinging " + Fact("HOST1_IP") + " with 32 bytes of data:\r\nReply from "))
       << r.out;
-  EXPECT_TRUE(r.out.ends_with("Average = 0ms\r\n\r\n" + prompt)) << r.out;
+  // The statistics end the run, the prompt follows (the times depend on the machine's load).
+  ASSERT_TRUE(r.out.ends_with(prompt)) << r.out;
+  const std::string run = r.out.substr(0, r.out.size() - prompt.size());
+  EXPECT_TRUE(std::regex_search(run, std::regex("Average = [0-9]+ms\r\n\r\n$"))) << r.out;
 }
 
 }  // namespace
