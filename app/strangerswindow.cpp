@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
@@ -60,10 +61,11 @@ QString TimeKey(HistoryTime time) {
   return QString::number(LocalQDateTime(time).toMSecsSinceEpoch()).rightJustified(16, QLatin1Char('0'));
 }
 
-QString AskNote(QWidget& parent, const QString& device) {
+QString AskNote(QWidget& parent, const QString& device, const QString& before) {
   return QInputDialog::getText(&parent, QObject::tr("Acknowledge"),
                                QObject::tr("Acknowledge %1 as known. Note (who or what it is):")
-                                   .arg(device));
+                                   .arg(device),
+                               QLineEdit::Normal, before);
 }
 
 }  // namespace
@@ -96,8 +98,9 @@ std::string StrangerFileLine(const StrangerMemory& device, const std::string& ma
 
 StrangersWindow::StrangersWindow(QWidget* parent)
     : QWidget(parent, Qt::Window),
-      askNote_([](QWidget& parent, const QString& device) -> std::optional<QString> {
-        const QString note = AskNote(parent, device);
+      askNote_([](QWidget& parent, const QString& device,
+                  const QString& before) -> std::optional<QString> {
+        const QString note = AskNote(parent, device, before);
         if (note.isNull()) return std::nullopt;
         return note;
       }),
@@ -234,7 +237,8 @@ void StrangersWindow::FillMenu(QMenu& menu, int row) {
 }
 
 void StrangersWindow::Acknowledge(const StrangerMemory& device) {
-  const std::optional<QString> note = askNote_(*this, Text(device.macAddress));
+  const std::optional<QString> note =
+      askNote_(*this, Text(device.macAddress), Text(device.acknowledged ? device.note : ""));
   if (!note) return;
   try {
     HistoryStore(historyPath_).AcknowledgeStranger(network_, device.macAddress,

@@ -41,9 +41,10 @@ public:
   /// Reads the history again.
   void Refresh();
   void SetMakerLookup(CardMaker makerOf) { makerOf_ = std::move(makerOf); }
-  /// Asks for the note of an acknowledgement (a dialog, unless a test answers); none:
-  /// cancelled.
-  using NoteAsker = std::function<std::optional<QString>(QWidget& parent, const QString& device)>;
+  /// Asks for the note of an acknowledgement, offering the note given before (a dialog,
+  /// unless a test answers); none: cancelled.
+  using NoteAsker = std::function<std::optional<QString>(QWidget& parent, const QString& device,
+                                                         const QString& before)>;
   void SetNoteAsker(NoteAsker ask) { askNote_ = std::move(ask); }
   /// Wakes a card at an address, named name in the status line (the main window's wake).
   using Waker = std::function<void(const TComputer& host, const std::string& mac, const QString& name)>;

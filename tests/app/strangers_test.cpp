@@ -252,9 +252,12 @@ TEST_F(StrangersListTest, ListsTheHistorysStrangersAndSortsByEveryColumn) {
 TEST_F(StrangersListTest, AcknowledgesCopiesALineForTheFileAndWakes) {
   StrangersWindow& list = Open();
   QString asked;
-  list.SetNoteAsker([&](QWidget&, const QString& device) -> std::optional<QString> {
+  QString offered;
+  std::optional<QString> answer = QString("Anna's laptop");
+  list.SetNoteAsker([&](QWidget&, const QString& device, const QString& before) {
     asked = device;
-    return QString("Anna's laptop");
+    offered = before;
+    return answer;
   });
   {
     QMenu menu;
@@ -269,6 +272,7 @@ TEST_F(StrangersListTest, AcknowledgesCopiesALineForTheFileAndWakes) {
     Entry(list, RowOf(list, kIntelCard), "Acknowledge...", menu)->trigger();
   }
   EXPECT_EQ(asked, kIntelCard);
+  EXPECT_EQ(offered, "");
   EXPECT_EQ(list.Table().item(RowOf(list, kIntelCard), StrangersWindow::kAcknowledged)->text(),
             "yes: Anna's laptop");
   const std::vector<StrangerMemory> kept = Remembered();
@@ -278,6 +282,15 @@ TEST_F(StrangersListTest, AcknowledgesCopiesALineForTheFileAndWakes) {
   ASSERT_NE(anna, kept.end());
   EXPECT_TRUE(anna->acknowledged);
   EXPECT_EQ(anna->note, "Anna's laptop");
+  {
+    // Asked again, the note given is offered; a cancelled dialog changes nothing.
+    answer.reset();
+    QMenu menu;
+    Entry(list, RowOf(list, kIntelCard), "Acknowledge...", menu)->trigger();
+    EXPECT_EQ(offered, "Anna's laptop");
+    EXPECT_EQ(list.Table().item(RowOf(list, kIntelCard), StrangersWindow::kAcknowledged)->text(),
+              "yes: Anna's laptop");
+  }
   {
     // The note names it now; a device without a DNS name or maker gets a name to change.
     QMenu menu;
