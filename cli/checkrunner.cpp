@@ -182,7 +182,8 @@ std::optional<std::vector<HostChange>> CheckRunner::WatchStrangers(
   return history_->RecordSightings(
       strangers_->Take(within), network_.hosts, at, options_.strangers.rules, vendorOf_, report,
       notifications_ ? notifications_->Letters(network_.title, network_.dnsServer, at)
-                     : OutboxLetters{});
+                     : OutboxLetters{},
+      NamerFor(options_.strangers, network_.dnsServer));
 }
 
 void CheckRunner::AnnounceHeard() {

@@ -18,7 +18,13 @@ struct Mac {
   std::string kept;
 };
 
-using Cell = std::variant<std::monostate, std::string, HistoryTime, long long, bool, Mac>;
+/// Texts that are one value: joined by blanks in a table's cell and a CSV field, an array
+/// of strings in JSON.
+struct TextList {
+  std::vector<std::string> items;
+};
+
+using Cell = std::variant<std::monostate, std::string, HistoryTime, long long, bool, Mac, TextList>;
 using Cells = std::vector<Cell>;
 
 /// A column of a list: its heading in the table, its name in CSV, its key in JSON.
@@ -51,6 +57,12 @@ Cell Time(const std::optional<HistoryTime>& time) {
   return *time;
 }
 
+std::string Joined(const TextList& list) {
+  std::string joined;
+  for (const std::string& item : list.items) joined += (joined.empty() ? "" : " ") + item;
+  return joined;
+}
+
 Cell MacAddress(const std::string& mac) {
   if (mac.empty()) return {};
   return Mac{mac};
@@ -65,6 +77,9 @@ struct TableText {
   std::string operator()(const Mac& mac) const {
     return TerminalText(MacAddressInDashForm(mac.kept));
   }
+  std::string operator()(const TextList& list) const {
+    return list.items.empty() ? "-" : TerminalText(Joined(list));
+  }
 };
 
 struct CsvText {
@@ -74,6 +89,7 @@ struct CsvText {
   std::string operator()(long long number) const { return std::to_string(number); }
   std::string operator()(bool yes) const { return yes ? "true" : "false"; }
   std::string operator()(const Mac& mac) const { return CsvField(MacAddressInColonForm(mac.kept)); }
+  std::string operator()(const TextList& list) const { return CsvField(Joined(list)); }
 };
 
 struct JsonText {
@@ -84,6 +100,11 @@ struct JsonText {
   std::string operator()(bool yes) const { return yes ? "true" : "false"; }
   std::string operator()(const Mac& mac) const {
     return JsonString(MacAddressInColonForm(mac.kept));
+  }
+  std::string operator()(const TextList& list) const {
+    std::string array = "[";
+    for (const std::string& item : list.items) array += (array.size() > 1 ? ", " : "") + JsonString(item);
+    return array + "]";
   }
 };
 
@@ -270,6 +291,7 @@ std::string AnnouncedChangeLine(const HostChange& change, bool colour) {
     const std::string about =
         change.kind == ChangeKind::New
             ? MacAddressInColonForm(change.macAddress) +
+                  (change.dnsName.empty() ? "" : ", " + change.dnsName) +
                   (change.maker.empty() ? "" : ", " + change.maker) +
                   (IsRandomisedMac(change.macAddress) ? ", randomised" : "")
             : "the list says " + change.listedAddress;
@@ -347,10 +369,7 @@ std::string StrangerListReport(ReportFormat format, const StrangerList& stranger
   list.columns = kStrangerColumns;
   for (std::size_t n = 0; n < strangers.strangers.size(); ++n) {
     const StrangerMemory& device = strangers.strangers[n];
-    std::string addresses;
-    for (const std::string& address : device.addresses)
-      addresses += (addresses.empty() ? "" : " ") + address;
-    list.rows.push_back({MacAddress(device.macAddress), Text(addresses),
+    list.rows.push_back({MacAddress(device.macAddress), TextList{device.addresses},
                          Text(n < strangers.makers.size() ? strangers.makers[n] : ""),
                          Text(device.dnsName), device.firstSeen, device.lastSeen,
                          IsRandomisedMac(device.macAddress), device.acknowledged,

@@ -83,6 +83,7 @@ struct StrangerList {
 ///        acknowledged,note   (addresses separated by spaces)
 ///   JSON {"title", "file", "strangers": [{"macAddress", "addresses", "maker", "dnsName",
 ///         "firstSeen", "lastSeen", "randomised", "acknowledged", "note"}, ...]}
+///        (addresses an array of strings)
 std::string StrangerListReport(ReportFormat format, const StrangerList& list);
 
 /// The environment --on-change's command gets for a change, each value valid UTF-8

@@ -76,20 +76,21 @@ std::optional<std::vector<HostChange>> CheckHistory::Record(CheckReport& report,
 std::optional<std::vector<HostChange>> CheckHistory::RecordSightings(
     const std::vector<Sighting>& sightings, const TComputers& hosts, HistoryTime at,
     const StrangerRules& rules, const VendorLookup& vendorOf, CheckReport* report,
-    const OutboxLetters& letters) {
+    const OutboxLetters& letters, const StrangerNamer& nameOf) {
   const auto makerOf = [&vendorOf](const std::string& mac) {
     return vendorOf ? vendorOf(mac).value_or("") : std::string();
   };
   try {
     HistoryStore& store = *Store();
     std::vector<HostChange> changes = RecordStrangerSightings(store, network_, sightings, hosts, at,
-                                                              rules, vendorOf, letters);
+                                                              rules, vendorOf, letters, nameOf);
     if (report) {
       std::vector<StrangerRow>& rows = report->strangers.emplace();
       for (const StrangerMemory& device : store.Strangers(network_)) {
         if (device.lastSeen < at - kStrangersWindow) break;  // the latest come first
         rows.push_back({device.macAddress, StrangerAddressesText(device),
-                        makerOf(device.macAddress), device.dnsName, IsRandomisedMac(device.macAddress), device.acknowledged, device.lastSeen});
+                        makerOf(device.macAddress), device.dnsName,
+                        IsRandomisedMac(device.macAddress), device.acknowledged, device.lastSeen});
       }
     }
     lastComplaint_.clear();

@@ -2,6 +2,7 @@
 
 #include "cli/historyoptions.h"
 #include "cli/report.h"
+#include "cli/strangernames.h"
 #include "evaluation/hostresult.h"
 #include "history/historyrecords.h"
 #include "history/historystore.h"
@@ -36,13 +37,16 @@ public:
   /// hosts: the file's, whose addresses pass), gives each new device its maker and fills
   /// the report's strangers (when report is given). Returns the devices announced new and
   /// the hosts that moved, or nullopt when the history could not be used. letters: the
-  /// messages about them for the outbox, kept with them.
+  /// messages about them for the outbox, kept with them. nameOf, when given, asks the
+  /// names of the strangers the history says to ask for (cli/strangernames), before they
+  /// are recorded, so that every output of a new device has its name.
   std::optional<std::vector<HostChange>> RecordSightings(const std::vector<Sighting>& sightings,
                                                          const TComputers& hosts, HistoryTime at,
                                                          const StrangerRules& rules,
                                                          const VendorLookup& vendorOf,
                                                          CheckReport* report,
-                                                         const OutboxLetters& letters = {});
+                                                         const OutboxLetters& letters = {},
+                                                         const StrangerNamer& nameOf = {});
   /// Runs --on-change's command for each change (nothing without --on-change); title: the
   /// network's, as the file says it now.
   void Announce(const std::vector<HostChange>& changes, const std::string& title);

@@ -59,6 +59,7 @@ const option kLongOptions[] = {
     {"acknowledge", required_argument, nullptr, kAcknowledgeOption},
     {"leave-out-randomised", no_argument, nullptr, kLeaveOutRandomisedOption},
     {"away-days", required_argument, nullptr, kAwayDaysOption},
+    {"no-stranger-names", no_argument, nullptr, kNoStrangerNamesOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -232,6 +233,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       case kAcknowledgeOption:
       case kLeaveOutRandomisedOption:
       case kAwayDaysOption:
+      case kNoStrangerNamesOption:
         if (std::string error = TakeStrangerOption(c, optarg, options.strangers); !error.empty())
           return fail(std::move(error));
         break;

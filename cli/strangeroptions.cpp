@@ -36,6 +36,9 @@ std::string TakeStrangerOption(int code, const char* value, StrangerChoices& cho
       choices.awayGiven = true;
       return {};
     }
+    case kNoStrangerNamesOption:
+      choices.names = false;
+      return {};
     default:
       return "unknown stranger option";
   }
@@ -58,6 +61,7 @@ std::string CheckStrangerChoices(const CheckOptions& options) {
   }
   const bool tuned = strangers.rules.leaveOutRandomised || strangers.awayGiven;
   if (tuned && !strangers.watch) return "--leave-out-randomised and --away-days go with --strangers";
+  if (!strangers.names && !strangers.watch) return "--no-stranger-names goes with --strangers";
   if (strangers.watch) {
     if (!options.history.file)
       return "--strangers needs --history: the devices seen are remembered there";
@@ -69,7 +73,8 @@ std::string CheckStrangerChoices(const CheckOptions& options) {
 
 std::string StrangerUsageText() {
   return R"(
-Strangers (devices on the local links that FILE does not name; nothing is sent):
+Strangers (devices on the local links that FILE does not name; nothing is sent
+but the reverse lookups of their names, to FILE's DNS server):
       --strangers         with --history: watch for them at every check (the
                           neighbour table, IPv4 and IPv6) and, under --watch,
                           listen to ARP and IPv6 neighbour discovery between
@@ -77,8 +82,12 @@ Strangers (devices on the local links that FILE does not name; nothing is sent):
                           A device is its MAC address: a listed host's card at
                           an unlisted address is "moved", any other is "new" at
                           its first sighting; --on-change and --watch lines get
-                          the kinds new and moved. Devices behind a router and
-                          devices that never speak are not seen
+                          the kinds new and moved. Each stranger's name is asked
+                          of FILE's DNS server once (one reverse lookup, UDP port
+                          53; again a day later while it has none). Devices
+                          behind a router and devices that never speak are not
+                          seen
+      --no-stranger-names ask no names: the watch sends nothing at all
       --leave-out-randomised  never announce devices with a randomised (locally
                           administered) MAC address; they are still listed
       --away-days=N       announce a device again when it was away longer than

@@ -16,6 +16,9 @@ struct StrangerChoices {
   std::optional<std::pair<std::string, std::string>> acknowledge;
   StrangerRules rules;  ///< --leave-out-randomised, --away-days
   bool awayGiven = false;
+  /// Ask the file's DNS server for the strangers' names (reverse lookups); off with
+  /// --no-stranger-names.
+  bool names = true;
 };
 
 inline constexpr int kDefaultAwayDays = 30;
@@ -27,6 +30,7 @@ enum StrangerOptionCode : int {
   kAcknowledgeOption,
   kLeaveOutRandomisedOption,
   kAwayDaysOption,
+  kNoStrangerNamesOption,
 };
 
 /// Takes the value of the option code into choices; returns the usage error, or an empty

@@ -5,6 +5,7 @@
 #include "strangers/linklistener_linux.h"
 #include "strangers/linkneighbours_linux.h"
 
+#include <map>
 #include <memory>
 
 SightingSources SystemSightings() {
@@ -54,33 +55,65 @@ std::vector<Sighting> StrangerWatch::Take(std::chrono::milliseconds within) {
   return Tidied(std::move(seen));
 }
 
+namespace {
+
+// The names of the strangers among sightings that the history says to ask for at `at`,
+// asked now, by MAC address (empty: no answer). listed: the file's addresses in the
+// sightings' form.
+std::map<std::string, std::string> AskStrangerNames(const HistoryStore& store,
+                                                    const std::string& network,
+                                                    const std::vector<Sighting>& sightings,
+                                                    const std::vector<std::string>& listed,
+                                                    HistoryTime at, const StrangerNamer& nameOf) {
+  std::map<std::string, std::string> names;
+  if (!nameOf) return names;
+  const std::vector<Sighting> toName =
+      store.StrangersToName(network, sightings, listed, at - kAskNameAgainAfter);
+  if (toName.empty()) return names;
+  std::vector<std::string> addresses;
+  for (const Sighting& stranger : toName) addresses.push_back(stranger.address);
+  const std::vector<ReverseName> answers = nameOf(addresses);
+  for (std::size_t n = 0; n < toName.size(); ++n)
+    names[toName[n].mac] = n < answers.size() ? answers[n].name : std::string();
+  return names;
+}
+
+}  // namespace
+
 std::vector<HostChange> RecordStrangerSightings(HistoryStore& store, const std::string& network,
                                                 const std::vector<Sighting>& sightings,
                                                 const TComputers& hosts, HistoryTime at,
                                                 const StrangerRules& rules,
                                                 const CardMaker& makerOf,
-                                                const OutboxLetters& letters) {
+                                                const OutboxLetters& letters,
+                                                const StrangerNamer& nameOf) {
   // The addresses as ping reaches them, in the form the sightings give.
   std::vector<std::string> listed;
   for (const TComputer& host : hosts) {
     if (const auto target = PingTarget(host.IPAddress)) listed.push_back(IPAddressText(*target));
   }
-  const auto withMakers = [&makerOf](std::vector<HostChange>& changes) {
-    if (!makerOf) return;
-    for (HostChange& change : changes) change.maker = makerOf(change.macAddress).value_or("");
+  const std::map<std::string, std::string> names =
+      AskStrangerNames(store, network, sightings, listed, at, nameOf);
+  const auto described = [&makerOf, &names](std::vector<HostChange>& changes) {
+    for (HostChange& change : changes) {
+      if (makerOf) change.maker = makerOf(change.macAddress).value_or("");
+      const auto named = names.find(change.macAddress);
+      if (named != names.end() && !named->second.empty()) change.dnsName = named->second;
+    }
   };
-  // The messages name each new device's maker, as the lines do.
-  OutboxLetters lettersWithMakers;
+  // The messages name each new device's maker and DNS name, as the lines do.
+  OutboxLetters describedLetters;
   if (letters) {
-    lettersWithMakers = [&letters, &withMakers](const std::vector<HostChange>& changes) {
+    describedLetters = [&letters, &described](const std::vector<HostChange>& changes) {
       std::vector<HostChange> named = changes;
-      withMakers(named);
+      described(named);
       return letters(named);
     };
   }
   std::vector<HostChange> changes =
-      store.RecordSightings(network, sightings, listed, at, rules, lettersWithMakers);
-  withMakers(changes);
+      store.RecordSightings(network, sightings, listed, at, rules, describedLetters);
+  for (const auto& [mac, name] : names) store.NameStranger(network, mac, name, at);
+  described(changes);
   return changes;
 }
 

@@ -7,6 +7,7 @@
 #include "history/historyrecords.h"
 #include "history/historystore.h"
 #include "model/computer.h"
+#include "strangers/reversename_linux.h"
 #include "strangers/sighting.h"
 
 #include <QObject>
@@ -70,17 +71,28 @@ private:
   QTimer listening_;
 };
 
+/// Asks a DNS server for the names of addresses (AskReverseNames, or a test's stand-in).
+using StrangerNamer =
+    std::function<std::vector<ReverseName>(const std::vector<std::string>& addresses)>;
+
+/// A stranger without a name is asked again this long after it was asked last.
+inline constexpr std::chrono::hours kAskNameAgainAfter{24};
+
 /// Records what the watch saw at `at` in the history's network (HistoryStore::
 /// RecordSightings: hosts are the file's, whose addresses pass as ping reaches them) and
 /// returns the devices announced new, each with its card's maker where makerOf knows it,
-/// and the hosts that moved. letters: the messages about them for the outbox, which name
-/// the makers too. Throws HistoryError as the store does.
+/// and the hosts that moved. nameOf, where given, is asked first for the names of the
+/// strangers the history says to ask for (HistoryStore::StrangersToName); the names go
+/// with the changes and are kept (HistoryStore::NameStranger). letters: the messages
+/// about the changes for the outbox, which name the makers and names too. Throws
+/// HistoryError as the store does.
 std::vector<HostChange> RecordStrangerSightings(HistoryStore& store, const std::string& network,
                                                 const std::vector<Sighting>& sightings,
                                                 const TComputers& hosts, HistoryTime at,
                                                 const StrangerRules& rules,
                                                 const CardMaker& makerOf,
-                                                const OutboxLetters& letters = {});
+                                                const OutboxLetters& letters = {},
+                                                const StrangerNamer& nameOf = {});
 
 /// Every address a stranger was seen at, latest first, separated by spaces.
 std::string StrangerAddressesText(const StrangerMemory& device);

@@ -1,13 +1,16 @@
-// The DNS answer parser of the nslookup stand-in: it reads packets from the network.
+// The DNS answer parser of the nslookup stand-in and of the strangers' names
+// (model/dnsmessage): it reads packets from the network.
 // Input: a mode byte, then the rest.
 // Even mode: the rest is a received message, checked against a query whose id is the
 // message's own (so the parser gets past the id) and one of a few names. It must not
-// crash; an accepted answer has an rcode of 4 bits and names of at most 254 characters.
+// crash; an accepted answer has an rcode of 4 bits and names of at most 254 characters,
+// which PlainDnsName keeps to at most 253 plain characters.
 // Odd mode: the rest chooses an id, a question name, an rcode and PTR targets; a response
 // built from BuildPtrQuery's query plus those answers must parse back to exactly them.
 // Both modes also read the rest as a resolv.conf text.
 
 #include "check.h"
+#include "model/dnsmessage.h"
 #include "standins/dns.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -53,7 +56,7 @@ void RoundTrip(FuzzedDataProvider& input) {
   const int rcode = input.ConsumeIntegralInRange(0, 15);
   std::vector<std::uint8_t> questionWire;
   const std::string question = MakeName(input, questionWire);
-  std::vector<std::uint8_t> message = standin::BuildPtrQuery(id, question);
+  std::vector<std::uint8_t> message = BuildPtrQuery(id, question);
   message[2] |= 0x80;  // a response
   message[3] = static_cast<std::uint8_t>(message[3] | rcode);
 
@@ -72,12 +75,12 @@ void RoundTrip(FuzzedDataProvider& input) {
   }
   message[7] = static_cast<std::uint8_t>(answers);
 
-  const std::optional<standin::PtrAnswer> answer = standin::ParsePtrResponse(message, id, question);
+  const std::optional<PtrAnswer> answer = ParsePtrResponse(message, id, question);
   FUZZ_REQUIRE(answer.has_value());
   FUZZ_REQUIRE(answer->rcode == rcode);
   FUZZ_REQUIRE(answer->names == targets);
   // Any other id is not an answer to this query.
-  FUZZ_REQUIRE(!standin::ParsePtrResponse(message, static_cast<std::uint16_t>(id + 1), question));
+  FUZZ_REQUIRE(!ParsePtrResponse(message, static_cast<std::uint16_t>(id + 1), question));
 }
 
 }  // namespace
@@ -91,12 +94,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (mode % 2 == 0) {
     const auto id = rest.size() >= 2 ? static_cast<std::uint16_t>(rest[0] << 8 | rest[1]) : std::uint16_t{0};
-    const std::optional<standin::PtrAnswer> answer =
-        standin::ParsePtrResponse(rest, id, kNames[(mode >> 1) % 3]);
+    const std::optional<PtrAnswer> answer =
+        ParsePtrResponse(rest, id, kNames[(mode >> 1) % 3]);
     if (answer) {
       FUZZ_REQUIRE(answer->rcode >= 0 && answer->rcode <= 15);
       for (const std::string& name : answer->names) {
         FUZZ_REQUIRE(name.size() <= 254);
+        const std::string plain = PlainDnsName(name);
+        FUZZ_REQUIRE(plain.size() <= 253);
+        for (const char c : plain) {
+          FUZZ_REQUIRE((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '_' || c == '.');
+        }
       }
     }
   } else {

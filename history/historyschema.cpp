@@ -237,6 +237,12 @@ void AddReplies(SqliteDatabase& database) {
   )");
 }
 
+// When the watch last asked the file's DNS server for each stranger's name (NULL: never),
+// so that a device without a name is not asked for it again at every check.
+void AddStrangerNamesAsked(SqliteDatabase& database) {
+  database.Execute("ALTER TABLE devices ADD COLUMN dns_asked INTEGER;");
+}
+
 /// One step per change of the file's tables, in order: step n takes a history from
 /// version n to n + 1. Steps are never changed once released; a new one goes at the end.
 struct Migration {
@@ -255,6 +261,7 @@ constexpr Migration kMigrations[] = {
     {"strangers", &AddStrangers},
     {"steadiness of hosts", &AddSteadiness},
     {"replies of hosts", &AddReplies},
+    {"names asked of strangers", &AddStrangerNamesAsked},
 };
 constexpr int kVersion = static_cast<int>(std::size(kMigrations));
 

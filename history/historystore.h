@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -128,9 +129,19 @@ public:
                                           const std::vector<std::string>& listedAddresses,
                                           HistoryTime at, const StrangerRules& rules,
                                           const OutboxLetters& letters = {});
-  /// Keeps the DNS name of a stranger (empty: none); false when the history knows no
-  /// device of that MAC address in network.
-  bool NameStranger(const std::string& network, const std::string& mac, const std::string& dnsName);
+  /// The strangers among sightings whose DNS name the watch asks for, each with the
+  /// address to ask about (its first IPv4 address, else its first IPv6 one that is not
+  /// link-local; a device with neither is not asked): devices the history does not know
+  /// yet, and those without a name that were last asked before askedBefore (or never).
+  /// A listed host's card (RecordSightings) is no stranger. Reads only.
+  std::vector<Sighting> StrangersToName(const std::string& network,
+                                        const std::vector<Sighting>& sightings,
+                                        const std::vector<std::string>& listedAddresses,
+                                        HistoryTime askedBefore) const;
+  /// Keeps the DNS name of a stranger that was asked for at `asked` (empty: none); false
+  /// when the history knows no device of that MAC address in network.
+  bool NameStranger(const std::string& network, const std::string& mac, const std::string& dnsName,
+                    HistoryTime asked);
   /// Acknowledges a stranger with a note: it is listed, never announced again. False when
   /// the history has not seen that MAC address in network.
   bool AcknowledgeStranger(const std::string& network, const std::string& mac,
@@ -140,6 +151,9 @@ public:
 
 private:
   void PruneStrangers(std::int64_t network, std::int64_t cutoff);
+  struct ListedCard;
+  std::map<std::string, ListedCard> ListedCards(std::int64_t network,
+                                                const std::set<std::string>& listed) const;
   struct KnownHost;
   struct NetworkHosts;
   std::vector<KnownHost> ReadHosts(const std::string& network) const;

@@ -4,8 +4,10 @@
 
 #include "history/sqlitedatabase.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
+#include <span>
 
 namespace {
 
@@ -19,12 +21,91 @@ HistoryTime TimeOfMillis(std::int64_t millis) {
 
 bool IsIpv4(const std::string& address) { return address.find(':') == std::string::npos; }
 
-struct ListedCard {
+bool IsLinkLocal(const std::string& address) {
+  return address.size() > 4 && (address.starts_with("fe8") || address.starts_with("fe9") ||
+                                address.starts_with("fea") || address.starts_with("feb")) &&
+         address[4] == ':';
+}
+
+// The sightings, tidied, but for those at the addresses the file lists.
+std::vector<Sighting> Unlisted(const std::vector<Sighting>& sightings,
+                               const std::set<std::string>& listed) {
+  std::vector<Sighting> unlisted;
+  for (const Sighting& sighting : Tidied(sightings)) {
+    if (listed.count(sighting.address) == 0) unlisted.push_back(sighting);
+  }
+  return unlisted;
+}
+
+// The sightings of each device, one run of sightings per MAC address (Tidied sorts them).
+template <typename EachDevice>
+void ForEachDevice(const std::vector<Sighting>& sightings, EachDevice each) {
+  for (std::size_t first = 0; first < sightings.size();) {
+    std::size_t end = first;
+    while (end < sightings.size() && sightings[end].mac == sightings[first].mac) ++end;
+    each(std::span(sightings).subspan(first, end - first));
+    first = end;
+  }
+}
+
+}  // namespace
+
+struct HistoryStore::ListedCard {
   std::string address;
   std::string name;
 };
 
-}  // namespace
+// The cards of the hosts the file lists now, by the MAC address last read for them.
+std::map<std::string, HistoryStore::ListedCard> HistoryStore::ListedCards(
+    std::int64_t network, const std::set<std::string>& listed) const {
+  std::map<std::string, ListedCard> cards;
+  for (auto [address, name, mac] :
+       database_->Prepared("SELECT address, name, mac FROM hosts WHERE network = ?1 AND mac != ''")
+           .Bind(network)
+           .Rows([](const SqliteStatement& row) {
+             return std::tuple{row.Text(0), row.Text(1), row.Text(2)};
+           })) {
+    const auto card = NormalMacAddress(mac);
+    if (card && listed.count(address) > 0) cards[*card] = {address, name};
+  }
+  return cards;
+}
+
+std::vector<Sighting> HistoryStore::StrangersToName(const std::string& network,
+                                                    const std::vector<Sighting>& sightings,
+                                                    const std::vector<std::string>& listedAddresses,
+                                                    HistoryTime askedBefore) const {
+  const std::set<std::string> listed(listedAddresses.begin(), listedAddresses.end());
+  const std::vector<Sighting> unlisted = Unlisted(sightings, listed);
+  const std::optional<std::int64_t> networkId =
+      database_->QueryOptionalInteger("SELECT id FROM networks WHERE file = ?1", network);
+  std::map<std::string, ListedCard> cards;
+  if (networkId) cards = ListedCards(*networkId, listed);
+  std::vector<Sighting> toName;
+  ForEachDevice(unlisted, [&](std::span<const Sighting> device) {
+    const std::string& mac = device.front().mac;
+    if (cards.count(mac) > 0) return;
+    if (networkId) {
+      SqliteStatement& query = database_->Prepared(
+          "SELECT dns = '' AND (dns_asked IS NULL OR dns_asked < ?3) FROM devices "
+          "WHERE network = ?1 AND mac = ?2");
+      query.Bind(*networkId, mac, MillisOf(askedBefore));
+      const bool known = query.Step();
+      const bool ask = !known || query.Integer(0) != 0;
+      query.Reset();
+      if (!ask) return;
+    }
+    const auto ipv4 = std::find_if(device.begin(), device.end(),
+                                   [](const Sighting& s) { return IsIpv4(s.address); });
+    const auto ipv6 = std::find_if(device.begin(), device.end(),
+                                   [](const Sighting& s) { return !IsLinkLocal(s.address); });
+    if (ipv4 != device.end())
+      toName.push_back(*ipv4);
+    else if (ipv6 != device.end())
+      toName.push_back(*ipv6);
+  });
+  return toName;
+}
 
 std::vector<HostChange> HistoryStore::RecordSightings(const std::string& network,
                                                       const std::vector<Sighting>& sightings,
@@ -32,10 +113,7 @@ std::vector<HostChange> HistoryStore::RecordSightings(const std::string& network
                                                       HistoryTime at, const StrangerRules& rules,
                                                       const OutboxLetters& letters) {
   const std::set<std::string> listed(listedAddresses.begin(), listedAddresses.end());
-  std::vector<Sighting> unlisted;
-  for (const Sighting& sighting : Tidied(sightings)) {
-    if (listed.count(sighting.address) == 0) unlisted.push_back(sighting);
-  }
+  const std::vector<Sighting> unlisted = Unlisted(sightings, listed);
   if (unlisted.empty()) return {};
   SqliteTransaction transaction(*database_);
   database_->Prepared("INSERT INTO networks(file) VALUES (?1) ON CONFLICT(file) DO NOTHING")
@@ -43,17 +121,7 @@ std::vector<HostChange> HistoryStore::RecordSightings(const std::string& network
       .Run();
   const std::int64_t networkId =
       database_->QueryInteger("SELECT id FROM networks WHERE file = ?1", network);
-  // The cards of the hosts the file lists now, by the MAC address last read for them.
-  std::map<std::string, ListedCard> cards;
-  for (auto [address, name, mac] :
-       database_->Prepared("SELECT address, name, mac FROM hosts WHERE network = ?1 AND mac != ''")
-           .Bind(networkId)
-           .Rows([](const SqliteStatement& row) {
-             return std::tuple{row.Text(0), row.Text(1), row.Text(2)};
-           })) {
-    const auto card = NormalMacAddress(mac);
-    if (card && listed.count(address) > 0) cards[*card] = {address, name};
-  }
+  const std::map<std::string, ListedCard> cards = ListedCards(networkId, listed);
   const std::int64_t now = MillisOf(at);
   std::vector<HostChange> changes;
   for (std::size_t first = 0; first < unlisted.size();) {
@@ -133,11 +201,11 @@ std::vector<HostChange> HistoryStore::RecordSightings(const std::string& network
 }
 
 bool HistoryStore::NameStranger(const std::string& network, const std::string& mac,
-                                const std::string& dnsName) {
+                                const std::string& dnsName, HistoryTime asked) {
   database_
-      ->Prepared("UPDATE devices SET dns = ?3 WHERE mac = ?2 AND network = "
+      ->Prepared("UPDATE devices SET dns = ?3, dns_asked = ?4 WHERE mac = ?2 AND network = "
                  "(SELECT id FROM networks WHERE file = ?1)")
-      .Bind(network, NormalMacAddress(mac).value_or(mac), dnsName)
+      .Bind(network, NormalMacAddress(mac).value_or(mac), dnsName, MillisOf(asked))
       .Run();
   return database_->RowsChanged() > 0;
 }

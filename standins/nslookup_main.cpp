@@ -2,6 +2,7 @@
 // /etc/resolv.conf) for the name of an IPv4 address and prints the answer as the Windows
 // nslookup does. It never reads the hosts file.
 
+#include "model/dnsmessage.h"
 #include "standins/dns.h"
 #include "standins/inetaddr.h"
 #include "standins/io.h"

@@ -173,7 +173,7 @@ protected:
     store.RecordSightings(network, {{kIntelCard, "10.0.0.57"}}, {}, t0 + 1min, {});
     store.RecordSightings(network, {{"da:a1:19:00:00:01", "10.0.0.9"}}, {}, t0 + 1h, {});
     store.RecordSightings(network, {{"00:11:22:33:44:55", "fe80::1"}}, {}, t0 + 30min, {});
-    store.NameStranger(network, kIntelCard, "anna-pc.office.lan");
+    store.NameStranger(network, kIntelCard, "anna-pc.office.lan", t0 + 1min);
   }
 
   StrangersWindow& Open() {

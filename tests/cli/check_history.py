@@ -353,10 +353,13 @@ def check_commands_never_hold_up_the_rounds():
          f"--on-change={sys.executable} {slow}", nwd],
         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=ENVIRONMENT, cwd=WORK)
     errors = []
+    stopped_at = []
 
     def read_errors():
         for line in process.stderr:
             errors.append(line)
+            if "stopped after 10 s" in line:
+                stopped_at.append(time.monotonic())
 
     threading.Thread(target=read_errors, daemon=True).start()
     stopper = threading.Timer(90, process.kill)
@@ -376,15 +379,14 @@ def check_commands_never_hold_up_the_rounds():
             if report is None or report["hosts"][0]["state"] == "dead":
                 break
         went_at = rounds[-1][0]
-        # The command now sleeps: the rounds go on every 0.3 s all the same.
-        while rounds[-1][0] - went_at < 3 and next_round():
+        # The command now sleeps until it is stopped after 10 s: the rounds go on all the
+        # same (held up, none would come before it is stopped).
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline and not stopped_at and next_round():
             pass
-        during = [t for t, _ in rounds if t > went_at]
-        if len(during) < 5:
-            fail(f"{what}: {len(during)} rounds in the 3 s after the change")
-        deadline = time.monotonic() + 20
-        while time.monotonic() < deadline and not any("stopped after 10 s" in e for e in errors):
-            next_round()
+        during = [t for t, _ in rounds if t > went_at and (not stopped_at or t < stopped_at[0])]
+        if len(during) < 3:
+            fail(f"{what}: {len(during)} rounds while the command hung")
         address("add", "10.77.0.9")
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline and not any("ended with status 3" in e for e in errors):

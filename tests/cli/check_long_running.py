@@ -137,15 +137,21 @@ def watch_writes_again_after_a_failure(folder, example):
     subfolder = os.path.join(folder, "reports")
     os.mkdir(subfolder)
     output = os.path.join(subfolder, "report.json")
-    process = start(["-w", "0.2", "-f", "json", "-o", output, example])
+    complaint = f"lanterix-check: Cannot write {output}: No such file or directory"
+    # Standard error goes to a file, so that the folder stays away until a round said it
+    # could not write, however long a round takes on a busy machine.
+    errors = os.path.join(folder, "write-failure.err")
+    with open(errors, "w") as err_file:
+        process = start(["-w", "0.2", "-f", "json", "-o", output, example], stderr=err_file)
     wait_until(f"{what}: first report", lambda: report(output) is not None)
     shutil.rmtree(subfolder)
-    time.sleep(1)
+    said = lambda: complaint in open(errors).read()
+    wait_until(f"{what}: the failed write said", said, timeout=60)
     os.mkdir(subfolder)
-    wait_until(f"{what}: report written again", lambda: report(output) is not None)
-    err = interrupt(process)
-    lines = err.splitlines()
-    complaint = f"lanterix-check: Cannot write {output}: No such file or directory"
+    wait_until(f"{what}: report written again", lambda: report(output) is not None, timeout=60)
+    interrupt(process)
+    with open(errors) as err_file:
+        lines = err_file.read().splitlines()
     judge(what, process.returncode == 0 and lines and all(line == complaint for line in lines),
           f"exit status {process.returncode}, standard error {lines!r}, not 0 and only "
           f"{complaint!r}",

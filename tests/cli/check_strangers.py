@@ -3,11 +3,13 @@ test's own joined to the lab's link: a device whose first packet (ARP) comes whi
 --watch runs is announced new within seconds; a device that speaks only IPv6 (its router
 solicitation) is announced too; a listed host that takes another address is announced
 moved once and never as a stranger; with --leave-out-randomised a phone that changes its
-randomised MAC address every time announces nothing, yet is listed; --list-strangers and
---acknowledge; and a capture of the client's own frames while the watch listens shows that
-it sent nothing at all. The devices announce themselves with gratuitous ARP and router
-solicitations, which the client's kernel answers with nothing, so that any frame it sends
-is the watch's. Needs root (exits 77, skipped, without it).
+randomised MAC address every time announces nothing, yet is listed; the newcomer's name,
+which the lab's DNS server gives, on its line and in --list-strangers; --acknowledge; and a
+capture of the client's own frames while the watch listens shows that it sent nothing but
+reverse lookups to the file's DNS server (and with --no-stranger-names, nothing at all).
+The devices announce themselves with gratuitous ARP and router solicitations, which the
+client's kernel answers with nothing, so that any frame it sends is the watch's. Needs root
+(exits 77, skipped, without it).
 Usage: run_python.sh check_strangers.py LANTERIX_CHECK_PROGRAM"""
 
 import json
@@ -32,6 +34,7 @@ ANNOUNCE_WAIT_S = 20
 
 NEWCOMER_MAC = "00:16:3e:00:00:57"
 NEWCOMER_IP = "198.18.1.57"
+NEWCOMER_NAME = "newcomer.lab.test"  # the lab's DNS server knows it
 SIX_ONLY_MAC = "00:16:3e:00:00:66"
 MOVED_IP = "198.18.1.58"
 
@@ -167,6 +170,38 @@ class Watch:
             self.process.wait()
 
 
+class Capture:
+    """The frames the client sends from now until stopped (CAPTURE_OUTGOING)."""
+
+    def __init__(self, lab):
+        self.process = subprocess.Popen(["ip", "netns", "exec", lab["LAB_CLIENT_NS"],
+                                         sys.executable, "-c", CAPTURE_OUTGOING],
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.process.stdout.readline()  # ready
+
+    def stop(self):
+        self.process.stdin.close()
+        frames = [json.loads(line) for line in self.process.stdout if line.strip()]
+        self.process.wait()
+        return frames
+
+
+def sorted_frames(frames, dns):
+    """The client's frames as the kernel's answers and reports, the reverse lookups asked
+    of the file's DNS server (with the address resolution of the server they may need),
+    and all others, which would be the watch's own. The client's kernel answers the lab
+    hosts' own questions (ARP replies, neighbour advertisements: it asks nothing itself)
+    and reports its multicast groups to the link now and then (MLD reports, which no socket
+    of the watch can cause: it joins no group)."""
+    answers = [frame for frame in frames
+               if frame.get("op") == 2 or frame.get("icmpv6") in (131, 136, 143)]
+    queries = [frame for frame in frames if frame.get("to") == dns and frame.get("port") == 53]
+    resolving = [frame for frame in frames if frame.get("op") == 1 and frame.get("target") == dns]
+    others = [frame for frame in frames
+              if frame not in answers and frame not in queries and frame not in resolving]
+    return answers, queries, others
+
+
 def first_round_done(watch):
     # The table of the first round ends with its summary line.
     at, _ = watch.wait_for(lambda line: "; checked " in line, 120)
@@ -214,10 +249,7 @@ def run(lab, folder, devices):
             return
         time.sleep(1)  # the first round's own traffic is over
         # What the client sends from here on, while the watch listens between the rounds.
-        capture = subprocess.Popen(["ip", "netns", "exec", client, sys.executable, "-c",
-                                    CAPTURE_OUTGOING], stdin=subprocess.PIPE,
-                                   stdout=subprocess.PIPE, text=True)
-        capture.stdout.readline()  # ready
+        capture = Capture(lab)
 
         # A device whose first packet comes now.
         sent = time.monotonic()
@@ -230,6 +262,8 @@ def run(lab, folder, devices):
             print(f"ok   newcomer announced after {delay:.2f} s (goal {ANNOUNCE_GOAL_S} s): {line}")
             if NEWCOMER_MAC not in line:
                 fail(f"the newcomer's line lacks its MAC address: {line}")
+            if NEWCOMER_NAME not in line:
+                fail(f"the newcomer's line lacks its DNS name: {line}")
 
         # A device that speaks IPv6 only: its router solicitations once its link is up.
         devices.up(six_only)
@@ -258,34 +292,32 @@ def run(lab, folder, devices):
             fail(f"the printer was announced again, or as a stranger: {rest}")
     finally:
         if capture:
-            capture.stdin.close()
-            sent_frames = [json.loads(line) for line in capture.stdout if line.strip()]
-            capture.wait()
+            sent_frames = capture.stop()
         watch.stop()
 
-    # The client's kernel answers the lab hosts' own questions (ARP replies, neighbour
-    # advertisements: it asks nothing itself) and reports its multicast groups to the link
-    # now and then (MLD reports, which no socket of the watch can cause: it joins no group);
-    # every other frame would be the watch's.
     dns = lab["LAB_DNS_IP"]
-    answers = [frame for frame in sent_frames
-               if frame.get("op") == 2 or frame.get("icmpv6") in (131, 136, 143)]
-    queries = [frame for frame in sent_frames if frame.get("to") == dns and frame.get("port") == 53]
-    others = [frame for frame in sent_frames if frame not in answers and frame not in queries]
+    answers, queries, others = sorted_frames(sent_frames, dns)
     if others:
         fail(f"the client sent {len(others)} frames while the watch listened: {others[:5]}")
+    elif not queries:
+        fail("the watch asked the file's DNS server for no stranger's name")
     else:
-        print(f"ok   the watch sent nothing while it listened ({len(queries)} DNS queries to "
-              f"the file's server; {len(answers)} answers and reports of the kernel)")
+        print(f"ok   the watch sent nothing but {len(queries)} reverse lookups to the file's "
+              f"DNS server while it listened ({len(answers)} answers and reports of the kernel)")
 
     # The phone changes its randomised address every time; left out, it announces nothing.
+    # Asked for no names, the watch sends nothing at all.
     phone = devices.add("p", "02:00:00:00:00:01", "198.18.1.70")
     devices.up(phone)
-    watch = Watch(lab, ["--watch=600", "--leave-out-randomised", *common])
+    watch = Watch(lab, ["--watch=600", "--leave-out-randomised", "--no-stranger-names", *common])
+    capture = None
+    sent_frames = []
     try:
         if not first_round_done(watch):
             fail(f"the phone's watch never ended its first round: {watch.errors}")
             return
+        time.sleep(1)  # the first round's own traffic is over
+        capture = Capture(lab)
         for n in range(3):
             mac = f"da:a1:19:00:00:{n:02x}"
             ns_run(phone, sys.executable, "-c", SEND_ARP, mac, "198.18.1.70")
@@ -297,7 +329,15 @@ def run(lab, folder, devices):
         else:
             print("ok   a phone with a new randomised address each time announced nothing")
     finally:
+        if capture:
+            sent_frames = capture.stop()
         watch.stop()
+    answers, queries, others = sorted_frames(sent_frames, dns)
+    if queries or others:
+        fail(f"with --no-stranger-names the client sent {queries + others}")
+    else:
+        print(f"ok   with --no-stranger-names the watch sent nothing at all "
+              f"({len(answers)} answers and reports of the kernel)")
 
     listed_now = subprocess.run([PROGRAM, f"--history={history}", "--list-strangers",
                                  "--format=json", network], capture_output=True, text=True)
@@ -307,6 +347,12 @@ def run(lab, folder, devices):
             fail(f"--list-strangers lacks {mac} at {expected}: {sorted(strangers)}")
     if strangers.get("da:a1:19:00:00:02", {}).get("randomised") is not True:
         fail("the phone is not marked randomised")
+    if strangers.get(NEWCOMER_MAC, {}).get("dnsName") != NEWCOMER_NAME:
+        fail(f"--list-strangers lacks the newcomer's name: {strangers.get(NEWCOMER_MAC)}")
+    elif not isinstance(strangers[NEWCOMER_MAC]["addresses"], list):
+        fail(f"--list-strangers' addresses are no array: {strangers[NEWCOMER_MAC]}")
+    else:
+        print(f"ok   --list-strangers names the newcomer: {strangers[NEWCOMER_MAC]}")
     if host2_mac in strangers:
         fail("the printer is listed as a stranger")
     done = subprocess.run([PROGRAM, f"--history={history}", f"--acknowledge={NEWCOMER_MAC},lab box",

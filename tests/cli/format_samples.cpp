@@ -2,10 +2,12 @@
 // writer; tests/cli/*.py read the output back with real parsers.
 // Usage: format_samples REPORT FORMAT [FILE]
 //   REPORT: awkward, reordered (awkward's hosts in another order, one host added), empty,
-//           or uptime-week (--uptime's report of awkward's network over 7 days; prometheus)
+//           uptime-week (--uptime's report of awkward's network over 7 days; prometheus)
+//           or strangers (--list-strangers' list of awkward's network; table, csv, json)
 //   FORMAT: table, table-colour, csv, csv-continued (no header: a later check of --watch),
 //           json, json-lines (one line: a check of --watch) or prometheus
 #include "cli/formats.h"
+#include "cli/historyformat.h"
 #include "cli/uptimereport.h"
 #include "model/atomicfile.h"
 
@@ -89,6 +91,19 @@ CheckReport Reordered() {
 
 CheckReport Empty() { return {}; }
 
+// Strangers of awkward's network: one seen at two addresses with a name, one at one
+// address without, acknowledged with an awkward note; formats_parsed.py holds the same.
+StrangerList Strangers() {
+  const CheckReport check = Awkward();
+  StrangerList list{check.title, "/etc/lanterix/lab \"a\".nwd", {}, {"Acme, \"Inc.\"", ""}};
+  list.strangers.push_back({"00:1b:21:0a:0b:0c", {"192.168.1.57", "fe80::21b:21ff:fe0a:b0c"},
+                            check.started - std::chrono::hours(1), check.started,
+                            "laptop.lab.test", false, ""});
+  list.strangers.push_back({"da:a1:19:00:00:01", {"192.168.1.70"}, check.started - std::chrono::hours(2),
+                            check.started - std::chrono::hours(2), "", true, "Anna's, phone\n2"});
+  return list;
+}
+
 std::optional<CheckReport> ReportCalled(const std::string& name) {
   if (name == "awkward") return Awkward();
   if (name == "reordered") return Reordered();
@@ -100,7 +115,7 @@ std::optional<CheckReport> ReportCalled(const std::string& name) {
 
 int main(int argc, char* argv[]) {
   if (argc < 3 || argc > 4) {
-    std::cerr << "usage: format_samples awkward|reordered|empty FORMAT [FILE]\n";
+    std::cerr << "usage: format_samples awkward|reordered|empty|uptime-week|strangers FORMAT [FILE]\n";
     return 2;
   }
   const std::string formatName = argv[2];
@@ -114,12 +129,14 @@ int main(int argc, char* argv[]) {
   if (layout.stream) format = ReportFormat::Json;
   const std::optional<CheckReport> report = ReportCalled(argv[1]);
   const bool week = std::string(argv[1]) == "uptime-week";
-  if (!format || (!report && !week)) {
+  const bool strangers = std::string(argv[1]) == "strangers";
+  if (!format || (!report && !week && !strangers)) {
     std::cerr << "unknown report or format\n";
     return 2;
   }
-  const std::string text =
-      week ? WriteUptimeReport(*format, UptimeWeek()) : WriteReport(*format, *report, layout);
+  const std::string text = week        ? WriteUptimeReport(*format, UptimeWeek())
+                           : strangers ? StrangerListReport(*format, Strangers())
+                                       : WriteReport(*format, *report, layout);
   if (argc == 3) {
     std::cout << text;
     return std::cout.flush() ? 0 : 1;

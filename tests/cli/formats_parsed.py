@@ -1,5 +1,6 @@
 """Reads every output format of format_samples back with real parsers (json, csv and
-prometheus_client's text parser) and compares the values with the reports it holds; the
+prometheus_client's text parser) and compares the values with the reports it holds (and
+--list-strangers' list in JSON and CSV); the
 Prometheus text keeps the naming and label guidelines, and a reordered file gives every
 host the same series.
 Usage: run_python.sh formats_parsed.py FORMAT_SAMPLES_PROGRAM"""
@@ -315,6 +316,37 @@ def check_table(name, expected):
           .replace("\x1b[0m", "") == table, f"{where}: colour changes more than the colour")
 
 
+# --list-strangers' list of format_samples, as it holds it.
+STRANGERS = [
+    {"macAddress": "00:1b:21:0a:0b:0c", "addresses": ["192.168.1.57", "fe80::21b:21ff:fe0a:b0c"],
+     "maker": 'Acme, "Inc."', "dnsName": "laptop.lab.test", "randomised": False,
+     "acknowledged": False, "note": None},
+    {"macAddress": "da:a1:19:00:00:01", "addresses": ["192.168.1.70"], "maker": None,
+     "dnsName": None, "randomised": True, "acknowledged": True, "note": "Anna's, phone\n2"},
+]
+
+
+def check_strangers():
+    listed = json.loads(output("strangers", "json"))
+    check(listed["file"] == '/etc/lanterix/lab "a".nwd', f"strangers json: file {listed['file']!r}")
+    for got, expected in zip(listed["strangers"], STRANGERS, strict=True):
+        for key, value in expected.items():
+            check(got[key] == value, f"strangers json: {key} {got[key]!r}, not {value!r}")
+        for key in ("firstSeen", "lastSeen"):
+            check(datetime.datetime.fromisoformat(got[key]).tzinfo is not None,
+                  f"strangers json: {key} {got[key]!r}")
+    rows = list(csv.DictReader(io.StringIO(output("strangers", "csv"), newline="")))
+    for got, expected in zip(rows, STRANGERS, strict=True):
+        check(got["mac_address"] == expected["macAddress"], f"strangers csv: {got}")
+        check(got["addresses"] == " ".join(expected["addresses"]), f"strangers csv: {got}")
+        check(got["dns_name"] == (expected["dnsName"] or ""), f"strangers csv: {got}")
+        check(got["note"] == (expected["note"] or ""), f"strangers csv: {got}")
+    table = output("strangers", "table")
+    check("192.168.1.57 fe80::21b:21ff:fe0a:b0c" in table and "laptop.lab.test" in table,
+          f"strangers table: {table!r}")
+
+
+check_strangers()
 for report_name, report in REPORTS.items():
     check_json(report_name, report)
     check_csv(report_name, report)

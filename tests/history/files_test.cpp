@@ -504,6 +504,18 @@ const MigrationCase kMigrationCases[] = {
        EXPECT_EQ(kept[0].received, 3);
        EXPECT_EQ(kept[0].medianUs, 1000);
      }},
+    // A stranger known from before has never been asked for its name.
+    {"names asked of strangers", kOneSteadyHost + R"(
+       INSERT INTO devices(network, mac, first_seen, last_seen)
+         VALUES (1, '00:aa:bb:cc:dd:ee', {MINUTE 4}, {MINUTE 4});
+       INSERT INTO device_addresses VALUES (1, '10.0.0.60', {MINUTE 4}, {MINUTE 4});
+     )",
+     [](HistoryStore& store) {
+       const std::vector<Sighting> seen = {{"00:aa:bb:cc:dd:ee", "10.0.0.60"}};
+       EXPECT_EQ(store.StrangersToName(HistoryTest::kNetwork, seen, {}, HistoryTest::Minute(0)), seen);
+       EXPECT_TRUE(store.NameStranger(HistoryTest::kNetwork, "00:aa:bb:cc:dd:ee", "", HistoryTest::Minute(6)));
+       EXPECT_TRUE(store.StrangersToName(HistoryTest::kNetwork, seen, {}, HistoryTest::Minute(6)).empty());
+     }},
 };
 
 TEST_F(HistoryTest, EachStepBringsTheVersionBeforeItUpToDateWithItsData) {

@@ -110,4 +110,38 @@ TEST_F(StrangersTest, NothingIsKeptOfMeaninglessSightingsOrOfAnotherNetwork) {
   EXPECT_EQ(Kinds(See(Minute(3), {{kLaptop, "10.0.0.57"}})), "new");
 }
 
+// The watch asks the file's DNS server for a stranger's name once, not at every check:
+// again only when it had none and was last asked long enough ago.
+TEST_F(StrangersTest, AStrangerIsAskedForItsNameOnceAndAgainOnlyWhenUnnamedAndAskedLongAgo) {
+  constexpr const char* kSixOnly = "00:1b:21:0a:0b:0d";
+  constexpr const char* kLinkLocalOnly = "00:1b:21:0a:0b:0e";
+  const std::vector<Sighting> seen = {{kLaptop, "fe80::21b:21ff:fe0a:b0c"},
+                                      {kLaptop, "10.0.0.57"},
+                                      {kSixOnly, "fe80::7"},
+                                      {kSixOnly, "2001:db8::7"},
+                                      {kLinkLocalOnly, "fe80::8"},
+                                      {kPrinterCard, "10.0.0.58"},  // moved: no stranger
+                                      {"00:1b:21:0a:0b:0f", "10.0.0.13"}};  // at a listed address
+  const auto toName = [&](HistoryTime askedBefore) {
+    return store_->StrangersToName(kNetwork, seen, {"10.0.0.13"}, askedBefore);
+  };
+  const std::vector<Sighting> everyone = {{kLaptop, "10.0.0.57"}, {kSixOnly, "2001:db8::7"}};
+  EXPECT_EQ(toName(Minute(1)), everyone);  // not known yet
+  See(Minute(1), seen);
+  EXPECT_EQ(toName(Minute(1)), everyone);  // known, never asked
+
+  EXPECT_TRUE(store_->NameStranger(kNetwork, kLaptop, "", Minute(1)));
+  EXPECT_TRUE(store_->NameStranger(kNetwork, "00-1B-21-0A-0B-0D", "six.lab.test", Minute(1)));
+  EXPECT_FALSE(store_->NameStranger(kNetwork, "02:00:00:00:00:99", "nobody", Minute(1)));
+  EXPECT_TRUE(toName(Minute(1)).empty());
+  // Once its time has come, only the one without a name is asked again.
+  EXPECT_EQ(toName(Minute(2)), (std::vector<Sighting>{{kLaptop, "10.0.0.57"}}));
+
+  const auto known = store_->Strangers(kNetwork);
+  const auto six = std::find_if(known.begin(), known.end(),
+                                [&](const StrangerMemory& device) { return device.macAddress == kSixOnly; });
+  ASSERT_NE(six, known.end());
+  EXPECT_EQ(six->dnsName, "six.lab.test");
+}
+
 }  // namespace

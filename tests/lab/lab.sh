@@ -28,7 +28,8 @@
 #          request after two quiet seconds
 #
 # host1 is the DNS server (dnsmasq, answering only from its own records, never forwarding).
-# It knows the names of the router, host1, host2 and far; host3 has no name, and every
+# It knows the names of the router, host1, host2 and far, and newcomer.lab.test at
+# 198.18.1.57 (nobody's, for tests that add a device there); host3 has no name, and every
 # other address in 198.18.0.0/16 is answered "no such name". The client's resolv.conf
 # (/etc/netns/<client namespace>/resolv.conf, which "ip netns exec" mounts over
 # /etc/resolv.conf) names host1. The router reports 198.18.2.99 unreachable quickly.
@@ -232,6 +233,7 @@ up() {
     --ptr-record="11.1.18.198.in-addr.arpa,alpha.lab.test" \
     --ptr-record="12.1.18.198.in-addr.arpa,bravo.lab.test" \
     --ptr-record="16.1.18.198.in-addr.arpa,quiet.lab.test" \
+    --ptr-record="57.1.18.198.in-addr.arpa,newcomer.lab.test" \
     --ptr-record="2.2.18.198.in-addr.arpa,far.lab.test" \
     --pid-file="$dir/dnsmasq.pid" >/dev/null 2>&1
   mkdir -p "/etc/netns/$c"

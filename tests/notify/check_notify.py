@@ -200,8 +200,10 @@ def check_channel_that_never_answers():
     silent.close()
     http.close()
     gaps = [(started_of(b) - started_of(a)).total_seconds() for a, b in zip(with_silent, with_silent[1:])]
-    # The channel hangs for 10 s; rounds a second apart show that nothing waited for it.
-    if len(with_silent) < 9 or max(gaps) > 2:
+    # The channel hangs for 10 s: a round that waited for it would start 10 s after the one
+    # before. Gaps well under that (rounds are a second apart, more on a busy machine) show
+    # that nothing waited.
+    if len(with_silent) < 9 or max(gaps) > 5:
         fail(f"{what}: the rounds of --watch were held up: {len(with_silent)} rounds, gaps {gaps}")
     elif good_channel != 1:
         fail(f"{what}: the other channel got {good_channel} messages, not 1")

@@ -1,5 +1,5 @@
-// ICMP and DNS messages of ping.exe and nslookup.exe: built by hand-checked bytes, parsed
-// from small crafted fixtures.
+// ICMP messages of ping.exe and the resolv.conf nslookup.exe reads: built by hand-checked
+// bytes, parsed from small crafted fixtures (the DNS messages: tests/model/dnsmessage_test).
 
 #include "standins/dns.h"
 #include "standins/icmp.h"
@@ -82,72 +82,6 @@ TEST(PlatformIcmp, RejectsWhatDoesNotConcernAnEchoRequest) {
   for (const auto& c : cases) EXPECT_FALSE(ParseIcmpPacket(c, false));
   EXPECT_FALSE(ParseIcmpPacket(Bytes{0x46, 0, 0, 0}, true));                // IP header cut short
   EXPECT_FALSE(ParseIcmpPacket(Join({{0x4f}, Bytes(19, 0), request}), true));  // IHL past the end
-}
-
-// A response to BuildPtrQuery(id, name): header, the question, then the given answers.
-Bytes Response(std::uint16_t id, std::uint8_t rcode, const Bytes& query, std::uint16_t answers,
-               const Bytes& records) {
-  Bytes r = query;
-  r[0] = static_cast<std::uint8_t>(id >> 8);
-  r[1] = static_cast<std::uint8_t>(id);
-  r[2] = 0x81;
-  r[3] = static_cast<std::uint8_t>(0x80 | rcode);
-  r[7] = static_cast<std::uint8_t>(answers);
-  r.insert(r.end(), records.begin(), records.end());
-  return r;
-}
-
-// A PTR record whose owner points back at the question (offset 12) and whose target is
-// "bravo.lab.test".
-const Bytes kPtrRecord = {0xc0, 12, 0, 12, 0, 1, 0, 0, 0, 60, 0, 16,
-                          5, 'b', 'r', 'a', 'v', 'o', 3, 'l', 'a', 'b', 4, 't', 'e', 's', 't', 0};
-
-TEST(PlatformDns, QueryAsksForThePtrRecordOfTheReverseName) {
-  EXPECT_EQ(ReverseLookupName(0xc612010c), "12.1.18.198.in-addr.arpa");
-  const Bytes q = BuildPtrQuery(0xbeef, "4.3.2.1.in-addr.arpa");
-  const Bytes expected = Join({{0xbe, 0xef, 0x01, 0x00, 0, 1, 0, 0, 0, 0, 0, 0},
-                               {1, '4', 1, '3', 1, '2', 1, '1', 7, 'i', 'n', '-', 'a', 'd', 'd', 'r',
-                                4, 'a', 'r', 'p', 'a', 0, 0, 12, 0, 1}});
-  EXPECT_EQ(q, expected);
-}
-
-TEST(PlatformDns, ParsesNamesAndErrorCodes) {
-  const std::string name = "12.1.18.198.in-addr.arpa";
-  const Bytes q = BuildPtrQuery(7, name);
-
-  const auto found = ParsePtrResponse(Response(7, 0, q, 1, kPtrRecord), 7, name);
-  ASSERT_TRUE(found);
-  EXPECT_EQ(found->rcode, 0);
-  EXPECT_EQ(found->names, std::vector<std::string>{"bravo.lab.test"});
-
-  const auto missing = ParsePtrResponse(Response(7, 3, q, 0, {}), 7, name);
-  ASSERT_TRUE(missing);
-  EXPECT_EQ(missing->rcode, 3);
-  EXPECT_TRUE(missing->names.empty());
-
-  // A CNAME before the PTR (classless delegation) is passed over.
-  const Bytes cname = {0xc0, 12, 0, 5, 0, 1, 0, 0, 0, 60, 0, 2, 0xc0, 12};
-  const auto chained = ParsePtrResponse(Response(7, 0, q, 2, Join({cname, kPtrRecord})), 7, name);
-  ASSERT_TRUE(chained);
-  EXPECT_EQ(chained->names, std::vector<std::string>{"bravo.lab.test"});
-}
-
-TEST(PlatformDns, IgnoresMessagesThatAreNotTheAnswerToOurQuery) {
-  const std::string name = "12.1.18.198.in-addr.arpa";
-  const Bytes q = BuildPtrQuery(7, name);
-  const Bytes good = Response(7, 0, q, 1, kPtrRecord);
-  EXPECT_FALSE(ParsePtrResponse(good, 8, name));                          // other id
-  EXPECT_FALSE(ParsePtrResponse(good, 7, "13.1.18.198.in-addr.arpa"));    // other question
-  EXPECT_FALSE(ParsePtrResponse(q, 7, name));                             // a query, not a response
-  EXPECT_FALSE(ParsePtrResponse(Bytes(good.begin(), good.end() - 3), 7, name));  // cut short
-  EXPECT_FALSE(ParsePtrResponse(Response(7, 0, q, 2, kPtrRecord), 7, name));    // answer missing
-  Bytes loop = Response(7, 0, q, 1, {0xc0, 0, 0, 12, 0, 1, 0, 0, 0, 60, 0, 2, 0xc0, 0});
-  loop[q.size()] = 0xc0;
-  loop[q.size() + 1] = static_cast<std::uint8_t>(q.size());  // owner name points at itself
-  EXPECT_FALSE(ParsePtrResponse(loop, 7, name));
-  // Names compare without regard to case, as DNS does.
-  EXPECT_TRUE(ParsePtrResponse(Response(7, 3, BuildPtrQuery(7, "1.0.0.10.IN-ADDR.ARPA"), 0, {}), 7,
-                               "1.0.0.10.in-addr.arpa"));
 }
 
 TEST(PlatformDns, FirstIpv4NameserverOfResolvConf) {
