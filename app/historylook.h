@@ -70,7 +70,8 @@ public:
                                                          const TComputers& hosts,
                                                          const std::vector<Sighting>& sightings,
                                                          HistoryTime at, const CardMaker& makerOf,
-                                                         const OutboxLetters& letters = {});
+                                                         const OutboxLetters& letters = {},
+                                                         const StrangerNamer& nameOf = {});
   /// What waking a host may take from the history while it is kept: the MAC address last
   /// read for an address in the loaded file's network, and the SecureOn password kept for
   /// that card. A file that cannot

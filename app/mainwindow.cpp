@@ -433,7 +433,7 @@ void TfLanterix::ShowResults() {
     // the hosts that moved join the comings and goings.
     const auto strangers = strangers_->Record(
         loadedFile_, aComputers, std::chrono::milliseconds(sinceCheckBegan_.elapsed()), started,
-        makerOf_, notifications_->Letters(sTitle, sDNSServer, started));
+        makerOf_, sDNSServer, notifications_->Letters(sTitle, sDNSServer, started));
     if (strangers) announced->insert(announced->end(), strangers->begin(), strangers->end());
   }
   ShowMemories(*ui->sgNetwork, aComputers, history_->Memories(), QDateTime::currentDateTime());
@@ -464,7 +464,7 @@ void TfLanterix::AnnounceHeard() {
   const auto now = std::chrono::system_clock::now();
   const auto announced =
       strangers_->Record(loadedFile_, aComputers, std::chrono::milliseconds(0), now, makerOf_,
-                         notifications_->Letters(sTitle, sDNSServer, now));
+                         sDNSServer, notifications_->Letters(sTitle, sDNSServer, now));
   if (announced && !announced->empty()) {
     statusLine_.newDevices = NewDevicesOf(*announced);
     statusLine_.moved = MovesOf(*announced);

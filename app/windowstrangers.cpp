@@ -9,12 +9,24 @@
 namespace {
 
 const QString kWatchStrangersKey = QStringLiteral("strangers/watch");
+const QString kAskNamesKey = QStringLiteral("strangers/names");
+
+StrangerNamer AskingServer(const std::string& dnsServer) {
+  const std::optional<DnsServerAddress> server = DnsServerOf(dnsServer);
+  if (!server) return {};
+  return [server = *server](const std::vector<std::string>& addresses) {
+    return AskReverseNames(server, addresses);
+  };
+}
 
 }  // namespace
 
 WindowStrangers::WindowStrangers(QMenu& optionsMenu, WindowHistory& history, QObject* parent)
     : QObject(parent),
       option_(new QAction(QStringLiteral("&Watch for strangers"), &optionsMenu)),
+      namesOption_(new QAction(QStringLiteral("Ask the DNS server for strangers' &names"),
+                               &optionsMenu)),
+      namerOf_(AskingServer),
       history_(history) {
   option_->setObjectName(QStringLiteral("mOptionsStrangers"));
   option_->setCheckable(true);
@@ -24,6 +36,14 @@ WindowStrangers::WindowStrangers(QMenu& optionsMenu, WindowHistory& history, QOb
       "sends nothing)"));
   optionsMenu.addAction(option_);
   connect(option_, &QAction::triggered, this, &WindowStrangers::OptionChanged);
+  namesOption_->setObjectName(QStringLiteral("mOptionsStrangerNames"));
+  namesOption_->setCheckable(true);
+  namesOption_->setChecked(true);
+  namesOption_->setEnabled(false);
+  namesOption_->setToolTip(QStringLiteral(
+      "One reverse lookup for each new stranger, asked of the file's DNS server only"));
+  optionsMenu.addAction(namesOption_);
+  connect(namesOption_, &QAction::triggered, this, &WindowStrangers::NamesOptionChanged);
 }
 
 WindowStrangers::~WindowStrangers() = default;
@@ -31,6 +51,7 @@ WindowStrangers::~WindowStrangers() = default;
 void WindowStrangers::SetSettings(QSettings* settings) {
   settings_ = settings;
   option_->setChecked(settings_ && settings_->value(kWatchStrangersKey, false).toBool());
+  namesOption_->setChecked(!settings_ || settings_->value(kAskNamesKey, true).toBool());
   Update();
 }
 
@@ -45,7 +66,12 @@ void WindowStrangers::OptionChanged(bool on) {
   Update();
 }
 
+void WindowStrangers::NamesOptionChanged(bool on) {
+  if (settings_) settings_->setValue(kAskNamesKey, on);
+}
+
 void WindowStrangers::Update() {
+  namesOption_->setEnabled(option_->isChecked());
   const bool watching = option_->isChecked() && history_.IsKept();
   if (!watching) {
     watch_.reset();
@@ -63,10 +89,12 @@ void WindowStrangers::Update() {
 std::optional<std::vector<HostChange>> WindowStrangers::Record(
     const std::string& descriptionFile, const TComputers& hosts,
     std::chrono::milliseconds within, HistoryTime started, const CardMaker& makerOf,
-    const OutboxLetters& letters) {
+    const std::string& dnsServer, const OutboxLetters& letters) {
   if (!watch_ || descriptionFile.empty()) return std::nullopt;
+  const StrangerNamer nameOf =
+      namesOption_->isChecked() && namerOf_ ? namerOf_(dnsServer) : StrangerNamer();
   return history_.RecordSightings(descriptionFile, hosts, watch_->Take(within), started, makerOf,
-                                  letters);
+                                  letters, nameOf);
 }
 
 std::string WindowStrangers::TakeListeningNote() { return std::exchange(listeningNote_, {}); }

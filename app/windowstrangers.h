@@ -8,6 +8,7 @@
 #include <QObject>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,14 +42,21 @@ public:
   /// history" changed).
   void Update();
 
+  /// Who answers the names of strangers asked of a DNS server: AskReverseNames, unless a
+  /// test gives its own.
+  using NamerOfServer = std::function<StrangerNamer(const std::string& dnsServer)>;
+  void SetNamerOfServer(NamerOfServer namerOf) { namerOf_ = std::move(namerOf); }
+
   /// Records what the watch saw in a check of descriptionFile that began at `started`
-  /// and took `within` (nothing for 0: only what was heard since). Returns the devices
+  /// and took `within` (nothing for 0: only what was heard since); the strangers' names
+  /// are asked of dnsServer, the file's, while "Ask their names" is on. Returns the devices
   /// announced new (makers from makerOf) and the hosts that moved; nullopt while the watch
   /// does not run or nothing could be recorded.
   std::optional<std::vector<HostChange>> Record(const std::string& descriptionFile,
                                                 const TComputers& hosts,
                                                 std::chrono::milliseconds within,
                                                 HistoryTime started, const CardMaker& makerOf,
+                                                const std::string& dnsServer,
                                                 const OutboxLetters& letters = {});
   /// Why the watch does not listen, once per watch started: "Strangers are seen only in
   /// the neighbour table of each check: cannot listen ... CAP_NET_RAW"; empty after.
@@ -60,8 +68,11 @@ signals:
 
 private:
   void OptionChanged(bool on);
+  void NamesOptionChanged(bool on);
 
   QAction* option_;
+  QAction* namesOption_;  ///< ask the file's DNS server for the strangers' names
+  NamerOfServer namerOf_;
   WindowHistory& history_;
   QSettings* settings_ = nullptr;
   SightingSources sources_ = SystemSightings();

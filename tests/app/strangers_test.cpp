@@ -23,6 +23,7 @@
 #include <QTableWidget>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -61,6 +62,18 @@ protected:
     beforeSettings = [this](TfLanterix& made) {
       // The fake links before the settings may turn the watch on: never the system's.
       made.Strangers().SetSources(links.Sources());
+      // Names come from the test, never from a server on the network.
+      made.Strangers().SetNamerOfServer([this](const std::string& dnsServer) -> StrangerNamer {
+        return [this, dnsServer](const std::vector<std::string>& addresses) {
+          std::vector<ReverseName> answers;
+          for (const std::string& address : addresses) {
+            asked.push_back(dnsServer + " " + address);
+            const auto name = names.find(address);
+            answers.push_back({true, name == names.end() ? "" : name->second});
+          }
+          return answers;
+        };
+      });
       made.SetMakerLookup([](const std::string& mac) -> std::optional<std::string> {
         if (mac.rfind("00:1b:21", 0) == 0) return "Intel Corporate";
         return std::nullopt;
@@ -83,6 +96,8 @@ protected:
   }
 
   FakeLinks links;
+  std::map<std::string, std::string> names;  ///< what the DNS server says of addresses
+  std::vector<std::string> asked;             ///< "server address" of every name asked
 };
 
 TEST_F(StrangersWindowTest, WatchForStrangersIsOffAtFirstStartAndRemembered) {
@@ -133,6 +148,33 @@ TEST_F(StrangersWindowTest, ACheckAnnouncesNewDevicesAndMovedHostsOnce) {
   Check();
   EXPECT_FALSE(WholeStatusLine().contains("New device")) << WholeStatusLine().toStdString();
   EXPECT_FALSE(WholeStatusLine().contains("moved")) << WholeStatusLine().toStdString();
+}
+
+TEST_F(StrangersWindowTest, NewStrangersNamesAreAskedOfTheFilesDnsServerWhileTheOptionIsOn) {
+  QAction& askNames = *Child<QAction>(*window, "mOptionsStrangerNames");
+  EXPECT_TRUE(askNames.isChecked());
+  EXPECT_FALSE(askNames.isEnabled());  // it follows the watch
+  TurnWatchOn();
+  EXPECT_TRUE(askNames.isEnabled());
+  names["10.0.0.57"] = "anna-pc.office.lan";
+  links.table = {{kIntelCard, "10.0.0.57"}};
+  Check();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked.front(), window->DnsServer() + " 10.0.0.57");
+  const std::vector<StrangerMemory> kept = Remembered();
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept.front().dnsName, "anna-pc.office.lan");
+  Check();  // named: not asked again
+  EXPECT_EQ(asked.size(), 1u);
+
+  // Turned off (and remembered so), a new device is not asked for.
+  askNames.trigger();
+  window = NewWindow();
+  EXPECT_FALSE(Child<QAction>(*window, "mOptionsStrangerNames")->isChecked());
+  links.table = {{"00:1b:21:00:00:09", "10.0.0.70"}};
+  Check();
+  EXPECT_EQ(asked.size(), 1u);
+  EXPECT_EQ(Remembered().size(), 2u);
 }
 
 TEST_F(StrangersWindowTest, WhatIsHeardBetweenTheChecksIsAnnouncedAtOnce) {
