@@ -1,5 +1,6 @@
 #include "app/historywindow.h"
 
+#include "app/replieschart.h"
 #include "app/timelinewidget.h"
 #include "evaluation/checksummary.h"
 #include "history/changekind.h"
@@ -11,6 +12,7 @@
 
 #include <QComboBox>
 #include <QDateTime>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -108,6 +110,7 @@ HistoryWindow::HistoryWindow(QWidget* parent)
       filter_(new QLineEdit(this)),
       note_(new QLabel(this)),
       timeline_(new TimelineWidget(this)),
+      chart_(new RepliesChart(this)),
       changesTitle_(new QLabel(this)),
       changes_(new QTableWidget(0, 6, this)),
       close_(new QPushButton(tr("Close"), this)) {
@@ -125,6 +128,7 @@ HistoryWindow::HistoryWindow(QWidget* parent)
   note_->setWordWrap(true);
   note_->hide();
   timeline_->setObjectName(QStringLiteral("timeline"));
+  chart_->setObjectName(QStringLiteral("replies"));
   changesTitle_->setObjectName(QStringLiteral("changesTitle"));
   changes_->setObjectName(QStringLiteral("changes"));
   changes_->setHorizontalHeaderLabels(
@@ -155,10 +159,15 @@ HistoryWindow::HistoryWindow(QWidget* parent)
   belowLayout->addWidget(changes_);
   auto* splitter = new QSplitter(Qt::Vertical, this);
   splitter->addWidget(timeline_);
+  splitter->addWidget(chart_);
   splitter->addWidget(below);
   // The change list gets room for several changes at once.
   splitter->setStretchFactor(0, 3);
   splitter->setStretchFactor(1, 2);
+  splitter->setStretchFactor(2, 2);
+  // At first the timelines get the most of the height, then the chart; the changes what
+  // their least height asks.
+  splitter->setSizes({380, 220, 100});
   changes_->setMinimumHeight(changes_->horizontalHeader()->sizeHint().height() +
                              6 * changes_->verticalHeader()->defaultSectionSize());
 
@@ -184,6 +193,23 @@ HistoryWindow::HistoryWindow(QWidget* parent)
   connect(sortBy_, &QComboBox::currentIndexChanged, this, &HistoryWindow::ShowLines);
   connect(filter_, &QLineEdit::textChanged, this, &HistoryWindow::ShowLines);
   connect(timeline_, &TimelineWidget::currentLineChanged, this, &HistoryWindow::ShowChanges);
+  connect(timeline_, &TimelineWidget::currentLineChanged, this, &HistoryWindow::ShowReplies);
+  // The chart's time axis follows the bars as either widget changes its width.
+  timeline_->viewport()->installEventFilter(this);
+  chart_->installEventFilter(this);
+  ShowReplies();
+}
+
+bool HistoryWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize) AlignChart();
+  return QWidget::eventFilter(watched, event);
+}
+
+void HistoryWindow::AlignChart() {
+  const auto [left, right] = timeline_->BarExtent();
+  const QPoint origin = timeline_->viewport()->mapTo(this, QPoint(0, 0));
+  const int shift = chart_->mapFrom(this, origin).x();
+  chart_->SetTimeAxis(left + shift, right + shift);
 }
 
 void HistoryWindow::SetNetwork(std::string historyPath, std::string network,
@@ -201,6 +227,7 @@ void HistoryWindow::Refresh() {
   readAt_ = now_();
   history_ = {};
   log_.clear();
+  replies_.clear();
   note_->hide();
   std::error_code missing;
   if (!std::filesystem::exists(historyPath_, missing)) {
@@ -263,7 +290,42 @@ void HistoryWindow::ShowLines() {
   SortLines(lines, sortBy_->currentIndex());
   timeline_->SetSpan(from, readAt_, readAt_);
   timeline_->SetLines(std::move(lines));
+  AlignChart();
   ShowChanges();
+  ShowReplies();
+}
+
+const std::vector<KeptReplies>& HistoryWindow::RepliesOf(const std::string& address) {
+  const auto known = replies_.find(address);
+  if (known != replies_.end()) return known->second;
+  std::vector<KeptReplies> kept;
+  std::error_code missing;
+  if (std::filesystem::exists(historyPath_, missing)) {
+    try {
+      const HistoryStore store(historyPath_, HistoryAccess::Read);
+      kept = store.Replies(network_, address, readAt_ - kSpans[std::size(kSpans) - 1], readAt_);
+    } catch (const HistoryError&) {
+      // The note above the timelines says what is wrong with the file.
+    }
+  }
+  return replies_.emplace(address, std::move(kept)).first->second;
+}
+
+void HistoryWindow::ShowReplies() {
+  const int line = timeline_->CurrentLine();
+  if (line < 0) {
+    chart_->ShowNote(tr("Click a host to see its round-trip times."));
+    return;
+  }
+  const TimelineLine& shown = timeline_->Lines()[static_cast<std::size_t>(line)];
+  std::vector<TimeStretch> checked;
+  for (const StateInterval& interval : shown.uptime.intervals) {
+    if (interval.state != TimelineState::NotChecked) checked.push_back({interval.begin, interval.end});
+  }
+  chart_->SetSpan(SpanStart(), readAt_);
+  chart_->SetReplies(tr("Round-trip times of %1 (%2) in the last %3")
+                         .arg(shown.name, shown.address, span_->currentText()),
+                     RepliesOf(shown.address.toStdString()), std::move(checked));
 }
 
 void HistoryWindow::ShowHost(const std::string& address) {

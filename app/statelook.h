@@ -28,3 +28,6 @@ double ContrastRatio(const QColor& a, const QColor& b);
 /// The base colour tinted toward signal as the State cells are, for the states the grid
 /// gives no colour of its own.
 QColor TintedBase(const QPalette& palette, const QColor& signal);
+
+/// base with share (0 to 1) of signal mixed in, channel by channel.
+QColor Blend(const QColor& base, const QColor& signal, double share);

@@ -1,5 +1,6 @@
 #include "app/timelineaccess.h"
 
+#include "app/replieschart.h"
 #include "app/timelinewidget.h"
 
 #include <QAccessibleWidget>
@@ -104,4 +105,10 @@ QAccessibleInterface* TimelineAccessible(const QString& className, QObject* obje
   if (className != QLatin1String(TimelineWidget::staticMetaObject.className())) return nullptr;
   auto* timeline = qobject_cast<TimelineWidget*>(object);
   return timeline ? new TimelineListAccessible(timeline) : nullptr;
+}
+
+QAccessibleInterface* RepliesChartAccessible(const QString& className, QObject* object) {
+  if (className != QLatin1String(RepliesChart::staticMetaObject.className())) return nullptr;
+  auto* chart = qobject_cast<RepliesChart*>(object);
+  return chart ? new QAccessibleWidget(chart, QAccessible::Chart) : nullptr;
 }

@@ -8,3 +8,8 @@ class QString;
 /// named by TimelineWidget::LineText (the host, its state at the last check, its uptime),
 /// the current line selected and focused. Installed as an accessibility factory.
 QAccessibleInterface* TimelineAccessible(const QString& className, QObject* object);
+
+/// What a screen reader finds in a RepliesChart: a chart, named and described as the
+/// widget is (its caption and the figures over the whole span). Installed as an
+/// accessibility factory.
+QAccessibleInterface* RepliesChartAccessible(const QString& className, QObject* object);

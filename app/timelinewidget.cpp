@@ -19,17 +19,9 @@
 
 namespace {
 
-using std::chrono::duration_cast;
-using std::chrono::milliseconds;
-
 constexpr int kMargin = 6;
 constexpr int kGap = 12;
 
-
-HistoryTime TimeOf(const QDateTime& local) {
-  return HistoryTime(
-      duration_cast<HistoryTime::duration>(milliseconds(local.toMSecsSinceEpoch())));
-}
 
 bool IsOutage(TimelineState state) {
   return state == TimelineState::Dead || state == TimelineState::Unknown;
@@ -172,6 +164,11 @@ QRect TimelineWidget::BarRect(int line) const {
   return QRect(columns.bar, LineTop(line) + 3, columns.barEnd - columns.bar, LineHeight() - 6);
 }
 
+std::pair<int, int> TimelineWidget::BarExtent() const {
+  const Columns columns = LaidOut();
+  return {columns.bar, columns.barEnd};
+}
+
 QPoint TimelineWidget::PointAt(int line, HistoryTime time) const {
   return QPoint(static_cast<int>(std::floor(XAt(time, LaidOut()))), BarRect(line).center().y());
 }
@@ -228,17 +225,6 @@ void TimelineWidget::UpdateScrollRange() {
   verticalScrollBar()->setRange(0, std::max(0, total - visible));
   verticalScrollBar()->setPageStep(visible);
   verticalScrollBar()->setSingleStep(LineHeight());
-}
-
-std::vector<HistoryTime> TimelineWidget::DayBoundaries() const {
-  std::vector<HistoryTime> midnights;
-  if (to_ <= from_) return midnights;
-  for (QDate day = LocalQDateTime(from_).date().addDays(1);; day = day.addDays(1)) {
-    const HistoryTime midnight = TimeOf(QDateTime(day, QTime(0, 0)));
-    if (midnight >= to_) break;
-    midnights.push_back(midnight);
-  }
-  return midnights;
 }
 
 void TimelineWidget::paintEvent(QPaintEvent*) {
@@ -306,7 +292,7 @@ void TimelineWidget::PaintMarks(QPainter& painter, const Columns& columns, int b
   QColor dayLine = palette().color(QPalette::Text);
   dayLine.setAlpha(110);
   painter.setPen(QPen(dayLine, 1));
-  for (const HistoryTime midnight : DayBoundaries()) {
+  for (const HistoryTime midnight : LocalMidnights(from_, to_)) {
     const int x = static_cast<int>(std::floor(XAt(midnight, columns)));
     painter.drawLine(x, HeaderHeight() - 4, x, bottom);
   }
@@ -341,13 +327,13 @@ void TimelineWidget::PaintHeader(QPainter& painter, const Columns& columns) cons
   if (oneDay) {
     const QDateTime start = LocalQDateTime(from_);
     QDateTime mark(start.date(), QTime(start.time().hour() / 3 * 3, 0));
-    for (mark = mark.addSecs(3 * 3600); TimeOf(mark) < to_; mark = mark.addSecs(3 * 3600)) {
+    for (mark = mark.addSecs(3 * 3600); MomentOf(mark) < to_; mark = mark.addSecs(3 * 3600)) {
       const bool midnight = mark.time().hour() == 0;
-      labels.emplace_back(TimeOf(mark), mark.toString(midnight ? QStringLiteral("d MMM")
+      labels.emplace_back(MomentOf(mark), mark.toString(midnight ? QStringLiteral("d MMM")
                                                                : QStringLiteral("HH:mm")));
     }
   } else {
-    const std::vector<HistoryTime> midnights = DayBoundaries();
+    const std::vector<HistoryTime> midnights = LocalMidnights(from_, to_);
     const QString format = to_ - from_ <= std::chrono::days{8} ? QStringLiteral("ddd d MMM")
                                                                 : QStringLiteral("d MMM");
     const double dayWidth =

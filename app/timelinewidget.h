@@ -52,6 +52,8 @@ public:
   int LineAt(const QPoint& point) const;
   /// Where a line's bar is drawn.
   QRect BarRect(int line) const;
+  /// Where the bars run: from x = first to x = second, in the viewport's coordinates.
+  std::pair<int, int> BarExtent() const;
   /// Where a line is drawn, the whole width.
   QRect LineRect(int line) const;
   /// A line in words, as a screen reader says it: "router, 192.168.1.1: alive at the last
@@ -103,8 +105,6 @@ private:
   void PaintHeader(QPainter& painter, const Columns& columns) const;
   void PaintLine(QPainter& painter, int line, const Columns& columns) const;
   void PaintMarks(QPainter& painter, const Columns& columns, int bottom) const;
-  /// Local midnights within the span.
-  std::vector<HistoryTime> DayBoundaries() const;
   QString TimeText(HistoryTime time, bool withDate) const;
 
   std::vector<TimelineLine> lines_;

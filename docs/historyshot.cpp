@@ -1,6 +1,7 @@
 // Makes the README's picture of the history window: a made-up office of 14 hosts checked
-// every five minutes for 30 days (tests/support/officehistory.h), shown over 7 days, with a
-// server's outage chosen and its tooltip. Run by scripts/screenshots under Xvfb.
+// every five minutes for 30 days (tests/support/officehistory.h), with their replies' times,
+// shown over 7 days, with a server's outage chosen and its tooltip, and the server's
+// round-trip times in the chart below. Run by scripts/screenshots under Xvfb.
 // Usage: history_screenshot OUTPUT_FOLDER
 #include "app/historywindow.h"
 #include "app/timelinewidget.h"
@@ -64,7 +65,8 @@ int main(int argc, char** argv) {
   const HistoryTime now = sys_days{2024y / 5 / 16} + 14h + 20min;
   {
     HistoryStore store(historyFile);
-    office_history::WriteOfficeHistory(store, network, hosts, now - days{30}, now, minutes{5});
+    office_history::WriteOfficeHistory(store, network, hosts, now - days{30}, now, minutes{5},
+                                       true);
   }
 
   HistoryWindow window;
@@ -84,6 +86,7 @@ int main(int argc, char** argv) {
     const QPoint point = timeline.PointAt(line, time);
     // The pointer over the outage, as it would be to show the tooltip.
     QCursor::setPos(timeline.viewport()->mapToGlobal(point));
+    Settle(300);  // the pointer's move arrives before the tooltip, which it would hide
     QToolTip::showText(timeline.viewport()->mapToGlobal(point + QPoint(0, 8)),
                        timeline.ToolTipAt(point), timeline.viewport(), timeline.BarRect(line));
     Settle(500);

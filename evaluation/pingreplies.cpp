@@ -56,9 +56,13 @@ std::string MillisecondsText(double microseconds) {
   return std::to_string(static_cast<long long>(std::llround(microseconds / 1000)));
 }
 
+std::string RepliesCountText(long long received, long long sent) {
+  return std::to_string(received) + " of " + std::to_string(sent) +
+         (sent == 1 ? " reply" : " replies");
+}
+
 std::string RepliesText(const PingReplies& replies) {
-  std::string text = std::to_string(replies.Received()) + " of " + std::to_string(replies.sent) +
-                     (replies.sent == 1 ? " reply" : " replies");
+  std::string text = RepliesCountText(replies.Received(), replies.sent);
   if (const auto trip = RoundTripOf(replies.timesUs)) {
     text += ", " + MillisecondsText(trip->average) + " ms";
     if (trip->minimum != trip->maximum)

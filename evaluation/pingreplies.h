@@ -60,6 +60,9 @@ bool ReadRequestLine(std::string_view line, PingReplies& replies);
 /// millisecond, whole milliseconds above (rounded).
 std::string MillisecondsText(double microseconds);
 
+/// "3 of 4 replies", "1 of 1 reply": received of sent.
+std::string RepliesCountText(long long received, long long sent);
+
 /// "3 of 4 replies, 2 ms (1-5 ms)": the replies, their average time and the spread;
 /// "0 of 4 replies" when none came back.
 std::string RepliesText(const PingReplies& replies);

@@ -37,17 +37,7 @@ std::vector<Stretch> CheckedStretches(const HostHistory& host,
     const HistoryTime e = std::min(end, span.ended);
     if (b < e) clipped.push_back({b, e});
   }
-  std::sort(clipped.begin(), clipped.end(),
-            [](const Stretch& a, const Stretch& b) { return a.begin < b.begin; });
-  std::vector<Stretch> merged;
-  for (const Stretch& stretch : clipped) {
-    if (!merged.empty() && stretch.begin <= merged.back().end) {
-      merged.back().end = std::max(merged.back().end, stretch.end);
-    } else {
-      merged.push_back(stretch);
-    }
-  }
-  return Without(std::move(merged), host.unlisted);
+  return Without(JoinedStretches(std::move(clipped)), host.unlisted);
 }
 
 /// Appends intervals, joining one to its predecessor when their states agree.
@@ -98,6 +88,21 @@ std::vector<StateInterval> Intervals(const HostHistory& host,
 }
 
 }  // namespace
+
+std::vector<TimeStretch> JoinedStretches(std::vector<TimeStretch> stretches) {
+  std::erase_if(stretches, [](const TimeStretch& s) { return s.end <= s.begin; });
+  std::sort(stretches.begin(), stretches.end(),
+            [](const TimeStretch& a, const TimeStretch& b) { return a.begin < b.begin; });
+  std::vector<TimeStretch> joined;
+  for (const TimeStretch& stretch : stretches) {
+    if (!joined.empty() && stretch.begin <= joined.back().end) {
+      joined.back().end = std::max(joined.back().end, stretch.end);
+    } else {
+      joined.push_back(stretch);
+    }
+  }
+  return joined;
+}
 
 TimelineState TimelineStateOf(const std::string& state, bool present) {
   if (state == "alive") return TimelineState::Alive;

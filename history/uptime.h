@@ -49,6 +49,9 @@ struct HostUptime {
   std::optional<double> Ratio() const;
 };
 
+/// stretches oldest first, the empty ones left out and those that touch or overlap joined.
+std::vector<TimeStretch> JoinedStretches(std::vector<TimeStretch> stretches);
+
 /// How host did over [from, to): its state and presence are those its changes give,
 /// counted only where one of its network's checked spans covers the time, after its first
 /// check and, once its file no longer lists it, before its last, and never while its file

@@ -5,6 +5,7 @@
 #include "app/statelook.h"
 #include "app/timelinewidget.h"
 #include "checkfixture.h"
+#include "historyfixture.h"
 #include "history/historystore.h"
 #include "support/timezone.h"
 #include "testsupport.h"
@@ -29,78 +30,6 @@
 namespace {
 
 using namespace std::chrono;
-
-// Now is noon of 2 May 2024, in UTC.
-const HistoryTime kMay2 = sys_days{2024y / 5 / 2};
-const HistoryTime kNow = kMay2 + 12h;
-const std::string kNetwork = "/srv/office.nwd";
-
-HistoryTime May2(int hour, int minute) { return kMay2 + hours{hour} + minutes{minute}; }
-
-TComputer Host(const std::string& name, const std::string& address) {
-  TComputer host;
-  host.Name = name;
-  host.IPAddress = address;
-  return host;
-}
-
-const TComputers kHosts = {Host("router", "192.168.1.1"), Host("nas", "192.168.1.2"),
-                           Host("laptop", "192.168.1.4"), Host("printer", "192.168.1.10")};
-
-/// Checks every five minutes, ten seconds each, over the two days before now, none from
-/// 08:00 to 09:00 today: the router is dead from 02:10 to 02:55, the nas unknown from
-/// 06:00 to 07:00, the laptop joins at 10:00, the printer is never checked.
-void WriteHistory(const std::string& path) {
-  HistoryStore store(path);
-  for (HistoryTime at = kNow - days{2}; at < kNow; at += 5min) {
-    if (at >= May2(8, 0) && at < May2(9, 0)) continue;
-    const bool routerDead = at >= May2(2, 10) && at < May2(2, 55);
-    const bool nasUnknown = at >= May2(6, 0) && at < May2(7, 0);
-    std::vector<HostObservation> seen = {
-        {"192.168.1.1", "router", routerDead ? "dead" : "alive", !routerDead,
-         routerDead ? "" : "00-11-22-33-44-55", "router.lan"},
-        {"192.168.1.2", "nas", nasUnknown ? "unknown" : "alive", !nasUnknown, "", ""}};
-    if (at >= May2(10, 0)) seen.push_back({"192.168.1.4", "laptop", "alive", true, "", ""});
-    store.Record({kNetwork, at, at + 10s, seen});
-  }
-}
-
-class HistoryTimelineTest : public testing::Test {
-protected:
-  HistoryTimelineTest() {
-    const std::string path = (folder.path() / "history.sqlite").string();
-    WriteHistory(path);
-    window.SetClock([] { return kNow; });
-    window.SetNetwork(path, kNetwork, "Office", kHosts);
-    window.show();
-    window.layout()->activate();
-  }
-
-  TimelineWidget& timeline() { return window.Timeline(); }
-  QComboBox& combo(const char* name) { return *Child<QComboBox>(window, name); }
-
-  int LineOf(const std::string& name) {
-    const auto& lines = timeline().Lines();
-    for (std::size_t n = 0; n < lines.size(); ++n) {
-      if (lines[n].name == QString::fromStdString(name)) return static_cast<int>(n);
-    }
-    throw std::logic_error("no line " + name);
-  }
-
-  std::vector<std::string> Names() {
-    std::vector<std::string> names;
-    for (const TimelineLine& line : timeline().Lines()) names.push_back(line.name.toStdString());
-    return names;
-  }
-
-  QPoint At(const std::string& name, HistoryTime time) {
-    return timeline().PointAt(LineOf(name), time);
-  }
-
-  LocalTimeZone zone{"UTC0"};
-  TempFolder folder;
-  HistoryWindow window;
-};
 
 TEST_F(HistoryTimelineTest, BarsShowEachStateInItsColourInLightAndDarkPalettes) {
   const struct {

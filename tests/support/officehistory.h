@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,10 +83,45 @@ inline bool MachineOff(HistoryTime at) {
          shifted - day < hours{10};
 }
 
-/// Records a check of hosts every interval over [from, to) into store, as network.
+/// The replies of host number i to four requests at a time, in state: none of a dead
+/// host, no ping run of an unknown one (its answer was unreadable). Wired hosts answer in
+/// a millisecond or two, a server more slowly while the office works; laptops and phones
+/// over Wi-Fi in 3 to 40 ms and lose a request now and then, more in a bad hour.
+inline std::optional<PingReplies> RepliesAt(int i, HistoryTime at, const char* state) {
+  if (state[0] == 'u') return std::nullopt;
+  PingReplies replies{4, {}};
+  if (state[0] != 'a') return replies;
+  const auto day = std::chrono::floor<days>(at);
+  const double hour = std::chrono::duration<double, std::ratio<3600>>(at - day).count();
+  const auto minute = static_cast<std::uint64_t>(
+      std::chrono::floor<minutes>(at.time_since_epoch()).count());
+  const bool working = hour >= 8.5 && hour < 17.5;
+  const bool wifi = i % 8 == 4 || i % 8 == 5 || i % 8 == 6;
+  const bool badHour = wifi && Chance(i, minute / 60, 10) < 0.08;
+  int lost = 0;
+  const double loss = Chance(i, minute, 11);
+  if (wifi) lost = loss < (badHour ? 0.35 : 0.05) ? 1 + static_cast<int>(loss * 8) % 3 : 0;
+  else if (i % 8 == 0 && working) lost = loss < 0.03 ? 1 : 0;
+  for (int request = lost; request < 4; ++request) {
+    const double jitter = Chance(i, minute, 12 + static_cast<std::uint64_t>(request));
+    double ms = 0;
+    if (wifi) {
+      ms = 3 + 12 * jitter * jitter + (badHour ? 25 * jitter : 0);
+    } else if (i % 8 == 0) {
+      ms = 0.6 + (working ? 2.5 + 9 * jitter * jitter * jitter : 0.8 * jitter);
+    } else {
+      ms = 0.5 + 2 * jitter;
+    }
+    replies.timesUs.push_back(ms < 1 ? kUnderOneMsUs : static_cast<std::int32_t>(ms) * 1000);
+  }
+  return replies;
+}
+
+/// Records a check of hosts every interval over [from, to) into store, as network; with
+/// their replies (RepliesAt) when withReplies.
 inline void WriteOfficeHistory(HistoryStore& store, const std::string& network,
                                const TComputers& hosts, HistoryTime from, HistoryTime to,
-                               minutes interval) {
+                               minutes interval, bool withReplies = false) {
   std::vector<HostObservation> seen(hosts.size());
   for (HistoryTime at = from; at < to; at += interval) {
     if (MachineOff(at)) continue;
@@ -95,6 +131,7 @@ inline void WriteOfficeHistory(HistoryStore& store, const std::string& network,
       seen[i] = {hosts[i].IPAddress, hosts[i].Name, state, alive,
                  alive ? "02-00-00-00-" + std::to_string(10 + i / 90) + "-" + std::to_string(10 + i % 90) : "",
                  hosts[i].Name + ".office"};
+      if (withReplies) seen[i].replies = RepliesAt(static_cast<int>(i), at, state);
     }
     store.Record({network, at, at + std::chrono::seconds{20}, seen});
   }
