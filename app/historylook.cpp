@@ -104,6 +104,20 @@ std::optional<std::vector<HostChange>> WindowHistory::Record(const std::string& 
   }
 }
 
+std::optional<std::vector<HostChange>> WindowHistory::RecordSightings(
+    const std::string& descriptionFile, const TComputers& hosts,
+    const std::vector<Sighting>& sightings, HistoryTime at, const CardMaker& makerOf,
+    const OutboxLetters& letters, const StrangerNamer& nameOf) {
+  if (!IsKept()) return std::nullopt;
+  try {
+    return RecordStrangerSightings(*Store(), NetworkOfFile(descriptionFile), sightings, hosts, at,
+                                   StrangerRules{}, makerOf, letters, nameOf);
+  } catch (const HistoryError& error) {
+    ReportUnusable(error.what());
+    return std::nullopt;
+  }
+}
+
 WakeMemory WindowHistory::WakeLookups() {
   WakeMemory memory;
   memory.macAddress = [this](const std::string& address) -> std::optional<std::string> {
@@ -165,13 +179,40 @@ void ShowMemories(QTableWidget& grid, const TComputers& hosts,
   }
 }
 
+namespace {
+
+bool OfStrangers(const HostChange& change) {
+  return change.kind == ChangeKind::New || change.kind == ChangeKind::Moved;
+}
+
+}  // namespace
+
 std::vector<StatusChange> StatusChangesOf(const std::vector<HostChange>& changes) {
   std::vector<StatusChange> named;
   for (const HostChange& change : changes) {
+    if (OfStrangers(change)) continue;
     named.push_back({change.name.empty() ? change.address : change.name, change.address,
                      std::string(ChangeKindWord(change.kind))});
   }
   return named;
+}
+
+std::vector<StatusDevice> NewDevicesOf(const std::vector<HostChange>& changes) {
+  std::vector<StatusDevice> devices;
+  for (const HostChange& change : changes) {
+    if (change.kind == ChangeKind::New) devices.push_back({change.address, change.maker});
+  }
+  return devices;
+}
+
+std::vector<StatusChange> MovesOf(const std::vector<HostChange>& changes) {
+  std::vector<StatusChange> moves;
+  for (const HostChange& change : changes) {
+    if (change.kind == ChangeKind::Moved)
+      moves.push_back({change.name.empty() ? change.listedAddress : change.name, change.address,
+                       std::string(ChangeKindWord(change.kind))});
+  }
+  return moves;
 }
 
 QString ComingsAndGoingsNotice(const std::vector<HostChange>& changes) {
@@ -183,6 +224,7 @@ QString ComingsAndGoingsNotice(const std::vector<HostChange>& changes) {
   std::string unsteady;
   std::string steady;
   for (const HostChange& change : changes) {
+    if (OfStrangers(change)) continue;
     const TComputer host{change.address, "", change.name, "", "", ""};
     if (change.kind == ChangeKind::Unsteady || change.kind == ChangeKind::Steady) {
       std::string& list = change.kind == ChangeKind::Unsteady ? unsteady : steady;
@@ -198,6 +240,10 @@ QString ComingsAndGoingsNotice(const std::vector<HostChange>& changes) {
   for (const auto& [word, list] : {std::pair<const char*, const std::string&>{"Unsteady", unsteady},
                                    {"Steady again", steady}}) {
     if (!list.empty()) text += (text.empty() ? "" : " ") + std::string(word) + ": " + list + ".";
+  }
+  for (const std::string& sentence : {NewDevicesSentence(NewDevicesOf(changes)),
+                                      MovedSentence(MovesOf(changes))}) {
+    if (!sentence.empty()) text += (text.empty() ? "" : " ") + sentence;
   }
   return QString::fromStdString(text);
 }

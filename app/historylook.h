@@ -5,6 +5,7 @@
 #include "evaluation/hostresult.h"
 #include "history/historyrecords.h"
 #include "history/historystore.h"
+#include "engine/strangerwatch.h"
 #include "model/computer.h"
 #include "wake/wakememory.h"
 
@@ -61,6 +62,16 @@ public:
                                                 const TComputers& hosts,
                                                 const HostResults& results, HistoryTime started,
                                                 const OutboxLetters& letters = {});
+  /// Records what the watch for strangers saw at `at` in descriptionFile's network
+  /// (RecordStrangerSightings; hosts: the file's). Returns the devices announced new, with
+  /// their makers, and the hosts that moved, or nullopt when nothing was recorded (no
+  /// history kept, or a file that cannot be used, reported as Record reports it).
+  std::optional<std::vector<HostChange>> RecordSightings(const std::string& descriptionFile,
+                                                         const TComputers& hosts,
+                                                         const std::vector<Sighting>& sightings,
+                                                         HistoryTime at, const CardMaker& makerOf,
+                                                         const OutboxLetters& letters = {},
+                                                         const StrangerNamer& nameOf = {});
   /// What waking a host may take from the history while it is kept: the MAC address last
   /// read for an address in the loaded file's network, and the SecureOn password kept for
   /// that card. A file that cannot
@@ -103,9 +114,15 @@ void ShowMemories(QTableWidget& grid, const TComputers& hosts,
                   const std::unordered_map<std::string, HostMemory>& memories,
                   const QDateTime& now);
 
-/// The comings and goings as the status line names them.
+/// The comings and goings as the status line names them (not the new devices nor the
+/// hosts that moved).
 std::vector<StatusChange> StatusChangesOf(const std::vector<HostChange>& changes);
+/// The devices announced new, as the status line names them.
+std::vector<StatusDevice> NewDevicesOf(const std::vector<HostChange>& changes);
+/// The hosts that moved, each with the address its card was seen at.
+std::vector<StatusChange> MovesOf(const std::vector<HostChange>& changes);
 
 /// For the tray notice: "Came: pc (10.0.0.2). Went: router (10.0.0.1). Unsteady: printer
-/// (10.0.0.7). Steady again: nas (10.0.0.9)."; empty when nothing was announced.
+/// (10.0.0.7). Steady again: nas (10.0.0.9). New device: 10.0.0.57 (maker). printer moved
+/// to 10.0.0.58."; empty when nothing was announced.
 QString ComingsAndGoingsNotice(const std::vector<HostChange>& changes);

@@ -57,10 +57,7 @@ void HistoryOpener::Open(int row) {
     if (room >= kNarrowest && room < window_->width())
       window_->resize(room, std::min(window_->height(), screen.height() - frame.height()));
   }
-  MoveBeside(*window_, owner_);
-  window_->show();
-  window_->raise();
-  window_->activateWindow();
+  ShowBeside(*window_, owner_);
 }
 
 void HistoryOpener::AddToHostMenu(QMenu& menu, int row) {

@@ -9,9 +9,11 @@
 #include "app/historylook.h"
 #include "app/mainwindowkeys.h"
 #include "app/networkinfo.h"
+#include "app/strangerswindow.h"
 #include "app/unsteadyoption.h"
 #include "app/wakecontroller.h"
 #include "app/windownotifications.h"
+#include "app/windowstrangers.h"
 #include "app/resultlook.h"
 #include "evaluation/checksummary.h"
 #include "evaluation/evaluator.h"
@@ -134,6 +136,17 @@ TfLanterix::TfLanterix(MessageBoxes& boxes, QWidget* parent)
     StyleResults();
     ShowCheckStatus();
   });
+  strangers_ = new WindowStrangers(*ui->mOptions, *history_, this);
+  connect(history_, &WindowHistory::keepingChanged, strangers_, &WindowStrangers::Update);
+  connect(strangers_, &WindowStrangers::heard, this, &TfLanterix::AnnounceHeard);
+  strangersOpener_ = new StrangersOpener(*ui->mNetworkStrangers, *this);
+  strangersOpener_->SetMakerLookup([this](const std::string& mac) {
+    return makerOf_ ? makerOf_(mac) : std::nullopt;
+  });
+  strangersOpener_->SetWaker(
+      [wake](const TComputer& host, const std::string& mac, const QString& name) {
+        wake->WakeOrCancel(host, mac, name);
+      });
 
   connect(ui->mNetworkNew, &QAction::triggered, this, &TfLanterix::mNetworkNewClick);
   connect(ui->mNetworkExit, &QAction::triggered, this, &TfLanterix::mNetworkExitClick);
@@ -230,6 +243,7 @@ bool TfLanterix::LoadFile(const std::string& fileName) {
     macReadAt_.clear();
     ShowHosts();
     historyOpener_->FileLoaded(fileName, QString::fromStdString(title));
+    strangersOpener_->FileLoaded(fileName, QString::fromStdString(title));
     history_->SetDescriptionFile(fileName);
     ui->btRun->setEnabled(bStart || !tools_.ping.empty());
     loaded = true;
@@ -251,8 +265,12 @@ bool TfLanterix::LoadFile(const std::string& fileName) {
 }
 
 void TfLanterix::SetHistoryFile(std::optional<std::string> path) {
-  if (path) historyOpener_->SetHistoryPath(*path);
+  if (path) {
+    historyOpener_->SetHistoryPath(*path);
+    strangersOpener_->SetHistoryPath(*path);
+  }
   history_->SetFile(std::move(path));
+  strangers_->Update();
 }
 
 void TfLanterix::OpenAtStart(const std::optional<std::string>& commandLineFile) {
@@ -324,6 +342,7 @@ void TfLanterix::SetSettings(QSettings* settings) {
   ui->mOptionsSideBySide->setChecked(settings_ && settings_->value(kSideBySideKey, false).toBool());
   history_->SetSettings(settings);
   unsteady_->SetSettings(settings);
+  strangers_->SetSettings(settings);
 }
 
 void TfLanterix::mOptionsSideBySideClick() {
@@ -407,23 +426,53 @@ void TfLanterix::ShowResults() {
                        std::chrono::milliseconds(sinceCheckBegan_.elapsed());
   history_->SetUnsteadyLoss(unsteady_->Threshold());
   notifications_->SetHistoryFile(history_->KeptPath());
-  const auto announced = history_->Record(loadedFile_, aComputers, results, started,
-                                          notifications_->Letters(sTitle, sDNSServer, started));
+  auto announced = history_->Record(loadedFile_, aComputers, results, started,
+                                    notifications_->Letters(sTitle, sDNSServer, started));
+  if (announced) {
+    // What the watch for strangers saw during the check: the devices it announces new and
+    // the hosts that moved join the comings and goings.
+    const auto strangers = strangers_->Record(
+        loadedFile_, aComputers, std::chrono::milliseconds(sinceCheckBegan_.elapsed()), started,
+        makerOf_, sDNSServer, notifications_->Letters(sTitle, sDNSServer, started));
+    if (strangers) announced->insert(announced->end(), strangers->begin(), strangers->end());
+  }
   ShowMemories(*ui->sgNetwork, aComputers, history_->Memories(), QDateTime::currentDateTime());
   statusLine_.comingsAndGoings =
       announced ? StatusChangesOf(*announced) : std::vector<StatusChange>{};
+  statusLine_.newDevices = announced ? NewDevicesOf(*announced) : std::vector<StatusDevice>{};
+  statusLine_.moved = announced ? MovesOf(*announced) : std::vector<StatusChange>{};
   if (announced)
     notifications_->Announce(*announced, sTitle, sDNSServer, started, ui->mOptionsRepeat->isChecked());
 
   const CheckSummary summary = Summarize(aComputers, results, tools_, sDNSServer);
   statusLine_.checked = "Checked at " + now.toStdString() + ": " + CountsText(summary);
   statusLine_.notes = summary.notes;
+  if (const std::string note = strangers_->TakeListeningNote(); !note.empty())
+    statusLine_.notes.push_back(note);
   // With a history, only the comings and goings it can trust.
   AnnounceChanges(announced ? ComingsAndGoingsNotice(*announced)
                             : QString::fromStdString(ComingsAndGoings(aComputers, changes)));
   if (ui->mOptionsRepeat->isChecked()) ScheduleRepeat();
   ShowCheckStatus();
   historyOpener_->CheckEnded();
+  strangersOpener_->Changed();
+}
+
+void TfLanterix::AnnounceHeard() {
+  // During a check, what is heard waits for its end.
+  if (engine_.IsRunning() || loadedFile_.empty()) return;
+  const auto now = std::chrono::system_clock::now();
+  const auto announced =
+      strangers_->Record(loadedFile_, aComputers, std::chrono::milliseconds(0), now, makerOf_,
+                         sDNSServer, notifications_->Letters(sTitle, sDNSServer, now));
+  if (announced && !announced->empty()) {
+    statusLine_.newDevices = NewDevicesOf(*announced);
+    statusLine_.moved = MovesOf(*announced);
+    notifications_->Announce(*announced, sTitle, sDNSServer, now, ui->mOptionsRepeat->isChecked());
+    AnnounceChanges(ComingsAndGoingsNotice(*announced));
+    ShowCheckStatus();
+  }
+  strangersOpener_->Changed();
 }
 
 void TfLanterix::ShowMacCells() {

@@ -23,6 +23,8 @@
 
 class CheckStatusArea;
 class HistoryOpener;
+class StrangersOpener;
+class WindowStrangers;
 class QSettings;
 class QSystemTrayIcon;
 class TfCmd;
@@ -100,6 +102,10 @@ public:
   bool LoadFile(const std::string& fileName);
   /// The history window's opener (Network > History, a row's "History of NAME").
   HistoryOpener& HistoryWindowOpener() { return *historyOpener_; }
+  /// The strangers window's opener (Network > Strangers).
+  StrangersOpener& StrangersWindowOpener() { return *strangersOpener_; }
+  /// Options > Watch for strangers and the watch it runs.
+  WindowStrangers& Strangers() { return *strangers_; }
   /// Where the changes go besides the tray notice (Options > Notifications...).
   WindowNotifications& Notifications() { return *notifications_; }
 
@@ -127,6 +133,9 @@ private:
   void ShowMacCells();
   void ScheduleRepeat();
   void AnnounceChanges(const QString& notice);
+  /// Between the checks: records what the watch for strangers heard and tells of the
+  /// devices it announces, as after a check.
+  void AnnounceHeard();
   /// Shows a notice where the desktop has a system tray; false where it has none.
   bool ShowTrayNotice(const QString& title, const QString& text);
 
@@ -143,6 +152,7 @@ private:
   CheckEngine engine_;
   CheckStatusArea* statusArea_;
   HistoryOpener* historyOpener_;
+  StrangersOpener* strangersOpener_;
   QTimer repeatTimer_;
   std::chrono::milliseconds repeatInterval_{std::chrono::minutes(1)};
   QElapsedTimer sinceCheckBegan_;
@@ -163,6 +173,7 @@ private:
   /// The loaded description file, as the history knows its network.
   std::string loadedFile_;
   WindowHistory* history_ = nullptr;
+  WindowStrangers* strangers_ = nullptr;
   WindowNotifications* notifications_ = nullptr;
   MakerLookup makerOf_;
   QSystemTrayIcon* tray_ = nullptr;

@@ -37,6 +37,27 @@ std::string ChangesSentence(std::vector<StatusChange> changes) {
   return sentence + ".";
 }
 
+std::string NewDevicesSentence(const std::vector<StatusDevice>& devices) {
+  if (devices.empty()) return {};
+  std::string sentence = devices.size() == 1 ? "New device: " : "New devices: ";
+  const std::size_t named = std::min(devices.size(), kNamedChanges);
+  for (std::size_t n = 0; n < named; ++n) {
+    if (n > 0) sentence += ", ";
+    sentence += devices[n].address;
+    if (!devices[n].maker.empty()) sentence += " (" + devices[n].maker + ")";
+  }
+  if (devices.size() > named)
+    sentence += "; and " + std::to_string(devices.size() - named) + " more";
+  return sentence + ".";
+}
+
+std::string MovedSentence(const std::vector<StatusChange>& moved) {
+  // The address it moved to says which card of a host with several did.
+  std::vector<StatusChange> named;
+  for (const StatusChange& change : moved) named.push_back({change.name, "", "moved to " + change.address});
+  return ChangesSentence(std::move(named));
+}
+
 std::string ComposeStatusLine(const StatusLine& line) {
   if (line.checked.empty()) return Trimmed(line.notifications);
   std::string text = line.checked;
@@ -45,7 +66,9 @@ std::string ComposeStatusLine(const StatusLine& line) {
   text += ".";
   for (const std::string& note : line.notes) text += " " + note + ".";
   // The changes, in their order.
-  for (const std::string& sentence : {ChangesSentence(line.comingsAndGoings)}) {
+  for (const std::string& sentence : {ChangesSentence(line.comingsAndGoings),
+                                      NewDevicesSentence(line.newDevices),
+                                      MovedSentence(line.moved)}) {
     if (!sentence.empty()) text += " " + sentence;
   }
   return text + line.notifications;

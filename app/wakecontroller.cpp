@@ -120,13 +120,25 @@ void WakeController::WakeOrCancel(int row) {
   }
   const std::optional<std::string> mac = MacAddressOf(row);
   if (!mac) return;
-  const TComputer& host = hosts_[static_cast<std::size_t>(row)];
+  Start(hosts_[static_cast<std::size_t>(row)], *mac, NameOf(row));
+}
+
+void WakeController::WakeOrCancel(const TComputer& host, const std::string& mac,
+                                  const QString& name) {
+  if (waker_.IsRunning()) {
+    waker_.Cancel();
+    return;
+  }
+  Start(host, mac, name);
+}
+
+void WakeController::Start(const TComputer& host, const std::string& mac, const QString& name) {
   WakeRequest request;
   request.host = host;
-  request.macAddress = *mac;
-  if (memory_.password) request.password = memory_.password(*mac).value_or("");
+  request.macAddress = mac;
+  if (memory_.password) request.password = memory_.password(mac).value_or("");
   request.wait = wait_;
-  wakingName_ = NameOf(row);
+  wakingName_ = name;
   if (!waker_.Start(request, tools_)) {
     status_.ShowHeld(Text(WakeEndText(wakingName_.toStdString(), waker_.End(), wait_)),
                      kResultHeld);

@@ -46,6 +46,9 @@ public:
   /// Offers waking the selected host where its MAC address is known; called again when
   /// what the memory knows may have changed.
   void UpdateActions();
+  /// Wakes a card the grid does not list (a stranger's), named name in the status line,
+  /// as a grid row's Wake does; cancels the wake in progress instead, if any.
+  void WakeOrCancel(const TComputer& host, const std::string& mac, const QString& name);
 
 private:
   void AddToHostMenu(QMenu& menu, int row);
@@ -57,6 +60,7 @@ private:
   /// Why the host of row cannot be woken (no MAC address known, or behind a router), for
   /// the disabled Wake entry's tooltip and status tip; empty when it can.
   QString WhyNoWake(int row) const;
+  void Start(const TComputer& host, const std::string& mac, const QString& name);
   void Sent();
   void Ended();
 

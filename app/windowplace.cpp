@@ -44,3 +44,10 @@ void MoveBeside(QWidget& window, const QWidget& mainWindow) {
   const QRect frame(window.pos(), FrameSize(window, mainWindow));
   window.move(PlaceBeside(frame, mainWindow.frameGeometry(), screen->availableGeometry()));
 }
+
+void ShowBeside(QWidget& window, const QWidget& mainWindow) {
+  MoveBeside(window, mainWindow);
+  window.show();
+  window.raise();
+  window.activateWindow();
+}

@@ -15,3 +15,6 @@ QPoint PlaceBeside(const QRect& window, const QRect& mainWindow, const QRect& sc
 
 /// Moves window by PlaceBeside on mainWindow's screen, unless it is shown already.
 void MoveBeside(QWidget& window, const QWidget& mainWindow);
+
+/// Moves window beside mainWindow (MoveBeside), shows it, raises it and activates it.
+void ShowBeside(QWidget& window, const QWidget& mainWindow);

@@ -6,7 +6,6 @@
 #include "cli/historyformat.h"
 #include "cli/signals.h"
 #include "evaluation/checksummary.h"
-#include "strangers/linkneighbours_linux.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -46,14 +45,12 @@ CheckRunner::CheckRunner(CheckOptions options, NetworkDescription network,
       notifications_(std::move(notifications)) {
   if (options_.history.file)
     history_ = std::make_unique<CheckHistory>(options_.history, options_.file);
-  if (history_ && options_.strangers.watch && options_.watchSeconds) {
-    std::string why;
-    listener_ = LinkListener::Start(why);
-    if (!listener_) Complain(why + "; strangers are still seen in the neighbour table at each check");
-    // Often enough that a device is announced within seconds of its first packet.
-    listening_.setInterval(std::chrono::seconds(1));
-    connect(&listening_, &QTimer::timeout, this, &CheckRunner::AnnounceHeard);
-    if (listener_) listening_.start();
+  if (history_ && options_.strangers.watch) {
+    strangers_ = std::make_unique<StrangerWatch>(options_.watchSeconds.has_value());
+    if (!strangers_->WhyNotListening().empty())
+      Complain(strangers_->WhyNotListening() +
+               "; strangers are still seen in the neighbour table at each check");
+    connect(strangers_.get(), &StrangerWatch::heard, this, &CheckRunner::AnnounceHeard);
   }
   nextRound_.setSingleShot(true);
   nextRound_.setTimerType(Qt::PreciseTimer);
@@ -163,7 +160,7 @@ void CheckRunner::RoundFinished() {
         report, network_.hosts, engine_.Results(), std::chrono::system_clock::now(),
         notifications_ ? notifications_->Letters(network_.title, network_.dnsServer, roundStarted_)
                        : OutboxLetters{});
-  if (announced && options_.strangers.watch) {
+  if (announced && strangers_) {
     const auto within = std::chrono::ceil<std::chrono::milliseconds>(Clock::now() - roundBegan_);
     if (auto strangers = WatchStrangers(within, roundStarted_, &report))
       announced->insert(announced->end(), strangers->begin(), strangers->end());
@@ -182,14 +179,8 @@ void CheckRunner::RoundFinished() {
 
 std::optional<std::vector<HostChange>> CheckRunner::WatchStrangers(
     std::chrono::milliseconds within, HistoryTime at, CheckReport* report) {
-  std::vector<Sighting> seen;
-  if (within.count() > 0) seen = ReadNeighbourSightings(within).value_or(std::vector<Sighting>{});
-  if (listener_) {
-    const std::vector<Sighting> heard = listener_->Take();
-    seen.insert(seen.end(), heard.begin(), heard.end());
-  }
   return history_->RecordSightings(
-      seen, network_.hosts, at, options_.strangers.rules, vendorOf_, report,
+      strangers_->Take(within), network_.hosts, at, options_.strangers.rules, vendorOf_, report,
       notifications_ ? notifications_->Letters(network_.title, network_.dnsServer, at)
                      : OutboxLetters{},
       NamerFor(options_.strangers, network_.dnsServer));

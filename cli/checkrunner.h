@@ -3,11 +3,11 @@
 #include "cli/checknotifications.h"
 #include "cli/filechange.h"
 #include "cli/historyrunner.h"
-#include "strangers/linklistener_linux.h"
 #include "cli/networksource.h"
 #include "cli/options.h"
 #include "cli/report.h"
 #include "engine/checkengine.h"
+#include "engine/strangerwatch.h"
 
 #include <QObject>
 #include <QTimer>
@@ -111,8 +111,7 @@ private:
   CheckEngine engine_;
   std::unique_ptr<CheckHistory> history_;  ///< under --history
   std::unique_ptr<CheckNotifications> notifications_;  ///< under --notify, --notify-file
-  std::unique_ptr<LinkListener> listener_;  ///< under --watch --strangers, where it may listen
-  QTimer listening_;                        ///< takes what the listener heard, between rounds
+  std::unique_ptr<StrangerWatch> strangers_;  ///< under --strangers; it listens under --watch
   QTimer nextRound_;
   Clock::time_point roundBegan_;
   Clock::time_point nextRoundAt_;

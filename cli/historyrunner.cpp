@@ -9,8 +9,7 @@
 #include "history/hosthistory.h"
 #include "history/uptime.h"
 #include "history/observations.h"
-#include "engine/linkevidence.h"
-#include "model/ipaddress.h"
+#include "engine/strangerwatch.h"
 
 #include <unordered_map>
 
@@ -78,45 +77,19 @@ std::optional<std::vector<HostChange>> CheckHistory::RecordSightings(
     const std::vector<Sighting>& sightings, const TComputers& hosts, HistoryTime at,
     const StrangerRules& rules, const VendorLookup& vendorOf, CheckReport* report,
     const OutboxLetters& letters, const StrangerNamer& nameOf) {
-  // The addresses as ping reaches them, in the form the sightings give.
-  std::vector<std::string> listed;
-  for (const TComputer& host : hosts) {
-    if (const auto target = PingTarget(host.IPAddress)) listed.push_back(IPAddressText(*target));
-  }
   const auto makerOf = [&vendorOf](const std::string& mac) {
     return vendorOf ? vendorOf(mac).value_or("") : std::string();
   };
   try {
     HistoryStore& store = *Store();
-    const std::map<std::string, std::string> names =
-        AskStrangerNames(store, network_, sightings, listed, at, nameOf);
-    const auto withMakers = [&makerOf, &names](std::vector<HostChange>& changes) {
-      for (HostChange& change : changes) {
-        change.maker = makerOf(change.macAddress);
-        GiveStrangerName(change, names);
-      }
-    };
-    // The messages name each new device's maker and DNS name, as the lines do.
-    OutboxLetters lettersWithMakers;
-    if (letters) {
-      lettersWithMakers = [&letters, &withMakers](const std::vector<HostChange>& changes) {
-        std::vector<HostChange> named = changes;
-        withMakers(named);
-        return letters(named);
-      };
-    }
-    std::vector<HostChange> changes =
-        store.RecordSightings(network_, sightings, listed, at, rules, lettersWithMakers);
-    KeepStrangerNames(store, network_, names, at);
-    withMakers(changes);
+    std::vector<HostChange> changes = RecordStrangerSightings(store, network_, sightings, hosts, at,
+                                                              rules, vendorOf, letters, nameOf);
     if (report) {
       std::vector<StrangerRow>& rows = report->strangers.emplace();
       for (const StrangerMemory& device : store.Strangers(network_)) {
         if (device.lastSeen < at - kStrangersWindow) break;  // the latest come first
-        std::string addresses;
-        for (const std::string& address : device.addresses)
-          addresses += (addresses.empty() ? "" : " ") + address;
-        rows.push_back({device.macAddress, addresses, makerOf(device.macAddress), device.dnsName,
+        rows.push_back({device.macAddress, StrangerAddressesText(device),
+                        makerOf(device.macAddress), device.dnsName,
                         IsRandomisedMac(device.macAddress), device.acknowledged, device.lastSeen});
       }
     }

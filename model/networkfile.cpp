@@ -5,6 +5,7 @@
 #include "model/ipaddress.h"
 #include "model/largememory.h"
 #include "model/text.h"
+#include "model/utf8.h"
 #include "model/utf8path.h"
 
 #include <algorithm>
@@ -278,4 +279,23 @@ void ReadNetworkText(std::string_view bytes, const std::string& name, std::strin
   DataError where;
   const bool hadDnsLine = TakeLines(bytes, lines, title, dnsServer, computers, errorText, where);
   Conclude(name, hadDnsLine, dnsServer, computers, errorText, where, messages);
+}
+
+std::string NetworkFileLine(std::string_view name, std::string_view address,
+                            std::string_view description) {
+  constexpr std::size_t kNameBytes = 15;     // columns 1-15
+  constexpr std::size_t kAddressBytes = 15;  // columns 17-31
+  // Whole characters of the name that fit its columns.
+  std::size_t cut = 0;
+  while (cut < name.size()) {
+    const std::size_t next = cut + DecodeUtf8(name, cut).length;
+    if (next > kNameBytes) break;
+    cut = next;
+  }
+  std::string line(name.substr(0, cut));
+  line.resize(kNameBytes + 1, ' ');
+  line += address;
+  if (description.empty()) return line;
+  line.resize(std::max(line.size(), kNameBytes + 1 + kAddressBytes) + 1, ' ');
+  return line + std::string(description);
 }

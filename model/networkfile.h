@@ -35,3 +35,9 @@ void ReadNetworkFile(const std::string& fileName, std::string& title, std::strin
 void ReadNetworkText(std::string_view bytes, const std::string& name, std::string& title,
                      std::string& dnsServer, TComputers& computers, std::string& errorText,
                      IMessages& messages);
+
+/// A host as a line of a description file, as ReadNetworkFile reads it back: the name in
+/// columns 1-15 (cut at a whole character where longer), the address in columns 17-31,
+/// the description from column 33 (none: the line ends after the address).
+std::string NetworkFileLine(std::string_view name, std::string_view address,
+                            std::string_view description);

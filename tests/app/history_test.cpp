@@ -11,6 +11,7 @@
 #include "engine/fakeinterpreter.h"
 #include "engine/toollocator.h"
 #include "testsupport.h"
+#include "officewindow.h"
 #include "windowparts.h"
 
 #include <gtest/gtest.h>
@@ -25,45 +26,8 @@
 
 namespace {
 
-class HistoryWindowTest : public testing::Test {
+class HistoryWindowTest : public OfficeWindowTest {
 protected:
-  HistoryWindowTest() {
-    fake.cwd = InterpreterText(WorkingDirectory());
-    fake.readableAtOnce = true;
-    fake.respond = [this](const std::string& line) { return ToolOutput(line); };
-    file = folder.Write("office.nwd", "Office\nDNS=10.0.0.1\n"
-                                      "router          10.0.0.1\n"
-                                      "printer         10.0.0.2\n");
-    window = NewWindow();
-  }
-
-  std::unique_ptr<TfLanterix> NewWindow() {
-    auto made = std::make_unique<TfLanterix>(boxes);
-    made->Engine().SetProcessFactory([this] { return fake.NewProcess(); });
-    made->SetSettings(&settings);
-    made->SetHistoryFile(historyFile);
-    made->FormActivate();
-    made->LoadFile(file);
-    QObject::connect(&made->Engine(), &CheckEngine::finished, [this] { ++checks; });
-    return made;
-  }
-
-  // Ping answers for the hosts in `present`; arp knows the printer's card; lookups find
-  // nothing.
-  std::string ToolOutput(const std::string& line) const {
-    if (line.find("arp.exe") != std::string::npos)
-      return "\r\nInterface: 10.0.0.9 --- 0xb\r\n"
-             "  Internet Address      Physical Address      Type\r\n"
-             "  10.0.0.2              02-00-00-00-00-02     dynamic   \r\n";
-    return PingOrNothing(line, present);
-  }
-
-  /// Runs one check and waits for its end.
-  void Check() {
-    const int before = checks;
-    window->btRunClick();
-    ASSERT_TRUE(WaitUntil([&] { return checks > before; }));
-  }
   /// The State's tooltip after the check's own replies (its first line, "4 of 4 replies,
   /// <1 ms"): what the changes and the history add.
   QString StateTip(int row) const {
@@ -71,20 +35,7 @@ protected:
     return Child<QTableWidget>(*window, "sgNetwork")->item(row - 1, ColState)->toolTip().remove(
         replies);
   }
-  QString StatusLine() const {
-    return window->findChild<CheckStatusArea*>("checkStatus")->StatusLine().text();
-  }
   QAction& KeepHistory() const { return *Child<QAction>(*window, "mOptionsHistory"); }
-
-  TempFolder folder;
-  const std::string historyFile = (folder.path() / "history.sqlite").string();
-  QSettings settings{(folder.path() / "settings.ini").string().c_str(), QSettings::IniFormat};
-  std::string file;
-  RecordingBoxes boxes;
-  FakeInterpreters fake;
-  std::set<std::string> present = {"10.0.0.1", "10.0.0.2"};
-  int checks = 0;
-  std::unique_ptr<TfLanterix> window;
 };
 
 TEST_F(HistoryWindowTest, KeepAHistoryIsOnAtFirstStartAndRemembered) {

@@ -8,6 +8,7 @@
 #include "engine/fakeinterpreter.h"
 #include "engine/toolanswers.h"
 #include "engine/toollocator.h"
+#include "fakewakes.h"
 #include "testsupport.h"
 #include "windowparts.h"
 
@@ -32,17 +33,6 @@ protected:
     fake.readableAtOnce = true;
     fake.respond = [this](const std::string& line) { return Answer(line); };
     window.Engine().SetProcessFactory([this] { return fake.NewProcess(); });
-    wake.Waker().SetProcessFactory([this] { return fake.NewProcess(); });
-    wake.Waker().SetCheckInterval(20ms);
-    wake.SetInterfaces([this] { return std::vector<NetworkInterface>{ourCard}; });
-    wake.Waker().SetSender([this](std::uint32_t, std::string_view packet, const WakeOptions&) {
-      const std::lock_guard lock(sentLock);
-      sentCards.push_back(std::string(packet.substr(6, 6)));
-      WakeResult result;
-      result.routes.routes = {{"eth0", 0x0A000063, 0x0A0000FF}};
-      result.datagramsSent = 3;
-      return result;
-    });
     window.FormActivate();
     boxes.fileToOpen = folder.Write(
         "office.nwd", "Office\nDNS=10.0.0.1\nrouter          10.0.0.1\n"
@@ -91,11 +81,8 @@ protected:
   FakeInterpreters fake;
   std::set<std::string> answering = {"10.0.0.1", "10.0.0.2"};
   std::map<std::string, std::string> macs = {{"10.0.0.2", "00-1a-2b-3c-4d-02"}};
-  std::mutex sentLock;
-  std::vector<std::string> sentCards;
+  FakeWakes wakes{wake, fake};
   int pings = 0;
-  /// This machine's card: on the office's subnet.
-  NetworkInterface ourCard{"eth0", 0x0A000063, 0xFFFFFF00, 0x0A0000FF, true, false, false, true};
 };
 
 TEST_F(WakeWindowTest, OfferedWhereThisCheckOrTheHistoryKnowsTheMac) {
@@ -133,7 +120,7 @@ TEST_F(WakeWindowTest, ADisabledEntrySaysWhy) {
   EXPECT_TRUE(Child<QMenu>(window, "hostMenu")->toolTipsVisible());
 
   // On another subnet than this machine's cards: behind a router.
-  ourCard = {"eth0", 0xC0A8010A, 0xFFFFFF00, 0xC0A801FF, true, false, false, true};
+  wakes.ourCard = {"eth0", 0xC0A8010A, 0xFFFFFF00, 0xC0A801FF, true, false, false, true};
   const QString behind =
       "No wake can reach printer: no local subnet holds 10.0.0.3, so it is behind a router: "
       "routers pass no broadcasts on, so no magic packet reaches it, and this machine only "
@@ -151,8 +138,8 @@ TEST_F(WakeWindowTest, WokeAfterSomeChecks) {
   ASSERT_TRUE(WaitUntil([&] { return pings >= 6; }));  // three checks of its own
   answering.insert("10.0.0.2");
   ASSERT_TRUE(WaitForStatus(R"(^pc&co woke after \d+ s$)")) << Status().toStdString();
-  ASSERT_EQ(sentCards.size(), 1u);
-  EXPECT_EQ(sentCards[0], std::string("\x00\x1a\x2b\x3c\x4d\x02", 6));
+  ASSERT_EQ(wakes.Cards().size(), 1u);
+  EXPECT_EQ(wakes.Cards()[0], std::string("\x00\x1a\x2b\x3c\x4d\x02", 6));
   EXPECT_EQ(MenuEntry().text(), "&Wake selected host");
 }
 

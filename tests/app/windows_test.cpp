@@ -140,6 +140,7 @@ TEST(HelpDocument, StructureAndItemTexts) {
   const QStringList expectedItems = {
       "New.", "Load a new network description file (that lists the IP addresses of the computers to be checked).",
       "History.", "Show the history of the loaded file's hosts (Ctrl+H; also \"History of NAME\" in a grid row's context menu).",
+      "Strangers.", "List the devices on the local links that the loaded file does not name, as Watch for strangers (menu Options) has seen them (Ctrl+D).",
       "Wake selected host.", "Wake the computer of the selected row by Wake-on-LAN (also in a row's context menu, as \"Wake\" and its name; the key is Ctrl+W). Offered when its MAC address is known: from the last check, or from the history of earlier checks where one is kept. Magic packets go to UDP port 9 of the broadcast address of the local subnet that holds the computer's address, three times; then the computer is checked every 2 seconds, and the status line tells when it answered, or that it did not answer within 120 seconds. While it waits, the entry cancels the waking, as Escape does.",
       "Exit.", "Exit application.",
       "Show console window.", "Toggle to view or not the Windows tools' output in a command-prompt-like window.",

@@ -369,4 +369,33 @@ TEST_F(ReaderTest, OpensAFileWhoseNameHoldsCharactersOutsideAscii) {
   ExpectHosts({{"a", "10.0.0.2", "first"}});
 }
 
+// A line made for the file reads back as the host it was made of, in the file's columns.
+TEST(NetworkFileLine, PutsEachFieldInItsColumns) {
+  const struct {
+    std::string name, address, description, line, readName;
+  } cases[] = {
+      {"anna-pc", "10.0.0.57", "Intel Corporate (00:1b:21:0a:0b:0c)",
+       "anna-pc         10.0.0.57       Intel Corporate (00:1b:21:0a:0b:0c)", "anna-pc"},
+      {"pc", "192.168.100.200", "", "pc              192.168.100.200", "pc"},
+      // A longer name is cut at its 15 columns, at a whole character.
+      {"a-very-long-name-indeed", "10.0.0.1", "x y", "a-very-long-nam 10.0.0.1        x y",
+       "a-very-long-nam"},
+      {"xcafe-cafe-caf\xc3\xa9", "10.0.0.1", "", "xcafe-cafe-caf  10.0.0.1", "xcafe-cafe-caf"},
+  };
+  for (const auto& c : cases) {
+    const std::string line = NetworkFileLine(c.name, c.address, c.description);
+    EXPECT_EQ(line, c.line);
+    std::string title, dns, error;
+    TComputers hosts;
+    RecordingMessages messages;
+    ReadNetworkText("Office\nDNS=10.0.0.1\n" + line + "\n", "pasted.nwd", title, dns, hosts, error,
+                    messages);
+    EXPECT_EQ(error, "") << line;
+    ASSERT_FALSE(hosts.empty()) << line;
+    EXPECT_EQ(hosts[0].Name, c.readName);
+    EXPECT_EQ(hosts[0].IPAddress, c.address);
+    EXPECT_EQ(hosts[0].Description, c.description);
+  }
+}
+
 }  // namespace
