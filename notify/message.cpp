@@ -19,6 +19,14 @@ std::string ShortName(const NoticeChange& change) {
 }
 
 std::string FullName(const NoticeChange& change) {
+  if (change.kind == "new" && change.name.empty()) {
+    // A device the file does not name: its DNS name where the server gave one, and its card.
+    std::string details = change.dnsName.empty() ? "" : TerminalText(change.address);
+    if (!change.macAddress.empty())
+      details += (details.empty() ? "" : ", ") + TerminalText(change.macAddress);
+    const std::string& shown = change.dnsName.empty() ? change.address : change.dnsName;
+    return TerminalText(shown) + (details.empty() ? "" : " (" + details + ")");
+  }
   if (change.name.empty() || change.name == change.address) return TerminalText(change.address);
   return TerminalText(change.name) + " (" + TerminalText(change.address) + ")";
 }

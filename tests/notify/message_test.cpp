@@ -43,6 +43,21 @@ TEST_F(MessageTest, TitleCountsEveryKindWentFirstAndTextHasALinePerHost) {
             "laptop (10.0.0.8) went at 10:00:00\n");
 }
 
+TEST_F(MessageTest, ANewDeviceIsToldByItsDnsNameAndItsCard) {
+  NoticeChange named = Change("new", "", "10.0.0.57");
+  named.dnsName = "anna-pc.office.lan";
+  named.macAddress = "00:1b:21:0a:0b:0c";
+  NoticeChange unnamed = Change("new", "", "10.0.0.60");
+  unnamed.macAddress = "da:a1:19:00:00:01";
+  const Message message =
+      ComposeMessage({Round({named, unnamed, Change("new", "", "fe80::1")})}, {}, kTen);
+  EXPECT_EQ(message.title, "3 new on Office network");
+  EXPECT_EQ(message.text,
+            "anna-pc.office.lan (10.0.0.57, 00:1b:21:0a:0b:0c) new at 10:00:00\n"
+            "10.0.0.60 (da:a1:19:00:00:01) new at 10:00:00\n"
+            "fe80::1 new at 10:00:00\n");
+}
+
 TEST_F(MessageTest, ThirtyHostsGoingMakeOneMessageOfThirtyLines) {
   std::vector<NoticeChange> changes;
   for (int n = 1; n <= 30; ++n) changes.push_back(Change("went", "", "10.0.1." + std::to_string(n)));
