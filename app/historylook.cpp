@@ -106,12 +106,12 @@ std::optional<std::vector<HostChange>> WindowHistory::Record(const std::string& 
 
 std::optional<std::vector<HostChange>> WindowHistory::RecordSightings(
     const std::string& descriptionFile, const TComputers& hosts,
-    const std::vector<Sighting>& sightings, HistoryTime at, const CardMaker& makerOf,
-    const OutboxLetters& letters, const StrangerNamer& nameOf) {
+    const std::vector<Sighting>& sightings, HistoryTime at, const StrangerRules& rules,
+    const CardMaker& makerOf, const OutboxLetters& letters, const StrangerNamer& nameOf) {
   if (!IsKept()) return std::nullopt;
   try {
     return RecordStrangerSightings(*Store(), NetworkOfFile(descriptionFile), sightings, hosts, at,
-                                   StrangerRules{}, makerOf, letters, nameOf);
+                                   rules, makerOf, letters, nameOf);
   } catch (const HistoryError& error) {
     ReportUnusable(error.what());
     return std::nullopt;

@@ -69,7 +69,8 @@ public:
   std::optional<std::vector<HostChange>> RecordSightings(const std::string& descriptionFile,
                                                          const TComputers& hosts,
                                                          const std::vector<Sighting>& sightings,
-                                                         HistoryTime at, const CardMaker& makerOf,
+                                                         HistoryTime at, const StrangerRules& rules,
+                                                         const CardMaker& makerOf,
                                                          const OutboxLetters& letters = {},
                                                          const StrangerNamer& nameOf = {});
   /// What waking a host may take from the history while it is kept: the MAC address last

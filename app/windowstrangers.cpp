@@ -8,8 +8,36 @@
 
 namespace {
 
-const QString kWatchStrangersKey = QStringLiteral("strangers/watch");
-const QString kAskNamesKey = QStringLiteral("strangers/names");
+// Each option of the watch: its entry in the Options menu and where it is remembered.
+struct OptionEntry {
+  const char* text;
+  const char* objectName;
+  const char* key;
+  bool atFirstStart;
+  const char* toolTip;
+};
+
+const OptionEntry kWatch{
+    "&Watch for strangers", "mOptionsStrangers", "strangers/watch", false,
+    "Note devices on the local links that the file does not name (needs Keep a history; "
+    "sends nothing)"};
+const OptionEntry kAskNames{
+    "Ask the &DNS server for strangers' names", "mOptionsStrangerNames", "strangers/names", true,
+    "One reverse lookup for each new stranger, asked of the file's DNS server only"};
+const OptionEntry kLeaveOutRandomised{
+    "&Leave out randomised addresses", "mOptionsStrangerRandomised",
+    "strangers/leaveOutRandomised", false,
+    "Devices whose MAC address is made up (as phones make them) are listed but never announced"};
+
+QAction* AddOption(QMenu& menu, const OptionEntry& entry) {
+  QAction* option = new QAction(QString::fromUtf8(entry.text), &menu);
+  option->setObjectName(QString::fromUtf8(entry.objectName));
+  option->setCheckable(true);
+  option->setChecked(entry.atFirstStart);
+  option->setToolTip(QString::fromUtf8(entry.toolTip));
+  menu.addAction(option);
+  return option;
+}
 
 StrangerNamer AskingServer(const std::string& dnsServer) {
   const std::optional<DnsServerAddress> server = DnsServerOf(dnsServer);
@@ -23,35 +51,33 @@ StrangerNamer AskingServer(const std::string& dnsServer) {
 
 WindowStrangers::WindowStrangers(QMenu& optionsMenu, WindowHistory& history, QObject* parent)
     : QObject(parent),
-      option_(new QAction(QStringLiteral("&Watch for strangers"), &optionsMenu)),
-      namesOption_(new QAction(QStringLiteral("Ask the DNS server for strangers' &names"),
-                               &optionsMenu)),
+      option_(AddOption(optionsMenu, kWatch)),
+      namesOption_(AddOption(optionsMenu, kAskNames)),
+      randomisedOption_(AddOption(optionsMenu, kLeaveOutRandomised)),
       namerOf_(AskingServer),
       history_(history) {
-  option_->setObjectName(QStringLiteral("mOptionsStrangers"));
-  option_->setCheckable(true);
-  option_->setChecked(false);
-  option_->setToolTip(QStringLiteral(
-      "Note devices on the local links that the file does not name (needs Keep a history; "
-      "sends nothing)"));
-  optionsMenu.addAction(option_);
-  connect(option_, &QAction::triggered, this, &WindowStrangers::OptionChanged);
-  namesOption_->setObjectName(QStringLiteral("mOptionsStrangerNames"));
-  namesOption_->setCheckable(true);
-  namesOption_->setChecked(true);
-  namesOption_->setEnabled(false);
-  namesOption_->setToolTip(QStringLiteral(
-      "One reverse lookup for each new stranger, asked of the file's DNS server only"));
-  optionsMenu.addAction(namesOption_);
-  connect(namesOption_, &QAction::triggered, this, &WindowStrangers::NamesOptionChanged);
+  connect(option_, &QAction::triggered, this, [this](bool on) {
+    Remember(kWatch.key, on);
+    Update();
+  });
+  connect(namesOption_, &QAction::triggered, this, [this](bool on) { Remember(kAskNames.key, on); });
+  connect(randomisedOption_, &QAction::triggered, this,
+          [this](bool on) { Remember(kLeaveOutRandomised.key, on); });
+  Update();
 }
 
 WindowStrangers::~WindowStrangers() = default;
 
 void WindowStrangers::SetSettings(QSettings* settings) {
   settings_ = settings;
-  option_->setChecked(settings_ && settings_->value(kWatchStrangersKey, false).toBool());
-  namesOption_->setChecked(!settings_ || settings_->value(kAskNamesKey, true).toBool());
+  const auto restore = [this](QAction* option, const OptionEntry& entry) {
+    option->setChecked(settings_ ? settings_->value(QString::fromUtf8(entry.key),
+                                                    entry.atFirstStart).toBool()
+                                 : entry.atFirstStart);
+  };
+  restore(option_, kWatch);
+  restore(namesOption_, kAskNames);
+  restore(randomisedOption_, kLeaveOutRandomised);
   Update();
 }
 
@@ -61,17 +87,13 @@ void WindowStrangers::SetSources(SightingSources sources) {
   Update();
 }
 
-void WindowStrangers::OptionChanged(bool on) {
-  if (settings_) settings_->setValue(kWatchStrangersKey, on);
-  Update();
-}
-
-void WindowStrangers::NamesOptionChanged(bool on) {
-  if (settings_) settings_->setValue(kAskNamesKey, on);
+void WindowStrangers::Remember(const char* key, bool on) {
+  if (settings_) settings_->setValue(QString::fromUtf8(key), on);
 }
 
 void WindowStrangers::Update() {
   namesOption_->setEnabled(option_->isChecked());
+  randomisedOption_->setEnabled(option_->isChecked());
   const bool watching = option_->isChecked() && history_.IsKept();
   if (!watching) {
     watch_.reset();
@@ -93,8 +115,10 @@ std::optional<std::vector<HostChange>> WindowStrangers::Record(
   if (!watch_ || descriptionFile.empty()) return std::nullopt;
   const StrangerNamer nameOf =
       namesOption_->isChecked() && namerOf_ ? namerOf_(dnsServer) : StrangerNamer();
-  return history_.RecordSightings(descriptionFile, hosts, watch_->Take(within), started, makerOf,
-                                  letters, nameOf);
+  StrangerRules rules;
+  rules.leaveOutRandomised = randomisedOption_->isChecked();
+  return history_.RecordSightings(descriptionFile, hosts, watch_->Take(within), started, rules,
+                                  makerOf, letters, nameOf);
 }
 
 std::string WindowStrangers::TakeListeningNote() { return std::exchange(listeningNote_, {}); }

@@ -49,7 +49,9 @@ public:
 
   /// Records what the watch saw in a check of descriptionFile that began at `started`
   /// and took `within` (nothing for 0: only what was heard since); the strangers' names
-  /// are asked of dnsServer, the file's, while "Ask their names" is on. Returns the devices
+  /// are asked of dnsServer, the file's, while "Ask the DNS server for strangers' names" is
+  /// on; randomised MAC addresses are not announced while "Leave out randomised addresses"
+  /// is on. Returns the devices
   /// announced new (makers from makerOf) and the hosts that moved; nullopt while the watch
   /// does not run or nothing could be recorded.
   std::optional<std::vector<HostChange>> Record(const std::string& descriptionFile,
@@ -67,11 +69,11 @@ signals:
   void heard();
 
 private:
-  void OptionChanged(bool on);
-  void NamesOptionChanged(bool on);
+  void Remember(const char* key, bool on);
 
   QAction* option_;
-  QAction* namesOption_;  ///< ask the file's DNS server for the strangers' names
+  QAction* namesOption_;       ///< ask the file's DNS server for the strangers' names
+  QAction* randomisedOption_;  ///< leave randomised MAC addresses out of announcements
   NamerOfServer namerOf_;
   WindowHistory& history_;
   QSettings* settings_ = nullptr;

@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <map>
+
 namespace {
 
 bool ShowActive(QWidget& window) {
@@ -53,6 +55,21 @@ TEST_F(KeyboardTest, MenuMnemonicsReachTheCommands) {
   EXPECT_EQ(boxes.dialogs.size(), 1u);
   for (const QAction* action : Child<QMenuBar>(window, "mMenu")->actions())
     EXPECT_TRUE(action->text().contains('&')) << action->text().toStdString();
+}
+
+TEST_F(KeyboardTest, EachMenuGivesEveryEntryALetterOfItsOwn) {
+  for (const QMenu* menu : window.findChildren<QMenu*>()) {
+    std::map<QChar, QString> taken;
+    for (const QAction* action : menu->actions()) {
+      const QString text = QString(action->text()).replace("&&", "");
+      const qsizetype mark = text.indexOf('&');
+      if (action->isSeparator() || mark < 0 || mark + 1 >= text.size()) continue;
+      const auto [first, added] = taken.try_emplace(text.at(mark + 1).toLower(), action->text());
+      EXPECT_TRUE(added) << menu->objectName().toStdString() << ": "
+                         << action->text().toStdString() << " and "
+                         << first->second.toStdString();
+    }
+  }
 }
 
 TEST_F(KeyboardTest, F5AndReturnOnRunPressRunWhileItIsEnabled) {

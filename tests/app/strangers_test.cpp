@@ -177,6 +177,21 @@ TEST_F(StrangersWindowTest, NewStrangersNamesAreAskedOfTheFilesDnsServerWhileThe
   EXPECT_EQ(Remembered().size(), 2u);
 }
 
+TEST_F(StrangersWindowTest, RandomisedAddressesLeftOutAreListedButNeverAnnounced) {
+  QAction& leaveOut = *Child<QAction>(*window, "mOptionsStrangerRandomised");
+  EXPECT_FALSE(leaveOut.isChecked());
+  EXPECT_FALSE(leaveOut.isEnabled());  // it follows the watch
+  TurnWatchOn();
+  leaveOut.trigger();
+  window = NewWindow();  // remembered
+  ASSERT_TRUE(Child<QAction>(*window, "mOptionsStrangerRandomised")->isChecked());
+  links.table = {{kIntelCard, "10.0.0.57"}, {"da:a1:19:00:00:01", "10.0.0.60"}};
+  Check();
+  EXPECT_TRUE(WholeStatusLine().endsWith(" New device: 10.0.0.57 (Intel Corporate)."))
+      << WholeStatusLine().toStdString();
+  EXPECT_EQ(Remembered().size(), 2u);
+}
+
 TEST_F(StrangersWindowTest, WhatIsHeardBetweenTheChecksIsAnnouncedAtOnce) {
   TurnWatchOn();
   Check();
