@@ -18,12 +18,14 @@
 #include <cstring>
 #include <fcntl.h>
 #include <linux/errqueue.h>
+#include <linux/filter.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -231,6 +233,31 @@ class IcmpPinger {
   std::vector<Request> requests_;
 };
 
+// A raw ICMP socket gets every ICMP message the host receives: with many pings at once each
+// would wake for all the others' replies. The kernel drops the others' before they reach
+// this one: echo replies whose id is not ours, and error reports that quote another's
+// request (quoted behind its IP header, which our requests send without options).
+void KeepOnlyOwnIcmp(int fd) {
+  const std::uint32_t id = static_cast<std::uint16_t>(::getpid());
+  constexpr std::uint32_t kQuotedId = 8 + 20 + 4;
+  sock_filter code[] = {
+      BPF_STMT(BPF_LDX | BPF_B | BPF_MSH, 0),                               // X: IP header
+      BPF_STMT(BPF_LD | BPF_B | BPF_IND, 0),                                // ICMP type
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kIcmpEchoReply, 0, 2),
+      BPF_STMT(BPF_LD | BPF_H | BPF_IND, 4),                                // its id
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, id, 4, 5),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kIcmpDestinationUnreachable, 1, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kIcmpTimeExceeded, 0, 3),
+      BPF_STMT(BPF_LD | BPF_H | BPF_IND, kQuotedId),                        // quoted id
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, id, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, 0xFFFF),
+      BPF_STMT(BPF_RET | BPF_K, 0),
+  };
+  const sock_fprog program{static_cast<unsigned short>(std::size(code)), code};
+  // Without the filter every message is still read and matched by id, only at more cost.
+  ::setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program);
+}
+
 // Opens an ICMP socket: raw when permitted, else datagram. -1 when neither is.
 int OpenIcmpSocket(bool& raw) {
   int fd = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
@@ -240,6 +267,7 @@ int OpenIcmpSocket(bool& raw) {
     const std::uint32_t filter = ~((1U << kIcmpEchoReply) | (1U << kIcmpDestinationUnreachable) |
                                    (1U << kIcmpTimeExceeded));
     ::setsockopt(fd, SOL_RAW, kIcmpFilter, &filter, sizeof filter);
+    KeepOnlyOwnIcmp(fd);
     return fd;
   }
   fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
