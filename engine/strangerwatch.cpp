@@ -112,7 +112,7 @@ std::vector<HostChange> RecordStrangerSightings(HistoryStore& store, const std::
   }
   std::vector<HostChange> changes =
       store.RecordSightings(network, sightings, listed, at, rules, describedLetters);
-  for (const auto& [mac, name] : names) store.NameStranger(network, mac, name, at);
+  store.NameStrangers(network, names, at);
   described(changes);
   return changes;
 }

@@ -142,6 +142,10 @@ public:
   /// when the history knows no device of that MAC address in network.
   bool NameStranger(const std::string& network, const std::string& mac, const std::string& dnsName,
                     HistoryTime asked);
+  /// Keeps the names of several strangers (by MAC address) asked at `asked`, in one
+  /// transaction.
+  void NameStrangers(const std::string& network, const std::map<std::string, std::string>& names,
+                     HistoryTime asked);
   /// Acknowledges a stranger with a note: it is listed, never announced again. False when
   /// the history has not seen that MAC address in network.
   bool AcknowledgeStranger(const std::string& network, const std::string& mac,

@@ -210,6 +210,15 @@ bool HistoryStore::NameStranger(const std::string& network, const std::string& m
   return database_->RowsChanged() > 0;
 }
 
+void HistoryStore::NameStrangers(const std::string& network,
+                                 const std::map<std::string, std::string>& names,
+                                 HistoryTime asked) {
+  if (names.empty()) return;
+  SqliteTransaction transaction(*database_);
+  for (const auto& [mac, name] : names) NameStranger(network, mac, name, asked);
+  transaction.Commit();
+}
+
 bool HistoryStore::AcknowledgeStranger(const std::string& network, const std::string& mac,
                                        const std::string& note) {
   database_

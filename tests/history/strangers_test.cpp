@@ -130,8 +130,8 @@ TEST_F(StrangersTest, AStrangerIsAskedForItsNameOnceAndAgainOnlyWhenUnnamedAndAs
   See(Minute(1), seen);
   EXPECT_EQ(toName(Minute(1)), everyone);  // known, never asked
 
-  EXPECT_TRUE(store_->NameStranger(kNetwork, kLaptop, "", Minute(1)));
-  EXPECT_TRUE(store_->NameStranger(kNetwork, "00-1B-21-0A-0B-0D", "six.lab.test", Minute(1)));
+  store_->NameStrangers(kNetwork, {{kLaptop, ""}, {"00-1B-21-0A-0B-0D", "six.lab.test"}},
+                        Minute(1));
   EXPECT_FALSE(store_->NameStranger(kNetwork, "02:00:00:00:00:99", "nobody", Minute(1)));
   EXPECT_TRUE(toName(Minute(1)).empty());
   // Once its time has come, only the one without a name is asked again.
