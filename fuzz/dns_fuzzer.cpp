@@ -3,7 +3,7 @@
 // Input: a mode byte, then the rest.
 // Even mode: the rest is a received message, checked against a query whose id is the
 // message's own (so the parser gets past the id) and one of a few names. It must not
-// crash; an accepted answer has an rcode of 4 bits and names of at most 254 characters,
+// crash; an accepted answer has an rcode of 4 bits and names of at most 253 characters,
 // which PlainDnsName keeps to at most 253 plain characters.
 // Odd mode: the rest chooses an id, a question name, an rcode and PTR targets; a response
 // built from BuildPtrQuery's query plus those answers must parse back to exactly them.
@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (answer) {
       FUZZ_REQUIRE(answer->rcode >= 0 && answer->rcode <= 15);
       for (const std::string& name : answer->names) {
-        FUZZ_REQUIRE(name.size() <= 254);
+        FUZZ_REQUIRE(name.size() <= 253);
         const std::string plain = PlainDnsName(name);
         FUZZ_REQUIRE(plain.size() <= 253);
         for (const char c : plain) {

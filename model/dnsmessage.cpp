@@ -22,6 +22,7 @@ std::uint16_t Get16(std::span<const std::uint8_t> d, std::size_t at) {
 // Reads the possibly compressed name at pos; advances pos past it in the message.
 std::optional<std::string> ReadName(std::span<const std::uint8_t> msg, std::size_t& pos) {
   std::string name;
+  std::size_t wireLength = 1;  // the closing zero; a name holds at most 255 bytes on the wire
   std::size_t at = pos;
   bool jumped = false;
   int jumps = 0;
@@ -40,7 +41,8 @@ std::optional<std::string> ReadName(std::span<const std::uint8_t> msg, std::size
       if (!jumped) pos = at + 1;
       return name;
     }
-    if (at + 1 + length > msg.size() || name.size() + length + 1 > 255) return std::nullopt;
+    wireLength += 1 + length;
+    if (at + 1 + length > msg.size() || wireLength > 255) return std::nullopt;
     if (!name.empty()) name.push_back('.');
     name.append(reinterpret_cast<const char*>(msg.data() + at + 1), length);
     at += 1 + length;

@@ -47,6 +47,18 @@ TEST(DnsMessage, ReadsOnlyWellFormedAnswersToTheQueryAsked) {
     oversized.insert(oversized.end(), 63, 'a');
   }
   oversized.push_back(0);
+  // The longest name a message may carry is 255 bytes on the wire, 253 characters written out.
+  const auto wireName = [](std::vector<int> lengths) {
+    Bytes wire;
+    for (const int length : lengths) {
+      wire.push_back(static_cast<std::uint8_t>(length));
+      wire.insert(wire.end(), static_cast<std::size_t>(length), 'a');
+    }
+    wire.push_back(0);
+    return wire;
+  };
+  const std::string longest = std::string(63, 'a') + '.' + std::string(63, 'a') + '.' +
+                              std::string(63, 'a') + '.' + std::string(61, 'a');
   // A CNAME before the PTR (classless delegation) is passed over.
   const Bytes cname = {0xc0, 12, 0, 5, 0, 1, 0, 0, 0, 60, 0, 2, 0xc0, 12};
 
@@ -76,6 +88,10 @@ TEST(DnsMessage, ReadsOnlyWellFormedAnswersToTheQueryAsked) {
       {"compression loop", loop, 7, name, std::nullopt},
       {"compression ping-pong", pingPong, 7, name, std::nullopt},
       {"oversized name", Response(7, 0, q, 1, PtrRecord(oversized)), 7, name, std::nullopt},
+      {"longest name", Response(7, 0, q, 1, PtrRecord(wireName({63, 63, 63, 61}))), 7, name,
+       PtrAnswer{0, {longest}}},
+      {"one byte too long", Response(7, 0, q, 1, PtrRecord(wireName({63, 63, 63, 62}))), 7, name,
+       std::nullopt},
   };
   for (const Case& c : cases) {
     const std::optional<PtrAnswer> answer = ParsePtrResponse(c.message, c.id, c.question);
