@@ -118,6 +118,18 @@ std::optional<std::vector<HostChange>> WindowHistory::RecordSightings(
   }
 }
 
+std::vector<std::string> WindowHistory::StrangerAddressesToName(
+    const std::string& descriptionFile, const TComputers& hosts,
+    const std::vector<Sighting>& sightings, HistoryTime at) {
+  if (!IsKept()) return {};
+  try {
+    return ::StrangerAddressesToName(*Store(), NetworkOfFile(descriptionFile), sightings, hosts, at);
+  } catch (const HistoryError& error) {
+    ReportUnusable(error.what());
+    return {};
+  }
+}
+
 WakeMemory WindowHistory::WakeLookups() {
   WakeMemory memory;
   memory.macAddress = [this](const std::string& address) -> std::optional<std::string> {

@@ -73,6 +73,13 @@ public:
                                                          const CardMaker& makerOf,
                                                          const OutboxLetters& letters = {},
                                                          const StrangerNamer& nameOf = {});
+  /// The addresses of the strangers among sightings whose names RecordSightings would ask
+  /// for at `at` (StrangerAddressesToName); none while no history is kept or the file
+  /// cannot be used (reported as Record reports it).
+  std::vector<std::string> StrangerAddressesToName(const std::string& descriptionFile,
+                                                   const TComputers& hosts,
+                                                   const std::vector<Sighting>& sightings,
+                                                   HistoryTime at);
   /// What waking a host may take from the history while it is kept: the MAC address last
   /// read for an address in the loaded file's network, and the SecureOn password kept for
   /// that card. A file that cannot

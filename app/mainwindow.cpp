@@ -426,53 +426,68 @@ void TfLanterix::ShowResults() {
                        std::chrono::milliseconds(sinceCheckBegan_.elapsed());
   history_->SetUnsteadyLoss(unsteady_->Threshold());
   notifications_->SetHistoryFile(history_->KeptPath());
-  auto announced = history_->Record(loadedFile_, aComputers, results, started,
-                                    notifications_->Letters(sTitle, sDNSServer, started));
-  if (announced) {
-    // What the watch for strangers saw during the check: the devices it announces new and
-    // the hosts that moved join the comings and goings.
-    const auto strangers = strangers_->Record(
-        loadedFile_, aComputers, std::chrono::milliseconds(sinceCheckBegan_.elapsed()), started,
-        makerOf_, sDNSServer, notifications_->Letters(sTitle, sDNSServer, started));
-    if (strangers) announced->insert(announced->end(), strangers->begin(), strangers->end());
-  }
+  const std::optional<std::vector<HostChange>> announced =
+      history_->Record(loadedFile_, aComputers, results, started,
+                       notifications_->Letters(sTitle, sDNSServer, started));
   ShowMemories(*ui->sgNetwork, aComputers, history_->Memories(), QDateTime::currentDateTime());
-  statusLine_.comingsAndGoings =
-      announced ? StatusChangesOf(*announced) : std::vector<StatusChange>{};
-  statusLine_.newDevices = announced ? NewDevicesOf(*announced) : std::vector<StatusDevice>{};
-  statusLine_.moved = announced ? MovesOf(*announced) : std::vector<StatusChange>{};
-  if (announced)
-    notifications_->Announce(*announced, sTitle, sDNSServer, started, ui->mOptionsRepeat->isChecked());
 
   const CheckSummary summary = Summarize(aComputers, results, tools_, sDNSServer);
   statusLine_.checked = "Checked at " + now.toStdString() + ": " + CountsText(summary);
   statusLine_.notes = summary.notes;
   if (const std::string note = strangers_->TakeListeningNote(); !note.empty())
     statusLine_.notes.push_back(note);
-  // With a history, only the comings and goings it can trust.
-  AnnounceChanges(announced ? ComingsAndGoingsNotice(*announced)
-                            : QString::fromStdString(ComingsAndGoings(aComputers, changes)));
   if (ui->mOptionsRepeat->isChecked()) ScheduleRepeat();
-  ShowCheckStatus();
   historyOpener_->CheckEnded();
-  strangersOpener_->Changed();
+
+  const auto showAnnounced = [this](const std::vector<HostChange>& changes) {
+    statusLine_.comingsAndGoings = StatusChangesOf(changes);
+    statusLine_.newDevices = NewDevicesOf(changes);
+    statusLine_.moved = MovesOf(changes);
+    ShowCheckStatus();
+  };
+  if (!announced) {
+    // Without a history, the comings and goings of the grid, untrusted.
+    showAnnounced({});
+    AnnounceChanges(QString::fromStdString(ComingsAndGoings(aComputers, changes)));
+    strangersOpener_->Changed();
+    return;
+  }
+  showAnnounced(*announced);
+  // What the watch for strangers saw during the check (the devices it announces new and
+  // the hosts that moved) joins the comings and goings, once the names it asks are in:
+  // one message and one notice for the whole check.
+  strangers_->Record(
+      loadedFile_, aComputers, std::chrono::milliseconds(sinceCheckBegan_.elapsed()), started,
+      makerOf_, sDNSServer, notifications_->Letters(sTitle, sDNSServer, started),
+      [this, showAnnounced, announced = *announced, started, title = sTitle,
+       dnsServer = sDNSServer, repeated = ui->mOptionsRepeat->isChecked()](
+          std::optional<std::vector<HostChange>> strangers) mutable {
+        if (strangers) announced.insert(announced.end(), strangers->begin(), strangers->end());
+        notifications_->Announce(announced, title, dnsServer, started, repeated);
+        AnnounceChanges(ComingsAndGoingsNotice(announced));
+        showAnnounced(announced);
+        strangersOpener_->Changed();
+      });
 }
 
 void TfLanterix::AnnounceHeard() {
   // During a check, what is heard waits for its end.
   if (engine_.IsRunning() || loadedFile_.empty()) return;
   const auto now = std::chrono::system_clock::now();
-  const auto announced =
-      strangers_->Record(loadedFile_, aComputers, std::chrono::milliseconds(0), now, makerOf_,
-                         sDNSServer, notifications_->Letters(sTitle, sDNSServer, now));
-  if (announced && !announced->empty()) {
-    statusLine_.newDevices = NewDevicesOf(*announced);
-    statusLine_.moved = MovesOf(*announced);
-    notifications_->Announce(*announced, sTitle, sDNSServer, now, ui->mOptionsRepeat->isChecked());
-    AnnounceChanges(ComingsAndGoingsNotice(*announced));
-    ShowCheckStatus();
-  }
-  strangersOpener_->Changed();
+  strangers_->Record(loadedFile_, aComputers, std::chrono::milliseconds(0), now, makerOf_,
+                     sDNSServer, notifications_->Letters(sTitle, sDNSServer, now),
+                     [this, now, title = sTitle, dnsServer = sDNSServer,
+                      repeated = ui->mOptionsRepeat->isChecked()](
+                         std::optional<std::vector<HostChange>> announced) {
+                       if (announced && !announced->empty()) {
+                         statusLine_.newDevices = NewDevicesOf(*announced);
+                         statusLine_.moved = MovesOf(*announced);
+                         notifications_->Announce(*announced, title, dnsServer, now, repeated);
+                         AnnounceChanges(ComingsAndGoingsNotice(*announced));
+                         ShowCheckStatus();
+                       }
+                       strangersOpener_->Changed();
+                     });
 }
 
 void TfLanterix::ShowMacCells() {

@@ -5,6 +5,10 @@
 #include <QAction>
 #include <QMenu>
 #include <QSettings>
+#include <QThread>
+
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -66,7 +70,10 @@ WindowStrangers::WindowStrangers(QMenu& optionsMenu, WindowHistory& history, QOb
   Update();
 }
 
-WindowStrangers::~WindowStrangers() = default;
+WindowStrangers::~WindowStrangers() {
+  // The lookup gives up within a few seconds; its answers go with the window.
+  if (asking_) asking_->wait();
+}
 
 void WindowStrangers::SetSettings(QSettings* settings) {
   settings_ = settings;
@@ -108,17 +115,57 @@ void WindowStrangers::Update() {
                              watch_->WhyNotListening();
 }
 
-std::optional<std::vector<HostChange>> WindowStrangers::Record(
-    const std::string& descriptionFile, const TComputers& hosts,
-    std::chrono::milliseconds within, HistoryTime started, const CardMaker& makerOf,
-    const std::string& dnsServer, const OutboxLetters& letters) {
-  if (!watch_ || descriptionFile.empty()) return std::nullopt;
-  const StrangerNamer nameOf =
-      namesOption_->isChecked() && namerOf_ ? namerOf_(dnsServer) : StrangerNamer();
-  StrangerRules rules;
-  rules.leaveOutRandomised = randomisedOption_->isChecked();
-  return history_.RecordSightings(descriptionFile, hosts, watch_->Take(within), started, rules,
-                                  makerOf, letters, nameOf);
+void WindowStrangers::Record(const std::string& descriptionFile, const TComputers& hosts,
+                             std::chrono::milliseconds within, HistoryTime started,
+                             const CardMaker& makerOf, const std::string& dnsServer,
+                             const OutboxLetters& letters, Recorded done) {
+  if (!watch_ || descriptionFile.empty()) {
+    done(std::nullopt);
+    return;
+  }
+  Waiting record{descriptionFile, hosts, watch_->Take(within), started, makerOf, {}, {}, letters,
+                 std::move(done)};
+  if (namesOption_->isChecked() && namerOf_) record.nameOf = namerOf_(dnsServer);
+  record.rules.leaveOutRandomised = randomisedOption_->isChecked();
+  waiting_.push_back(std::move(record));
+  RecordWaiting();
+}
+
+void WindowStrangers::RecordWaiting() {
+  while (!asking_ && !waiting_.empty()) {
+    Waiting& next = waiting_.front();
+    if (next.nameOf) {
+      // Asked once: after the answers (or none) the record goes ahead with what they gave.
+      StrangerNamer ask = std::exchange(next.nameOf, {});
+      std::vector<std::string> addresses = history_.StrangerAddressesToName(
+          next.descriptionFile, next.hosts, next.sightings, next.started);
+      if (!addresses.empty()) {
+        auto answers = std::make_shared<std::vector<ReverseName>>();
+        asking_.reset(QThread::create([answers, addresses, ask = std::move(ask)] {
+          *answers = ask(addresses);
+        }));
+        connect(asking_.get(), &QThread::finished, this,
+                [this, answers, addresses = std::move(addresses)]() mutable {
+                  asking_->wait();  // finished is told just before the thread ends
+                  asking_.reset();
+                  waiting_.front().nameOf = AnsweredNamer(std::move(addresses), std::move(*answers));
+                  RecordFirst();
+                  RecordWaiting();
+                });
+        asking_->start();
+        return;
+      }
+    }
+    RecordFirst();
+  }
+}
+
+void WindowStrangers::RecordFirst() {
+  Waiting record = std::move(waiting_.front());
+  waiting_.pop_front();
+  record.done(history_.RecordSightings(record.descriptionFile, record.hosts, record.sightings,
+                                       record.started, record.rules, record.makerOf,
+                                       record.letters, record.nameOf));
 }
 
 std::string WindowStrangers::TakeListeningNote() { return std::exchange(listeningNote_, {}); }

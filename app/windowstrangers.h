@@ -8,6 +8,7 @@
 #include <QObject>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 class QAction;
 class QMenu;
 class QSettings;
+class QThread;
 class WindowHistory;
 
 /// The window's watch for strangers: Options > "Watch for strangers" (off at first start,
@@ -47,19 +49,24 @@ public:
   using NamerOfServer = std::function<StrangerNamer(const std::string& dnsServer)>;
   void SetNamerOfServer(NamerOfServer namerOf) { namerOf_ = std::move(namerOf); }
 
+  /// What Record gives when it is done: the devices announced new (makers from makerOf)
+  /// and the hosts that moved; nullopt while the watch does not run or nothing could be
+  /// recorded.
+  using Recorded = std::function<void(std::optional<std::vector<HostChange>>)>;
+
   /// Records what the watch saw in a check of descriptionFile that began at `started`
-  /// and took `within` (nothing for 0: only what was heard since); the strangers' names
-  /// are asked of dnsServer, the file's, while "Ask the DNS server for strangers' names" is
-  /// on; randomised MAC addresses are not announced while "Leave out randomised addresses"
-  /// is on. Returns the devices
-  /// announced new (makers from makerOf) and the hosts that moved; nullopt while the watch
-  /// does not run or nothing could be recorded.
-  std::optional<std::vector<HostChange>> Record(const std::string& descriptionFile,
-                                                const TComputers& hosts,
-                                                std::chrono::milliseconds within,
-                                                HistoryTime started, const CardMaker& makerOf,
-                                                const std::string& dnsServer,
-                                                const OutboxLetters& letters = {});
+  /// and took `within` (nothing for 0: only what was heard since), then calls done; the
+  /// strangers' names are asked of dnsServer, the file's, while "Ask the DNS server for
+  /// strangers' names" is on; randomised MAC addresses are not announced while "Leave out
+  /// randomised addresses" is on. What is seen is taken at once; with names to ask, the
+  /// server is asked away from the window's thread (a silent server must not freeze the
+  /// window) and the sightings are recorded, and done called, when it has answered or
+  /// given up. Records are made in the order asked.
+  void Record(const std::string& descriptionFile, const TComputers& hosts,
+              std::chrono::milliseconds within, HistoryTime started, const CardMaker& makerOf,
+              const std::string& dnsServer, const OutboxLetters& letters, Recorded done);
+  /// A DNS server is being asked for names: records wait for it.
+  bool IsNaming() const { return asking_ != nullptr; }
   /// Why the watch does not listen, once per watch started: "Strangers are seen only in
   /// the neighbour table of each check: cannot listen ... CAP_NET_RAW"; empty after.
   std::string TakeListeningNote();
@@ -69,7 +76,27 @@ signals:
   void heard();
 
 private:
+  /// A record that waits for its turn, and for its names.
+  struct Waiting {
+    std::string descriptionFile;
+    TComputers hosts;
+    std::vector<Sighting> sightings;
+    HistoryTime started;
+    CardMaker makerOf;
+    StrangerNamer nameOf;  ///< empty: no names asked
+    StrangerRules rules;
+    OutboxLetters letters;
+    Recorded done;
+  };
+
   void Remember(const char* key, bool on);
+  /// Records the waiting records in order, up to one whose names must first be asked.
+  void RecordWaiting();
+  /// Records the first waiting record with the names it has and calls its done.
+  void RecordFirst();
+
+  std::deque<Waiting> waiting_;
+  std::unique_ptr<QThread> asking_;  ///< asks the DNS server for the first waiting record
 
   QAction* option_;
   QAction* namesOption_;       ///< ask the file's DNS server for the strangers' names

@@ -5,6 +5,7 @@
 #include "strangers/linklistener_linux.h"
 #include "strangers/linkneighbours_linux.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -57,6 +58,15 @@ std::vector<Sighting> StrangerWatch::Take(std::chrono::milliseconds within) {
 
 namespace {
 
+// The file's addresses as ping reaches them, in the form the sightings give.
+std::vector<std::string> ListedAddresses(const TComputers& hosts) {
+  std::vector<std::string> listed;
+  for (const TComputer& host : hosts) {
+    if (const auto target = PingTarget(host.IPAddress)) listed.push_back(IPAddressText(*target));
+  }
+  return listed;
+}
+
 // The names of the strangers among sightings that the history says to ask for at `at`,
 // asked now, by MAC address (empty: no answer). listed: the file's addresses in the
 // sightings' form.
@@ -80,6 +90,30 @@ std::map<std::string, std::string> AskStrangerNames(const HistoryStore& store,
 
 }  // namespace
 
+std::vector<std::string> StrangerAddressesToName(const HistoryStore& store,
+                                                 const std::string& network,
+                                                 const std::vector<Sighting>& sightings,
+                                                 const TComputers& hosts, HistoryTime at) {
+  std::vector<std::string> addresses;
+  for (const Sighting& stranger : store.StrangersToName(network, sightings, ListedAddresses(hosts),
+                                                        at - kAskNameAgainAfter))
+    addresses.push_back(stranger.address);
+  return addresses;
+}
+
+StrangerNamer AnsweredNamer(std::vector<std::string> addresses, std::vector<ReverseName> answers) {
+  return [addresses = std::move(addresses),
+          answers = std::move(answers)](const std::vector<std::string>& asked) {
+    std::vector<ReverseName> given;
+    for (const std::string& address : asked) {
+      const auto at = std::find(addresses.begin(), addresses.end(), address);
+      const auto n = static_cast<std::size_t>(at - addresses.begin());
+      given.push_back(n < answers.size() ? answers[n] : ReverseName{});
+    }
+    return given;
+  };
+}
+
 std::vector<HostChange> RecordStrangerSightings(HistoryStore& store, const std::string& network,
                                                 const std::vector<Sighting>& sightings,
                                                 const TComputers& hosts, HistoryTime at,
@@ -87,11 +121,7 @@ std::vector<HostChange> RecordStrangerSightings(HistoryStore& store, const std::
                                                 const CardMaker& makerOf,
                                                 const OutboxLetters& letters,
                                                 const StrangerNamer& nameOf) {
-  // The addresses as ping reaches them, in the form the sightings give.
-  std::vector<std::string> listed;
-  for (const TComputer& host : hosts) {
-    if (const auto target = PingTarget(host.IPAddress)) listed.push_back(IPAddressText(*target));
-  }
+  const std::vector<std::string> listed = ListedAddresses(hosts);
   const std::map<std::string, std::string> names =
       AskStrangerNames(store, network, sightings, listed, at, nameOf);
   const auto described = [&makerOf, &names](std::vector<HostChange>& changes) {

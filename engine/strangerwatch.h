@@ -94,5 +94,17 @@ std::vector<HostChange> RecordStrangerSightings(HistoryStore& store, const std::
                                                 const OutboxLetters& letters = {},
                                                 const StrangerNamer& nameOf = {});
 
+/// The addresses RecordStrangerSightings would ask a namer about for these sightings at
+/// `at` (HistoryStore::StrangersToName), so that they can be asked elsewhere first (the
+/// window asks away from its own thread). Throws HistoryError as the store does.
+std::vector<std::string> StrangerAddressesToName(const HistoryStore& store,
+                                                 const std::string& network,
+                                                 const std::vector<Sighting>& sightings,
+                                                 const TComputers& hosts, HistoryTime at);
+
+/// A namer that gives the answers already had for addresses (answers[n] for addresses[n])
+/// and no answer for any other address.
+StrangerNamer AnsweredNamer(std::vector<std::string> addresses, std::vector<ReverseName> answers);
+
 /// Every address a stranger was seen at, latest first, separated by spaces.
 std::string StrangerAddressesText(const StrangerMemory& device);

@@ -6,6 +6,7 @@
 // the printer's card.
 #include "app/checkstatusarea.h"
 #include "app/mainwindow.h"
+#include "app/windowstrangers.h"
 #include "engine/fakeinterpreter.h"
 #include "engine/toollocator.h"
 #include "testsupport.h"
@@ -56,11 +57,12 @@ protected:
     return PingOrNothing(line, present);
   }
 
-  /// Runs one check and waits for its end.
+  /// Runs one check and waits for its end, and for the names of strangers it asks.
   void Check() {
     const int before = checks;
     window->btRunClick();
     ASSERT_TRUE(WaitUntil([&] { return checks > before; }));
+    ASSERT_TRUE(WaitUntil([&] { return !window->Strangers().IsNaming(); }));
   }
   QString StatusLine() const {
     return window->findChild<CheckStatusArea*>("checkStatus")->StatusLine().text();

@@ -23,7 +23,9 @@
 #include <QTableWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -66,6 +68,8 @@ protected:
       made.Strangers().SetNamerOfServer([this](const std::string& dnsServer) -> StrangerNamer {
         return [this, dnsServer](const std::vector<std::string>& addresses) {
           std::vector<ReverseName> answers;
+          // A server that keeps the window waiting, as the test says (at most 10 s).
+          for (int n = 0; holdNames && n < 1000; ++n) std::this_thread::sleep_for(10ms);
           for (const std::string& address : addresses) {
             asked.push_back(dnsServer + " " + address);
             const auto name = names.find(address);
@@ -98,6 +102,7 @@ protected:
   FakeLinks links;
   std::map<std::string, std::string> names;  ///< what the DNS server says of addresses
   std::vector<std::string> asked;             ///< "server address" of every name asked
+  std::atomic<bool> holdNames{false};         ///< the server does not answer yet
 };
 
 TEST_F(StrangersWindowTest, WatchForStrangersIsOffAtFirstStartAndRemembered) {
@@ -175,6 +180,34 @@ TEST_F(StrangersWindowTest, NewStrangersNamesAreAskedOfTheFilesDnsServerWhileThe
   Check();
   EXPECT_EQ(asked.size(), 1u);
   EXPECT_EQ(Remembered().size(), 2u);
+}
+
+TEST_F(StrangersWindowTest, AServerSlowToNameHoldsTheDevicesNotTheWindow) {
+  TurnWatchOn();
+  names["10.0.0.57"] = "anna-pc.office.lan";
+  links.table = {{kIntelCard, "10.0.0.57"}};
+  holdNames = true;
+  const int before = checks;
+  window->btRunClick();
+  ASSERT_TRUE(WaitUntil([&] { return checks > before; }));
+  // The check's results are shown while the server is asked; its devices wait for their
+  // names, and what is heard meanwhile waits behind them.
+  EXPECT_TRUE(window->Strangers().IsNaming());
+  EXPECT_TRUE(WholeStatusLine().contains("Checked at")) << WholeStatusLine().toStdString();
+  links.heard = {{"00:1b:21:00:00:09", "10.0.0.70"}};
+  ASSERT_TRUE(WaitUntil([&] { return links.heard.empty(); }, 5000));
+  EXPECT_TRUE(Remembered().empty());
+
+  holdNames = false;
+  ASSERT_TRUE(WaitUntil([&] { return !window->Strangers().IsNaming(); }, 15000));
+  std::vector<StrangerMemory> kept = Remembered();
+  ASSERT_EQ(kept.size(), 2u);
+  std::sort(kept.begin(), kept.end(),
+            [](const StrangerMemory& a, const StrangerMemory& b) { return a.firstSeen < b.firstSeen; });
+  EXPECT_EQ(kept[0].macAddress, kIntelCard);
+  EXPECT_EQ(kept[0].dnsName, "anna-pc.office.lan");
+  EXPECT_EQ(kept[1].macAddress, "00:1b:21:00:00:09");
+  EXPECT_EQ(window->LastChangeNotice(), "New device: 10.0.0.70 (Intel Corporate).");
 }
 
 TEST_F(StrangersWindowTest, RandomisedAddressesLeftOutAreListedButNeverAnnounced) {
