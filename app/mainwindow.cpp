@@ -207,6 +207,8 @@ void TfLanterix::FormActivate() {
   });
   bStart = false;
   activating_ = false;
+  notifications_->SetHistoryFile(history_->KeptPath());
+  notifications_->SendWaiting();
 }
 
 void TfLanterix::mNetworkNewClick() {

@@ -54,6 +54,9 @@ public:
   /// announces, for WindowHistory::Record to keep with the check; nothing without an
   /// outbox or channels.
   OutboxLetters Letters(const std::string& title, const std::string& dnsServer, HistoryTime started);
+  /// Sends what waits in the outbox from an earlier run (a channel that was down, a
+  /// window closed before it was sent) without waiting for a check.
+  void SendWaiting() { CurrentNotifier(); }
   /// Hands on the changes a check announced (with an outbox: what its record put in);
   /// repeated: the window's repeated check is on, and the changes within the gathering time
   /// join one message.

@@ -234,7 +234,8 @@ TEST_F(NotificationsWindowTest, ComingsAndGoingsReachEveryChannelAndFailuresTheS
 }
 
 // With a history kept, what a channel that was down missed waits in the history's outbox:
-// the next window sends it, in order, once the channel is back.
+// the next window sends it as it starts, before any check, in order, once the channel is
+// back.
 TEST_F(NotificationsWindowTest, WhatADownChannelMissedGoesOutFromTheNextWindowInOrder) {
   std::filesystem::create_directories(folder.path() / "config");
   WriteNotifications("https://down.lan/hook\nretry=1\n");
@@ -245,9 +246,10 @@ TEST_F(NotificationsWindowTest, WhatADownChannelMissedGoesOutFromTheNextWindowIn
   Check();
   window.reset();  // closed with both messages unsent
   sender->back = true;
+  const int checked = checks;
   OpenWindow();
-  Check();
   ASSERT_TRUE(WaitUntil([&] { return !sender->Sent().empty(); }));
+  EXPECT_EQ(checks, checked);
   const std::string sent = sender->Sent()[0];
   EXPECT_TRUE(sent.starts_with("https://down.lan/hook | 1 went, 1 came on Office | printer (10.0.0.2) went at "))
       << sent;
