@@ -3,10 +3,12 @@
 #include "app/historylook.h"
 
 #include <QAction>
+#include <QInputDialog>
 #include <QMenu>
 #include <QSettings>
 #include <QThread>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -33,6 +35,12 @@ const OptionEntry kLeaveOutRandomised{
     "strangers/leaveOutRandomised", false,
     "Devices whose MAC address is made up (as phones make them) are listed but never announced"};
 
+// Days away before a device is announced new again, as lanterix-check --away-days.
+const QString kAwayDaysKey = QStringLiteral("strangers/awayDays");
+constexpr int kLongestAway = 36500;
+const int kDefaultAwayDays =
+    static_cast<int>(std::chrono::duration_cast<std::chrono::days>(StrangerRules{}.awayBeforeNew).count());
+
 QAction* AddOption(QMenu& menu, const OptionEntry& entry) {
   QAction* option = new QAction(QString::fromUtf8(entry.text), &menu);
   option->setObjectName(QString::fromUtf8(entry.objectName));
@@ -58,8 +66,15 @@ WindowStrangers::WindowStrangers(QMenu& optionsMenu, WindowHistory& history, QOb
       option_(AddOption(optionsMenu, kWatch)),
       namesOption_(AddOption(optionsMenu, kAskNames)),
       randomisedOption_(AddOption(optionsMenu, kLeaveOutRandomised)),
+      awayOption_(optionsMenu.addAction(QString())),
+      awayDays_(kDefaultAwayDays),
       namerOf_(AskingServer),
       history_(history) {
+  awayOption_->setObjectName(QStringLiteral("mOptionsStrangerAwayDays"));
+  awayOption_->setToolTip(
+      QStringLiteral("A device that comes back after being away longer is announced again"));
+  connect(awayOption_, &QAction::triggered, this, &WindowStrangers::AskAwayDays);
+  ShowAwayDays();
   connect(option_, &QAction::triggered, this, [this](bool on) {
     Remember(kWatch.key, on);
     Update();
@@ -85,7 +100,31 @@ void WindowStrangers::SetSettings(QSettings* settings) {
   restore(option_, kWatch);
   restore(namesOption_, kAskNames);
   restore(randomisedOption_, kLeaveOutRandomised);
+  const int days = settings_ ? settings_->value(kAwayDaysKey, kDefaultAwayDays).toInt() : kDefaultAwayDays;
+  awayDays_ = std::clamp(days, 1, kLongestAway);
+  ShowAwayDays();
   Update();
+}
+
+void WindowStrangers::SetAwayDays(int days) {
+  awayDays_ = std::clamp(days, 1, kLongestAway);
+  if (settings_) settings_->setValue(kAwayDaysKey, awayDays_);
+  ShowAwayDays();
+}
+
+void WindowStrangers::AskAwayDays() {
+  bool ok = false;
+  const int days = QInputDialog::getInt(
+      qobject_cast<QWidget*>(parent()), QStringLiteral("Strangers"),
+      QStringLiteral("A device seen again after being away longer than this is announced as "
+                     "new again (days):"),
+      awayDays_, 1, kLongestAway, 1, &ok);
+  if (ok) SetAwayDays(days);
+}
+
+void WindowStrangers::ShowAwayDays() {
+  awayOption_->setText(awayDays_ == 1 ? QStringLiteral("New again after 1 day &away...")
+                                      : QStringLiteral("New again after %1 days &away...").arg(awayDays_));
 }
 
 void WindowStrangers::SetSources(SightingSources sources) {
@@ -101,6 +140,7 @@ void WindowStrangers::Remember(const char* key, bool on) {
 void WindowStrangers::Update() {
   namesOption_->setEnabled(option_->isChecked());
   randomisedOption_->setEnabled(option_->isChecked());
+  awayOption_->setEnabled(option_->isChecked());
   const bool watching = option_->isChecked() && history_.IsKept();
   if (!watching) {
     watch_.reset();
@@ -127,6 +167,7 @@ void WindowStrangers::Record(const std::string& descriptionFile, const TComputer
                  std::move(done)};
   if (namesOption_->isChecked() && namerOf_) record.nameOf = namerOf_(dnsServer);
   record.rules.leaveOutRandomised = randomisedOption_->isChecked();
+  record.rules.awayBeforeNew = std::chrono::days(awayDays_);
   waiting_.push_back(std::move(record));
   RecordWaiting();
 }

@@ -25,7 +25,9 @@ class WindowHistory;
 /// remembered in the settings). While it is on and a history is kept, every check's
 /// neighbour table and what the listener hears between the checks are recorded in the
 /// history as devices the file does not name; nothing is sent for it. Where the window may
-/// not listen (CAP_NET_RAW), it says so once and the checks' tables still count.
+/// not listen (CAP_NET_RAW), it says so once and the checks' tables still count. Its
+/// other options: the strangers' names, randomised addresses left out, and the days away
+/// before a device is new again.
 class WindowStrangers final : public QObject {
   Q_OBJECT
 
@@ -65,6 +67,10 @@ public:
   void Record(const std::string& descriptionFile, const TComputers& hosts,
               std::chrono::milliseconds within, HistoryTime started, const CardMaker& makerOf,
               const std::string& dnsServer, const OutboxLetters& letters, Recorded done);
+  /// Days a device must have been away before it is announced new again, as
+  /// --away-days (1 to 36500; 30 until the user sets another); remembered.
+  int AwayDays() const { return awayDays_; }
+  void SetAwayDays(int days);
   /// A DNS server is being asked for names: records wait for it.
   bool IsNaming() const { return asking_ != nullptr; }
   /// Why the watch does not listen, once per watch started: "Strangers are seen only in
@@ -90,6 +96,8 @@ private:
   };
 
   void Remember(const char* key, bool on);
+  void AskAwayDays();
+  void ShowAwayDays();
   /// Records the waiting records in order, up to one whose names must first be asked.
   void RecordWaiting();
   /// Records the first waiting record with the names it has and calls its done.
@@ -101,6 +109,8 @@ private:
   QAction* option_;
   QAction* namesOption_;       ///< ask the file's DNS server for the strangers' names
   QAction* randomisedOption_;  ///< leave randomised MAC addresses out of announcements
+  QAction* awayOption_;        ///< asks for the days away before a device is new again
+  int awayDays_;
   NamerOfServer namerOf_;
   WindowHistory& history_;
   QSettings* settings_ = nullptr;

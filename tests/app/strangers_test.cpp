@@ -210,6 +210,38 @@ TEST_F(StrangersWindowTest, AServerSlowToNameHoldsTheDevicesNotTheWindow) {
   EXPECT_EQ(window->LastChangeNotice(), "New device: 10.0.0.70 (Intel Corporate).");
 }
 
+TEST_F(StrangersWindowTest, ADeviceAwayLongerThanTheDaysSetIsNewAgain) {
+  QAction& away = *Child<QAction>(*window, "mOptionsStrangerAwayDays");
+  EXPECT_EQ(away.text(), "New again after 30 days &away...");
+  EXPECT_FALSE(away.isEnabled());  // it follows the watch
+  TurnWatchOn();
+  EXPECT_TRUE(away.isEnabled());
+  {
+    // Two cards last seen three days ago.
+    HistoryStore store(historyFile);
+    const HistoryTime before = std::chrono::system_clock::now() - 72h;
+    store.RecordSightings(NetworkOfFile(file),
+                          {{kIntelCard, "10.0.0.57"}, {"00:1b:21:00:00:09", "10.0.0.70"}}, {},
+                          before, {});
+  }
+  links.table = {{kIntelCard, "10.0.0.57"}};
+  Check();
+  EXPECT_FALSE(WholeStatusLine().contains("New device")) << WholeStatusLine().toStdString();
+
+  window->Strangers().SetAwayDays(2);
+  window = NewWindow();  // remembered
+  EXPECT_EQ(window->Strangers().AwayDays(), 2);
+  EXPECT_EQ(Child<QAction>(*window, "mOptionsStrangerAwayDays")->text(),
+            "New again after 2 days &away...");
+  links.table = {{"00:1b:21:00:00:09", "10.0.0.70"}};
+  Check();
+  EXPECT_TRUE(WholeStatusLine().endsWith(" New device: 10.0.0.70 (Intel Corporate)."))
+      << WholeStatusLine().toStdString();
+  window->Strangers().SetAwayDays(0);
+  EXPECT_EQ(Child<QAction>(*window, "mOptionsStrangerAwayDays")->text(),
+            "New again after 1 day &away...");
+}
+
 TEST_F(StrangersWindowTest, RandomisedAddressesLeftOutAreListedButNeverAnnounced) {
   QAction& leaveOut = *Child<QAction>(*window, "mOptionsStrangerRandomised");
   EXPECT_FALSE(leaveOut.isChecked());
