@@ -187,9 +187,10 @@ void WindowStrangers::RecordWaiting() {
         }));
         connect(asking_.get(), &QThread::finished, this,
                 [this, answers, addresses = std::move(addresses)]() mutable {
+                  // Taken before the thread (and with it this connection) goes.
+                  waiting_.front().nameOf = AnsweredNamer(std::move(addresses), std::move(*answers));
                   asking_->wait();  // finished is told just before the thread ends
                   asking_.reset();
-                  waiting_.front().nameOf = AnsweredNamer(std::move(addresses), std::move(*answers));
                   RecordFirst();
                   RecordWaiting();
                 });
