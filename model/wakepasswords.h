@@ -17,7 +17,9 @@ public:
   /// The password kept for the card with this MAC address (dashes or colons, either
   /// case); none when none is, or the file does not exist.
   std::optional<std::string> Of(const std::string& macAddress) const;
-  /// Keeps each card's password (an empty one forgets it), replacing the file whole.
+  /// Keeps each card's password (an empty one forgets it), replacing the file whole; the
+  /// changes of programs keeping passwords at the same moment are made one after the other
+  /// (a lock of the file beside it named as it is followed by ".lock").
   void Keep(const std::map<std::string, std::string>& passwords);
   void Keep(const std::string& macAddress, const std::string& password) {
     Keep({{macAddress, password}});

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -39,6 +43,27 @@ TEST_F(WakePasswordsTest, KeepsEachCardsPasswordInAFileOnlyItsOwnerMayRead) {
   EXPECT_EQ(file.Of("02-00-00-00-00-0b"), std::nullopt);
   EXPECT_EQ(file.Of("02-00-00-00-00-0a"), "de-ad-be-ef");
   EXPECT_EQ(ReadSecret(file.Path(), "passwords"), "02:00:00:00:00:0a de-ad-be-ef");
+}
+
+// Programs keeping passwords at the same moment each add theirs; none is lost.
+TEST_F(WakePasswordsTest, PasswordsKeptAtTheSameMomentAreAllKept) {
+  const std::string path = PathOf("kept");
+  constexpr int kKeepers = 8;
+  constexpr int kCardsEach = 20;
+  std::vector<std::thread> keepers;
+  for (int keeper = 0; keeper < kKeepers; ++keeper) {
+    keepers.emplace_back([&path, keeper] {
+      WakePasswordFile file(path);  // each with a descriptor of its own, as a program has
+      for (int card = 0; card < kCardsEach; ++card) {
+        char mac[18];
+        std::snprintf(mac, sizeof mac, "02:00:00:00:%02x:%02x", keeper, card);
+        file.Keep(mac, "c0-ff-ee");
+      }
+    });
+  }
+  for (std::thread& keeper : keepers) keeper.join();
+  const std::string kept = ReadSecret(path, "passwords");
+  EXPECT_EQ(std::count(kept.begin(), kept.end(), '\n'), kKeepers * kCardsEach - 1) << kept;
 }
 
 TEST_F(WakePasswordsTest, RefusesAFileOthersMayReadOrThatItDidNotWrite) {
