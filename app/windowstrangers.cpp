@@ -37,7 +37,6 @@ const OptionEntry kLeaveOutRandomised{
 
 // Days away before a device is announced new again, as lanterix-check --away-days.
 const QString kAwayDaysKey = QStringLiteral("strangers/awayDays");
-constexpr int kLongestAway = 36500;
 const int kDefaultAwayDays =
     static_cast<int>(std::chrono::duration_cast<std::chrono::days>(StrangerRules{}.awayBeforeNew).count());
 
@@ -101,13 +100,13 @@ void WindowStrangers::SetSettings(QSettings* settings) {
   restore(namesOption_, kAskNames);
   restore(randomisedOption_, kLeaveOutRandomised);
   const int days = settings_ ? settings_->value(kAwayDaysKey, kDefaultAwayDays).toInt() : kDefaultAwayDays;
-  awayDays_ = std::clamp(days, 1, kLongestAway);
+  awayDays_ = std::clamp(days, 1, kLongestAwayDays);
   ShowAwayDays();
   Update();
 }
 
 void WindowStrangers::SetAwayDays(int days) {
-  awayDays_ = std::clamp(days, 1, kLongestAway);
+  awayDays_ = std::clamp(days, 1, kLongestAwayDays);
   if (settings_) settings_->setValue(kAwayDaysKey, awayDays_);
   ShowAwayDays();
 }
@@ -118,7 +117,7 @@ void WindowStrangers::AskAwayDays() {
       qobject_cast<QWidget*>(parent()), QStringLiteral("Strangers"),
       QStringLiteral("A device seen again after being away longer than this is announced as "
                      "new again (days):"),
-      awayDays_, 1, kLongestAway, 1, &ok);
+      awayDays_, 1, kLongestAwayDays, 1, &ok);
   if (ok) SetAwayDays(days);
 }
 

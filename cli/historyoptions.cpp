@@ -3,19 +3,7 @@
 #include "cli/commandwords.h"
 #include "cli/options.h"
 
-#include <cerrno>
-#include <cstdlib>
-
 namespace {
-
-std::optional<long> WholeNumberIn(const char* text, long lowest, long highest) {
-  char* end = nullptr;
-  errno = 0;
-  const long value = std::strtol(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || value < lowest || value > highest)
-    return std::nullopt;
-  return value;
-}
 
 // The history knows a network by its file's path.
 bool NamesADescriptionFile(const CheckOptions& options) {

@@ -293,6 +293,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   return parsed;
 }
 
+std::optional<long> WholeNumberIn(const char* text, long lowest, long highest) {
+  const std::optional<long> value = WholeNumber(text);
+  if (!value || *value < lowest || *value > highest) return std::nullopt;
+  return value;
+}
+
 std::string UsageText() {
   return R"(Usage: lanterix-check [OPTIONS] FILE.nwd
        lanterix-check [OPTIONS] [--dns=ADDRESS] ADDRESS...

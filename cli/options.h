@@ -55,3 +55,7 @@ inline constexpr int kDefaultMaxConnections = 64;
 
 /// The text of --help.
 std::string UsageText();
+
+/// An option's value read as a whole number from lowest to highest; none for anything
+/// else (other characters, out of range).
+std::optional<long> WholeNumberIn(const char* text, long lowest, long highest);

@@ -2,8 +2,6 @@
 
 #include "cli/options.h"
 
-#include <cerrno>
-#include <cstdlib>
 
 std::string TakeStrangerOption(int code, const char* value, StrangerChoices& choices) {
   const std::string text = value ? value : "";
@@ -27,12 +25,11 @@ std::string TakeStrangerOption(int code, const char* value, StrangerChoices& cho
       choices.rules.leaveOutRandomised = true;
       return {};
     case kAwayDaysOption: {
-      char* end = nullptr;
-      errno = 0;
-      const long days = std::strtol(text.c_str(), &end, 10);
-      if (errno != 0 || end == text.c_str() || *end != '\0' || days < 1 || days > 36500)
-        return "--away-days takes a number of days from 1 to 36500, not '" + text + "'";
-      choices.rules.awayBeforeNew = std::chrono::days(days);
+      const std::optional<long> days = WholeNumberIn(text.c_str(), 1, kLongestAwayDays);
+      if (!days)
+        return "--away-days takes a number of days from 1 to " + std::to_string(kLongestAwayDays) +
+               ", not '" + text + "'";
+      choices.rules.awayBeforeNew = std::chrono::days(*days);
       choices.awayGiven = true;
       return {};
     }

@@ -33,6 +33,9 @@ bool IsRandomisedMac(const std::string& mac);
 /// or an unspecified, loopback or multicast IP address.
 bool IsMeaningless(const Sighting& sighting);
 
+/// The longest time away, in days, that may be set before a device is new again.
+inline constexpr int kLongestAwayDays = 36500;
+
 /// What the watch does with strangers.
 struct StrangerRules {
   /// A device away longer than this is announced again when it comes back.
